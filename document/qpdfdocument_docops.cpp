@@ -7,7 +7,6 @@
 #include <QProgressBar>
 #include <QUuid>
 
-#include <set>
 
 #include "app/settings/globalsettings.h"
 #include "document/pagetransforms.h"
@@ -28,6 +27,7 @@
 #include "document/formdatafiles.h"
 #include "document/pagecommands.h"
 #include "model/redactionsupport.h"
+#include "model/replacedimages.h"
 
 namespace {
 
@@ -358,21 +358,12 @@ void QPDFDocument::RunImagePass(const QList<int>& pages,
     for (int index : pages)
         if (PageWidget* page = PageAt(index))
             replaced += RunPageCommand(page, PageCmd::GetReplacedImageObjects);
-    if (!replaced.isEmpty() && Doc()) {
-        const std::unordered_set<FX_DWORD> referenced = CollectReferencedObjNums(Doc());
-        std::set<int> gone;
-        for (const QPair<int, int>& pair : replaced) {
-            bool used = referenced.count(FX_DWORD(pair.first)) != 0;
-            for (int i = 0; i < pages_.size() && !used && pair.first > 0; ++i)
-                used = !pages.contains(i) && pages_[i] && pages_[i]->FindShapeByObjNum(pair.first);
-            if (used)
-                continue;
-            for (int num : {pair.first, pair.second}) {
-                if (num > 0 && !referenced.count(FX_DWORD(num)) && gone.insert(num).second)
-                    Doc()->DeleteIndirectObject(FX_DWORD(num));
-            }
-        }
-    }
+    DeleteReplacedImages(Doc(), replaced, [&](int objNum) {
+        for (int i = 0; i < pages_.size(); ++i)
+            if (!pages.contains(i) && pages_[i] && pages_[i]->FindShapeByObjNum(objNum))
+                return true;
+        return false;
+    });
     if (bar)
         bar->hide();
 }

@@ -51,7 +51,8 @@ public:
     }
 
     // The objects of the page were changed in place (a redaction cut them, text recognition added
-    // or removed text objects): the save writes the page's content again.
+    // or removed text objects, the image pass replaced images): the save writes the page's content
+    // again.
     void ObjectsChanged(int index);
 
     // The document's page list changed: each loaded page goes to its page's new place, new pages

@@ -80,13 +80,16 @@ bool SaveOptimizedOptions::ChangesImages() const {
     return colourImages || monoImages || grayscale;
 }
 
-void ApplySaveOptimizedCleanups(DocumentModel& model, const SaveOptimizedOptions& options) {
+void ApplySaveOptimizedCleanups(DocumentModel& model, const SaveOptimizedOptions& options,
+                                const std::function<void()>& imagePass) {
     CPDF_Document* doc = model.Document();
     if (!doc)
         return;
     model.TakeSaveGuard(false, !options.flattenFields);
     if (options.removeUnused)
         model.RemoveUnusedElements(options.pdfA);
+    if (imagePass)
+        imagePass();
     if (options.mergeLayers && doc->GetRoot()) {
         RebuildFlatPageTree(doc);
         doc->GetRoot()->RemoveAt("OCProperties");

@@ -3,6 +3,8 @@
 // the document model.
 #pragma once
 
+#include <functional>
+
 #include "model/optimizeoptions.h"
 
 class DocumentModel;
@@ -37,6 +39,9 @@ struct SaveOptimizedOptions {
 // The clean-ups of an optimised save on the model's own engine pages, in the window's order:
 // the write guard taken as the window takes it (the form kept unless it is flattened), unused
 // elements removed (keeping PDF/A conformance when pdfA is on), layers merged, form fields
-// flattened into the pages; then the streams are packed at the next save. The image pass is
-// not among them (ChangesImages()).
-void ApplySaveOptimizedCleanups(DocumentModel& model, const SaveOptimizedOptions& options);
+// flattened into the pages; then the streams are packed at the next save. The image pass
+// (ChangesImages()) works on the pages' shapes, which live above the model: imagePass, when
+// given, runs it in the window's place, after the unused elements go and before the layers
+// are merged.
+void ApplySaveOptimizedCleanups(DocumentModel& model, const SaveOptimizedOptions& options,
+                                const std::function<void()>& imagePass = {});

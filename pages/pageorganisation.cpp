@@ -19,7 +19,6 @@
 #include "app/util/uitext.h"
 #include "document/qpdfdocument.h"
 #include "model/pageoperations.h"
-#include "engine/api/fpdfview.h"
 #include "mainwindow/mainwindow.h"
 #include "pages/combine/combinefilesdlg.h"
 #include "model/fileappender.h"
@@ -289,49 +288,8 @@ void OrganizePages(QTabPage* tab) {
 
 bool WriteExtractedPages(QPDFDocument* document, const ExtractRequest& request, QStringList* written,
                          QString* failed) {
-    CPDF_Document* engine = document->GetCPDFDocument();
-    if (!engine)
-        return false;
-    if (request.exportBookmarks)
-        MarkPagesWithObjNum(engine, engine);
-    struct Job {
-        QString path;
-        QList<int> pages;
-        QString range;
-    };
-    QList<Job> jobs;
-    if (request.filePerPage) {
-        const QStringList files = ExportPageDialog::PerPageFiles(request.path, request.pages, document->PageCount());
-        int f = 0;
-        for (int page : request.pages)
-            if (page >= 0 && page < document->PageCount())
-                jobs.append({files.value(f++), {page}, QString::number(page + 1)});
-    } else {
-        jobs.append({request.path, request.pages, request.range});
-    }
-    QBookmarksTree tree(nullptr);
-    bool ok = true;
-    for (const Job& job : jobs) {
-        FPDF_DOCUMENT target = FPDF_CreateNewDocument();
-        CPDF_Document* targetDoc = target ? CPDFDocumentFromFPDFDocument(target) : nullptr;
-        bool done = targetDoc && document->ExportPages(targetDoc, job.path, job.pages, nullptr);
-        if (done && (request.exportBookmarks || request.namedBookmark))
-            done = tree.CopyOutlineToExtractedFile(targetDoc, engine, job.path, job.range, request.namedBookmark,
-                                                   request.exportBookmarks);
-        if (target)
-            FPDF_CloseDocument(target);
-        if (!done) {
-            ok = false;
-            if (failed && failed->isEmpty())
-                *failed = job.path;
-            break;
-        }
-        if (written)
-            *written << job.path;
-    }
-    if (request.exportBookmarks)
-        RemovePageObjNumMarks(engine);
-    return ok && !jobs.isEmpty();
+    return document && document->Model() &&
+           PageExtraction::WriteExtractedPages(*document->Model(), request, written, failed);
 }
 
 bool RunExtract(QTabPage* tab, const ExtractRequest& request, QString* failed) {

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include "engine/core/fx_coordinates.h"
+#include "model/pageextraction.h"
 
 class MainWindow;
 class QPDFDocument;
@@ -55,17 +56,9 @@ void RotatePageList(QTabPage* tab, const QList<int>& pages, int quarterTurns);
 void ApplyPageBoxes(QTabPage* tab, const QList<int>& pages, const CFX_FloatRect& pageBox,
                     const CFX_FloatRect& contentBox, bool scaleContents = false, bool keepAspect = false);
 
-struct ExtractRequest {
-    QString path;
-    QList<int> pages;
-    QString range;
-    bool filePerPage = false;
-    bool exportBookmarks = true;
-    bool deleteAfter = false;
-    bool namedBookmark = false;
-};
-// Writes the pages; true only when every file was written (`written` lists those that were,
-// `failed` the first that was not). Deletes nothing itself.
+// The request and the writing are the model's (model/pageextraction.h).
+using ExtractRequest = PageExtraction::Request;
+// Writes the pages through PageExtraction::WriteExtractedPages on the document's model.
 bool WriteExtractedPages(QPDFDocument* document, const ExtractRequest& request, QStringList* written,
                          QString* failed);
 // Extracts, then deletes the pages when asked and every file was written.

@@ -36,6 +36,7 @@
 #include "engine/page/cpdf_pageobject.h"
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_string.h"
+#include "pageview/pageimageoptimize.h"
 #include "pageview/pageundorecord.h"
 #include "shapes/annotshape.h"
 #include "model/optimizeoptions.h"
@@ -372,40 +373,17 @@ bool DocPageBase::OptimizePageImages(CPDF_Document* document, const OptimizeOpti
     const bool imageFlags = options.optimiseColour || options.optimiseMono;
     if (!imageFlags && !autoRotate && !removeBackground && options.grayMode == 0)
         return false;
-    if (options.grayMode != 0) {
+    std::function<QImage(const QImage&)> process;
+    if (autoRotate || removeBackground)
+        process = [&](const QImage& source) {
+            return g_imageServices ? g_imageServices->ProcessScanned(source, autoRotate, removeBackground) : QImage();
+        };
+    if (OptimizeShapeImages(shapes, document, enginePage_ ? enginePage_->m_pResources : nullptr, options, process,
+                            [this](PDFShape* shape) {
+                                RepaintShape(shape, paintMargin);
+                                emit changeShapes(pageIndex);
+                            }))
         objectsChanged = true;
-        for (PDFShape* shape : shapes) {
-            shape->ConvertToGray(CPDF_ColorSpace::GetStockCS(PDFCS_DEVICEGRAY).get());
-            if (shape->IsImage())
-                static_cast<PdfShapeImage*>(shape)->ConvertImage(options.grayMode);
-        }
-    }
-    for (PDFShape* shape : shapes) {
-        if (!shape->IsImage())
-            continue;
-        auto* image = static_cast<PdfShapeImage*>(shape);
-        if (autoRotate || removeBackground) {
-            bool isMask = false;
-            const QImage source = image->GetImage(&isMask, enginePage_ ? enginePage_->m_pResources : nullptr);
-            QImage processed =
-                g_imageServices && !source.isNull() ? g_imageServices->ProcessScanned(source, autoRotate, removeBackground)
-                                                    : QImage();
-            if (processed.isNull())
-                continue;
-            if (!imageFlags || !image->OptimizeImage(options, document, processed, isMask)) {
-                if (processed.format() == QImage::Format_Mono && !isMask)
-                    processed.invertPixels();
-                image->SetImage(processed, isMask, false, document);
-            }
-            RepaintShape(shape, paintMargin);
-            emit changeShapes(pageIndex);
-            objectsChanged = true;
-        } else if (imageFlags && image->OptimizeImage(options, document, QImage(), false)) {
-            RepaintShape(shape, paintMargin);
-            emit changeShapes(pageIndex);
-            objectsChanged = true;
-        }
-    }
     if (objectsChanged && enginePage_)
         enginePage_->ClearRenderCache();
     return objectsChanged;
@@ -417,16 +395,7 @@ bool DocPageBase::OptimizeScannedImages(CPDF_Document* document, const ScanClean
 }
 
 QList<QPair<int, int>> DocPageBase::TakeReplacedImageObjNums() {
-    QList<QPair<int, int>> pairs;
-    for (PDFShape* shape : shapes) {
-        if (!shape->IsImage())
-            continue;
-        int mask = -1;
-        const int image = static_cast<PdfShapeImage*>(shape)->TakeReplacedObjNums(&mask);
-        if (image >= 0)
-            pairs.append(qMakePair(image, mask));
-    }
-    return pairs;
+    return ::TakeReplacedImageObjNums(shapes);
 }
 
 // ---- layers and signatures --------------------------------------------------------------------------------

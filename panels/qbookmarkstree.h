@@ -55,11 +55,6 @@ public:
     void CopyOutlineItems(CPDF_Document* source, CPDF_Dictionary* parentDict, QTreeWidgetItem* ref,
                           OutlineTransfer* transfer, QTreeWidgetItem* anchor);
     QTreeWidgetItem* AddPageBookmark(int pageIndex, const QString& title, QTreeWidgetItem* anchor, CPDF_Document* doc);
-    // Writes the outline of a document of pages extracted from `source`, already saved at path,
-    // and saves it again there (through a temporary file renamed into place, with the security
-    // of its first write). False, with the file as it was, when the save fails.
-    bool CopyOutlineToExtractedFile(CPDF_Document* target, CPDF_Document* source, const QString& path,
-                                    const QString& rangeText, bool addFileBookmark, bool copyBookmarks);
     // Reads a destination array into a bookmark's destination fields (page as object number).
     static void ReadDestination(CPDF_Document* doc, CPDF_Array* array, PDFBookmark& record);
 

@@ -1,14 +1,11 @@
 // Reading a document's outline into the tree, writing the tree back as the outline, and copying
 // outline entries of another document along with copied pages. Walks are iterative and keep a
 // visited set, so no outline (cyclic, very long or very deep) can hang or overflow the stack.
-#include <QFileInfo>
 #include <QSet>
 #include <QTreeWidgetItemIterator>
 #include <cmath>
 #include <memory>
 
-#include "app/util/pagerange.h"
-#include "engine/api/fpdf_save.h"
 #include "engine/core/fx_textcodec.h"
 #include "engine/doc/cpdf_bookmark.h"
 #include "engine/doc/cpdf_dest.h"
@@ -18,11 +15,9 @@
 #include "engine/parser/cpdf_number.h"
 #include "engine/parser/cpdf_string.h"
 #include "engine_ext/actions/pdfactionlist.h"
-#include "engine_ext/security/pdffilewriter.h"
 #include "model/outlinetransfer.h"
 #include "model/outlinewalk.h"
 #include "panels/qbookmarkstree.h"
-#include "engine/writer/cpdf_outputcheck.h"
 
 using outline_walk::WalkChildren;
 
@@ -216,26 +211,4 @@ QTreeWidgetItem* QBookmarksTree::AddPageBookmark(int pageIndex, const QString& t
     QTreeWidgetItem* item = InsertItemAfter(record, anchor);
     emit itemsChanged();
     return item;
-}
-
-bool QBookmarksTree::CopyOutlineToExtractedFile(CPDF_Document* target, CPDF_Document* source, const QString& path,
-                                                const QString& rangeText, bool addFileBookmark, bool copyBookmarks) {
-    if (!addFileBookmark && !copyBookmarks)
-        return true;
-    PDFFileWriter writer;
-    if (!writer.Open(path))
-        return false;
-    QBookmarksTree hidden(nullptr);
-    hidden.document = target;
-    if (addFileBookmark)
-        hidden.AddPageBookmark(0, QFileInfo(path).baseName(), nullptr, target);
-    if (copyBookmarks) {
-        OutlineTransfer transfer(ParsePageRange(rangeText));
-        hidden.AppendOutline(source, &transfer, nullptr);
-    }
-    RemovePageObjNumMarks(target);
-    hidden.SaveToDocument(target);
-    writer.SetGuard(std::make_shared<CPDF_OutputCheck>(target, CPDF_OutputCheck::kSameContent), CFX_ByteString());
-    const bool ok = SaveDocumentCopy(target, &writer, 0, 0, false);
-    return writer.Finish(ok) && ok;
 }

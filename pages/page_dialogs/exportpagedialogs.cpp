@@ -9,6 +9,7 @@
 
 #include "app/settings/globalsettings.h"
 #include "app/util/uitext.h"
+#include "model/pageextraction.h"
 #include "pages/page_dialogs/dialogmessages.h"
 #include "panels/pagerangewidget.h"
 
@@ -20,16 +21,6 @@ QCheckBox* AddCheck(QWidget* parent, QGridLayout* grid, const QString& text, con
     box->setChecked(on);
     grid->addWidget(box, grid->rowCount(), 0);
     return box;
-}
-
-// The name without its suffix (everything after the last dot of the file name).
-QString WithoutSuffix(const QString& path) {
-    const QFileInfo info(path);
-    const QString name = info.fileName();
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0)
-        return path;
-    return path.left(path.size() - (name.size() - dot));
 }
 
 }  // namespace
@@ -93,19 +84,7 @@ QString ExportPageDialog::AutomaticName(const QString& path, bool singleFile, in
 }
 
 QStringList ExportPageDialog::PerPageFiles(const QString& path, const QList<int>& pages, int pageCount) {
-    const QString stem = WithoutSuffix(path);
-    const bool emptyBase = QFileInfo(stem).fileName().isEmpty();
-    QStringList files;
-    for (int p : pages) {
-        if (p < 0 || p >= pageCount)
-            continue;
-        if (pages.size() == 1)
-            files << stem + QStringLiteral(".pdf");
-        else
-            files << stem + (emptyBase ? QString() : QStringLiteral("_")) + QString::number(p + 1) +
-                         QStringLiteral(".pdf");
-    }
-    return files;
+    return PageExtraction::PerPageFiles(path, pages, pageCount);
 }
 
 void ExportPageDialog::pb_ok() {

@@ -4,10 +4,9 @@ PDFPROBE_REFUSE_WIDGETS set, under which a command that starts the widget applic
 any widget: none can exist without it) ends at once with exit code 3. Each must finish, and
 what it writes must be sound (qpdf --check, the decorations read back, the images decoded by
 ImageMagick's identify, the pages' turns, sizes and words as pdfinfo and pdftotext read them, the
-table and Word exports' cells and text read back, the combined file's pages, bookmarks and fields
-read by qpdf, the recognised words of a scan read back by pdftotext).
-A command that still builds the page view (optimize --images) must be refused, which shows the
-check is live.
+table and Word exports' cells and text read back, the combined and extracted files' pages,
+bookmarks and fields read by qpdf, the recognised words of a scan read back by pdftotext).
+Save Optimized's image pass runs as well: the images come back recompressed and resampled.
 
 Run as: python3 probe_model_commands.py PDFPROBE SOURCE.pdf WORK
 """
@@ -247,6 +246,27 @@ def ocr_rows(out):
                         f"{run.stderr.strip()[-300:]}")
 
 
+def extract_rows(out, page_facts):
+    # Extracting pages: the pages of the range in order, with the source's bookmarks of those
+    # pages leading to their new places; a range past the last page and a folder that does not
+    # exist are refused and write nothing.
+    target = out("extracted.pdf")
+    if check("pages extract", probe("pages", SOURCE, target, "--extract", "2-3"), target):
+        got = page_facts(target)
+        marks = [(o["title"], o["destpageposfrom1"]) for o in qpdf_json(target, "outlines") or []]
+        if got[2] != ["Document 1:Page 2", "Document 1:Page 3"] or marks != [("Blank Page", 1), ("Blank Page", 2)]:
+            failures.append(f"pages extract: wrote {got}, bookmarks {marks}")
+    refusals = {
+        "past the last page": (out("extract-refused.pdf"), "2,9", "The operation could not be carried out"),
+        "into a missing folder": (out("missing/extracted.pdf"), "1", "Save failed: cannot write"),
+    }
+    for name, (target, pages, reason) in refusals.items():
+        run = probe("pages", SOURCE, target, "--extract", pages)
+        if run.returncode != 1 or reason not in run.stderr or os.path.exists(target):
+            failures.append(f"pages extract {name}: exit {run.returncode}, written {os.path.exists(target)}: "
+                            f"{run.stderr.strip()[-300:]}")
+
+
 def main():
     shutil.rmtree(WORK, ignore_errors=True)
     os.makedirs(WORK)
@@ -324,6 +344,7 @@ def main():
     if run.returncode != 1 or "All pages of a document cannot be deleted." not in run.stderr or os.path.exists(target):
         failures.append(f"pages --delete 1-3: exit {run.returncode}, written {os.path.exists(target)}: "
                         f"{run.stderr.strip()[-300:]}")
+    extract_rows(out, page_facts)
     # Printing to a PDF file: the model's pages through the printing modes, one page a sheet and
     # two pages a sheet; the sheets are counted and their text read back.
     for name, options, sheets in (("print", [], 3), ("print multiple", ["--per-sheet", "2"], 2)):
@@ -360,11 +381,19 @@ def main():
     # Redaction on the model's pages.
     redact_rows(probe, check, failures, write_table_pdf, write_pdf, form, out)
 
-    # The refusal is live: a command that still lays out the page view (the image pass of Save
-    # Optimized recompresses through the page view's image objects) is stopped.
-    refused = probe("optimize", SOURCE, out("optimized.pdf"), "--images")
-    if refused.returncode != 3 or "started a QApplication" not in refused.stderr:
-        failures.append(f"optimize --images was not refused (exit {refused.returncode}): {refused.stderr.strip()[-300:]}")
+
+    # Save Optimized with the image pass (colour JPEG at 150 dpi, black and white JBIG2 at 300
+    # dpi) on a page of large colour images, Flate and JPEG: every image comes back as JPEG,
+    # resampled to fewer pixels, and the page count stays.
+    def page_images(path):
+        return [(i["filter"], i["width"] * i["height"]) for page in qpdf_json(path, "pages") or [] for i in page["images"]]
+    photos = os.path.join(os.path.dirname(SOURCE), "issue1905.pdf")
+    target = out("optimized-images.pdf")
+    if check("optimize --images", probe("optimize", photos, target, "--images"), target):
+        before, after = page_images(photos), page_images(target)
+        if len(after) != len(before) or any(f != ["/DCTDecode"] for f, _ in after) \
+                or sum(n for _, n in after) >= sum(n for _, n in before):
+            failures.append(f"optimize --images: images {before} became {after}")
 
     for failure in failures:
         print("FAIL", failure)

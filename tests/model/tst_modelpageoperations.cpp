@@ -1,7 +1,12 @@
 // The page operations on a document model no view shows: the one check a deletion passes, and
 // blank pages, deleting, moving and turning pages on the model's own engine pages, each one step
-// of the model's history, walked down and up with the loaded pages following the page list.
+// of the model's history, walked down and up with the loaded pages following the page list;
+// and extracting pages into files of their own with their bookmarks.
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -12,6 +17,7 @@
 #include "engine/parser/cpdf_document.h"
 #include "model/documentmodel.h"
 #include "model/enginepageset.h"
+#include "model/pageextraction.h"
 #include "model/pageoperations.h"
 
 Q_DECLARE_METATYPE(PageDeletionCheck::Verdict)
@@ -35,6 +41,19 @@ void AddSignedField(CPDF_Document* document, const char* name) {
     auto form = std::make_unique<CPDF_Dictionary>();
     form->SetAt("Fields", std::move(fields));
     document->GetRoot()->SetAt("AcroForm", std::move(form));
+}
+
+// The outline of a written file as qpdf reads it: each entry's title and 1-based page, in order.
+QStringList Outline(const QString& path) {
+    QProcess qpdf;
+    qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--json"), QStringLiteral("--json-key=outlines"), path});
+    if (!qpdf.waitForFinished(60000) || qpdf.exitCode() != 0)
+        return {QStringLiteral("qpdf failed")};
+    QStringList entries;
+    const QJsonArray outlines = QJsonDocument::fromJson(qpdf.readAllStandardOutput()).object()["outlines"].toArray();
+    for (const QJsonValue& entry : outlines)
+        entries << entry["title"].toString() + QLatin1Char(' ') + QString::number(entry["destpageposfrom1"].toInt());
+    return entries;
 }
 
 }  // namespace
@@ -147,6 +166,37 @@ private slots:
         const QList<int> turns{0, 0, 0, 1, 1};
         for (int i = 0; i < 5; ++i)
             QCOMPARE(DocumentModel::PageRotation(saved.Document()->GetPage(i)), turns[i]);
+    }
+
+    // Extracting one file a page, as the window's Extract Pages offers it: each file holds its
+    // page, an entry named after the file first and then the source's entries of that page.
+    void extractsEachPageWithItsBookmarks() {
+        QTemporaryDir dir;
+        DocumentModel model;
+        QCOMPARE(model.Load(QString::fromUtf8(PARDEEL_CORPUS_DIR) + QStringLiteral("/pdfjs/doc_1_3_pages.pdf"),
+                            QString()),
+                 0);
+        PageExtraction::Request request;
+        request.path = dir.filePath(QStringLiteral("part.pdf"));
+        request.pages = {0, 2, 7};
+        request.range = QStringLiteral("1,3");
+        request.filePerPage = true;
+        request.namedBookmark = true;
+        QStringList written;
+        QString failed;
+        QVERIFY2(PageExtraction::WriteExtractedPages(model, request, &written, &failed), qPrintable(failed));
+        QCOMPARE(written, (QStringList{dir.filePath("part_1.pdf"), dir.filePath("part_3.pdf")}));
+        QCOMPARE(Outline(written[0]), (QStringList{"part_1 1", "Blank Page 1"}));
+        QCOMPARE(Outline(written[1]), (QStringList{"part_3 1", "Blank Page 1"}));
+        // The source keeps no mark of the copy.
+        QVERIFY(!model.Document()->GetPage(0)->KeyExist("PageObjNum"));
+        // A folder that does not exist: the first file is named and nothing is written.
+        request.path = dir.filePath(QStringLiteral("missing/part.pdf"));
+        written.clear();
+        failed.clear();
+        QVERIFY(!PageExtraction::WriteExtractedPages(model, request, &written, &failed));
+        QCOMPARE(failed, dir.filePath("missing/part_1.pdf"));
+        QVERIFY(written.isEmpty());
     }
 };
 

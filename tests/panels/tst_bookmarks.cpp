@@ -15,6 +15,7 @@
 #include "engine/parser/cpdf_document.h"
 #include "engine_ext/security/pdffilewriter.h"
 #include "model/outlinetransfer.h"
+#include "model/pageextraction.h"
 #include "panels/qbookmarkstree.h"
 #include "tests/document/controllerfixtures.h"
 #include "tests/support/modalhelpers.h"
@@ -358,16 +359,16 @@ private slots:
         MarkPagesWithObjNum(source.doc(), nullptr);
         QVERIFY(FPDF_ImportPages(extracted, source.handle, "3-4", 0));
         QVERIFY(SaveTo(CPDFDocumentFromFPDFDocument(extracted), dir_.Path("extracted.pdf")));
-        QVERIFY(tree.CopyOutlineToExtractedFile(CPDFDocumentFromFPDFDocument(extracted), source.doc(),
-                                                dir_.Path("extracted.pdf"), "3-4", false, true));
+        QVERIFY(PageExtraction::CopyOutlineToExtractedFile(CPDFDocumentFromFPDFDocument(extracted), source.doc(),
+                                                          dir_.Path("extracted.pdf"), "3-4", false, true));
         FPDF_CloseDocument(extracted);
         QCOMPARE(QpdfCheck(dir_.Path("extracted.pdf")), 0);
         QCOMPARE(MutoolOutline(dir_.Path("extracted.pdf")), (QStringList{"Three 1", ".Three a 1", "Four 2"}));
         QVERIFY(!RunTool("qpdf", {"--qdf", dir_.Path("extracted.pdf"), "-"}).contains("PageObjNum"));
         // A folder that cannot be written: failure is reported and nothing is written.
         FPDF_DOCUMENT another = FPDF_CreateNewDocument();
-        QVERIFY(!tree.CopyOutlineToExtractedFile(CPDFDocumentFromFPDFDocument(another), source.doc(),
-                                                 dir_.Path("missing/x.pdf"), "3-4", true, true));
+        QVERIFY(!PageExtraction::CopyOutlineToExtractedFile(CPDFDocumentFromFPDFDocument(another), source.doc(),
+                                                           dir_.Path("missing/x.pdf"), "3-4", true, true));
         FPDF_CloseDocument(another);
     }
 };

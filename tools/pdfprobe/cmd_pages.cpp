@@ -1,9 +1,9 @@
 // pdfprobe pages IN OUT (--insert-blank AT,COUNT[,W,H] | --rotate RANGE,DEGREES | --move RANGE,AT |
 // --extract RANGE | --delete RANGE): runs a page operation on the document model and saves the
-// result to OUT, with the GUI application alone, in the model's module; --extract writes OUT
-// through the document tab's road, whose bookmark copy lives in the bookmark tree, and so runs in
-// the full tool (built without PDFPROBE_MODEL_MODULE). AT is 1-based: blank pages go before page
-// AT (count + 1 for the end), moved pages behind page AT (0: before the first).
+// result to OUT, with the GUI application alone, in the model's module; --extract writes the pages
+// of RANGE to OUT with their bookmarks, as the window's Extract Pages does. AT is 1-based: blank
+// pages go before page AT (count + 1 for the end), moved pages behind page AT (0: before the
+// first).
 #include <QGuiApplication>
 #include <QString>
 #include <QStringList>
@@ -16,18 +16,10 @@
 #include "engine/parser/cpdf_document.h"
 #include "model/documentmodel.h"
 #include "model/enginepageset.h"
+#include "model/pageextraction.h"
 #include "model/pageoperations.h"
 #include "tools/pdfprobe/modeldocument.h"
 #include "tools/pdfprobe/pdfprobe.h"
-
-#ifndef PDFPROBE_MODEL_MODULE
-#include <QApplication>
-
-#include "document/qpdfdocument.h"
-#include "pages/pageorganisation.h"
-#include "tabs/qtabpage.h"
-#include "tools/pdfprobe/exportdocument.h"
-#endif
 
 namespace {
 
@@ -51,30 +43,22 @@ bool HasFormWidgets(CPDF_Dictionary* page) {
     return false;
 }
 
-#ifndef PDFPROBE_MODEL_MODULE
-// Extracting writes pages of the document as they are, with their bookmarks: the tab's panels
-// (thumbnails, bookmarks) take no part, and building them costs more than the extraction itself.
-int ExtractPages(const PdfProbeArgs& args, const std::string& range) {
-    auto app = PdfProbeStartWidgets();
-    QTabPage tab(nullptr, false, false, 72);
-    if (tab.OpenFile(QString::fromStdString(args[0]), QString()) != 0) {
-        fprintf(stderr, "Cannot open %s\n", args[0].c_str());
-        return 1;
-    }
-    QPDFDocument* document = tab.Document();
+// Extracting writes pages of the document as they are, with their bookmarks, through the body
+// of the window's Extract Pages.
+int ExtractPages(DocumentModel& model, const PdfProbeArgs& args, const std::string& range) {
     bool ok = true;
-    PageOrganisation::ExtractRequest request;
+    PageExtraction::Request request;
     request.path = QString::fromStdString(args[1]);
     request.range = QString::fromStdString(range);
-    request.pages = Pages(request.range, document->PageCount(), &ok);
+    request.pages = Pages(request.range, model.Document()->GetPageCount(), &ok);
     QString failed;
     if (!ok) {
         fprintf(stderr, "The operation could not be carried out on %s\n", args[0].c_str());
         return 1;
     }
-    if (!PageOrganisation::WriteExtractedPages(document, request, nullptr, &failed)) {
-        if (!document->LastSaveError().isEmpty())
-            fprintf(stderr, "Save failed: %s: %s\n", qPrintable(failed), document->LastSaveError().toUtf8().constData());
+    if (!PageExtraction::WriteExtractedPages(model, request, nullptr, &failed)) {
+        if (!model.LastSaveError().isEmpty())
+            fprintf(stderr, "Save failed: %s: %s\n", qPrintable(failed), model.LastSaveError().toUtf8().constData());
         else
             fprintf(stderr, "Save failed: cannot write %s\n", qPrintable(failed));
         return 1;
@@ -82,7 +66,6 @@ int ExtractPages(const PdfProbeArgs& args, const std::string& range) {
     printf("Extracted %d page(s) to %s\n", int(request.pages.size()), args[1].c_str());
     return 0;
 }
-#endif
 
 }  // namespace
 
@@ -98,15 +81,6 @@ int PdfProbe_pages(const PdfProbeArgs& input) {
     if (args.size() != 2 || given != 1)
         return PdfProbeUsage("pdfprobe pages IN OUT (--insert-blank AT,COUNT[,W,H] | --rotate RANGE,DEGREES | "
                              "--move RANGE,AT | --extract RANGE | --delete RANGE)");
-    if (!extract.empty()) {
-#ifndef PDFPROBE_MODEL_MODULE
-        return ExtractPages(args, extract);
-#else
-        // The tools send --extract to the full tool's own copy of this command (main.cpp).
-        fprintf(stderr, "pdfprobe: pages --extract is not in this module\n");
-        return kPdfProbeUsage;
-#endif
-    }
     auto app = PdfProbeStartGui();
     DocumentModel model;
     if (!PdfProbeOpenModel(model, args[0]))
@@ -118,6 +92,8 @@ int PdfProbe_pages(const PdfProbeArgs& input) {
     for (int i = 0; i < own.Count(); ++i)
         if (HasFormWidgets(model.Document()->GetPage(i)))
             own.EnginePage(i);
+    if (!extract.empty())
+        return ExtractPages(model, args, extract);
     const int count = model.Document()->GetPageCount();
     bool ok = true;
     auto lastComma = [](const std::string& text, QString& head, QString& tail) {

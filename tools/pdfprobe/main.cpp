@@ -63,8 +63,7 @@ const ModuleCommand kModuleCommands[] = {
     {"decorate", "pdfprobe-model.so"},
     {"decorations", "pdfprobe-model.so"},
     {"undecorate", "pdfprobe-model.so"},
-    // Extracting copies the bookmarks through the page view's bookmark tree.
-    {"pages", "pdfprobe-model.so", "--extract"},
+    {"pages", "pdfprobe-model.so"},
     {"combine", "pdfprobe-model.so"},
     // Redaction cuts over the page objects' shapes, whose libraries come with the module.
     {"redact", "pdfprobe-redact.so"},

@@ -411,6 +411,7 @@ void TestProbeRender::commandModules_data() {
     QTest::newRow("ocr") << QStringList{"ocr", "FILE", "OUT"} << "pdfprobe-ocr.so";
     QTest::newRow("combine") << QStringList{"combine", "OUT", "FILE", "FILE"} << "pdfprobe-model.so";
     QTest::newRow("pages") << QStringList{"pages", "FILE", "OUT", "--rotate", "1,90"} << "pdfprobe-model.so";
+    QTest::newRow("pages extract") << QStringList{"pages", "FILE", "OUT", "--extract", "1"} << "pdfprobe-model.so";
     QTest::newRow("print") << QStringList{"print", "FILE", "OUT"} << "pdfprobe-print.so";
     QTest::newRow("redact") << QStringList{"redact", "FILE", "OUT", "--page", "1", "--rect", "0,0,300,300"}
                             << "pdfprobe-redact.so";
