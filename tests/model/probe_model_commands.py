@@ -381,7 +381,6 @@ def main():
     # Redaction on the model's pages.
     redact_rows(probe, check, failures, write_table_pdf, write_pdf, form, out)
 
-
     # Save Optimized with the image pass (colour JPEG at 150 dpi, black and white JBIG2 at 300
     # dpi) on a page of large colour images, Flate and JPEG: every image comes back as JPEG,
     # resampled to fewer pixels, and the page count stays.
