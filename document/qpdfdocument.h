@@ -38,6 +38,7 @@
 #include "engine_ext/doc/dest.h"
 #include "model/decorationpages.h"
 #include "model/documentmodel.h"
+#include "model/documentformdata.h"
 
 class CPDF_Dictionary;
 class CPDF_Document;
@@ -480,7 +481,7 @@ public:
     // Imports change the document only when the whole file can be used: a file that does not
     // parse, holds nothing to import, or names a form field the document does not have leaves
     // the document as it was (the names of such fields go to unknownFields).
-    enum class DataImport { Done, Unreadable, Empty, UnknownFields, NoForm };
+    using DataImport = FormDataImport;
     DataImport ImportAnnotationsFromFDF(const QString& path);
     DataImport ImportFormData(const QString& path, QStringList* unknownFields = nullptr);
     void DeleteAttach(const QList<int>& annotObjNums, const QList<int>& pageObjNums);

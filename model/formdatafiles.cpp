@@ -1,4 +1,4 @@
-#include "document/formdatafiles.h"
+#include "model/formdatafiles.h"
 
 #include <QFile>
 #include <QXmlStreamReader>
