@@ -23,11 +23,6 @@
 
 namespace {
 
-QPDFDocument::MarkPagesHook& MarkPages() {
-    static QPDFDocument::MarkPagesHook hook;
-    return hook;
-}
-
 // Dots per inch of an image; 72 when it carries none.
 double ImageResolution(const QImage& image) {
     const double dpi = image.dotsPerMeterX() / 39.37007874015748;
@@ -35,14 +30,6 @@ double ImageResolution(const QImage& image) {
 }
 
 }  // namespace
-
-void QPDFDocument::SetMarkPagesHook(MarkPagesHook hook) {
-    MarkPages() = std::move(hook);
-}
-
-void QPDFDocument::CloseSourceDocument(CPDF_Document* source) {
-    CloseImportSource(source);
-}
 
 void QPDFDocument::InsertPageWidget(int index, PageWidget* page) {
     InsertPageSlot(index, page);
@@ -68,7 +55,7 @@ CPDF_Document* QPDFDocument::InsertPages(const QString& path, const QString& pas
     const PageListChangeScope scope(this);
     firstInsertedPageId_ = -1;
     const ImportedPages imported =
-        ImportPagesOfFile(*model_, path, password, range, index, count, markPages ? MarkPages() : MarkPagesHook());
+        ImportPagesOfFile(*model_, path, password, range, index, count, markPages);
     insertError_ = imported.error;
     if (!imported.source)
         return nullptr;

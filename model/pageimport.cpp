@@ -8,8 +8,21 @@
 #include "model/docsecurityinfo.h"
 #include "model/documentmodel.h"
 
+namespace {
+
+MarkPagesHook& MarkPages() {
+    static MarkPagesHook hook;
+    return hook;
+}
+
+}  // namespace
+
+void SetImportMarkPagesHook(MarkPagesHook hook) {
+    MarkPages() = std::move(hook);
+}
+
 ImportedPages ImportPagesOfFile(DocumentModel& model, const QString& path, const QString& password,
-                                QString& range, int index, int count, const MarkPagesHook& mark) {
+                                QString& range, int index, int count, bool markPages) {
     ImportedPages result;
     CPDF_Document* target = model.Document();
     if (!target)
@@ -27,8 +40,8 @@ ImportedPages ImportPagesOfFile(DocumentModel& model, const QString& path, const
         return result;
     }
     CPDF_Document* source = CPDFDocumentFromFPDFDocument(handle);
-    if (mark)
-        mark(source, target);
+    if (markPages && MarkPages())
+        MarkPages()(source, target);
     if (count <= 0) {
         count = source->GetPageCount();
         range = QStringLiteral("1-%1").arg(count);

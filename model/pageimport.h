@@ -10,8 +10,10 @@
 class CPDF_Document;
 class DocumentModel;
 
-// Marks the pages of both documents before an import; installed by the page organisation.
+// Marks the pages of both documents for the later fixing of links and bookmarks; installed by
+// the page organisation, and run by an import that asks for it.
 using MarkPagesHook = std::function<void(CPDF_Document* source, CPDF_Document* target)>;
+void SetImportMarkPagesHook(MarkPagesHook hook);
 
 struct ImportedPages {
     // The opened source document, which the caller closes with CloseImportSource; null when the
@@ -26,9 +28,10 @@ struct ImportedPages {
 
 // Imports the pages `range` names of the file at path before page `index` of the model's
 // document; with `count` 0 or less every page, and range is then set to "1-" and the count.
-// `mark`, when set, marks the pages of both documents first. Reloads the interactive form.
+// With markPages the installed hook marks the pages of both documents first. Reloads the
+// interactive form.
 ImportedPages ImportPagesOfFile(DocumentModel& model, const QString& path, const QString& password,
-                                QString& range, int index, int count, const MarkPagesHook& mark);
+                                QString& range, int index, int count, bool markPages);
 // Closes a source document ImportPagesOfFile opened.
 void CloseImportSource(CPDF_Document* source);
 // The index of the page whose dictionary has object number objNum; -1 when none has.

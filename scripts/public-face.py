@@ -13,6 +13,7 @@ once, with its line.
 
 import argparse
 import re
+import signal
 import sys
 
 
@@ -98,6 +99,7 @@ def function_name(stmt, cls):
 
 
 def main():
+    signal.signal(signal.SIGPIPE, signal.SIG_DFL)
     ap = argparse.ArgumentParser()
     ap.add_argument("--header", default="document/qpdfdocument.h")
     ap.add_argument("--class", dest="cls", default="QPDFDocument")
