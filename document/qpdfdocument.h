@@ -238,8 +238,6 @@ public:
     // does not ask again.
     bool TakeScriptAskedURL(const QString& url) { return scriptAskedUrls_.removeOne(url); }
     static QString AlertMessageToRichText(const QString& message);
-    void Mail(const QByteArray& data, bool userInterface, const QString& to, const QString& subject,
-              const QString& cc, const QString& bcc, const QString& body);
 
     // Entries of the callback records that only the engine reaches, through the records.
     friend void FillEngineCallbackRecords(EngineCallbackRecords& records, QPDFDocument* controller);
@@ -255,6 +253,8 @@ private:
     int GetFilePathBytes(void* buffer, int length) const;
     int GetExportFileNameBytes(void* buffer, int length) const;
     void OnDocGotoPage(int pageIndex);
+    void Mail(const QByteArray& data, bool userInterface, const QString& to, const QString& subject,
+              const QString& cc, const QString& bcc, const QString& body);
     void OnEngineInvalidate(CPDF_Page* page, double left, double top, double right, double bottom);
     void OnEngineDisplayCaret(CPDF_Page* page, bool visible, double left, double top, double right, double bottom);
     void OnEngineSetCurrentPage(int pageIndex);
