@@ -263,33 +263,8 @@ void QPDFDocument::AddInvisibleSignature() {
         return;
     CPDF_Dictionary* field =
         FieldAnnots()(Doc(), CFX_FloatRect(0, 0, 0, 0), 7, PageAt(0)->GetPageIndex(), 0, QString());
-    if (!field)
+    if (!field || !ListFormField(Doc(), field))
         return;
-    FX_DWORD num = field->GetObjNum();
-    if (!num)
-        num = Doc()->AddIndirectObject(std::unique_ptr<CPDF_Object>(field));
-    CPDF_Dictionary* root = Doc()->GetRoot();
-    if (!root)
-        return;
-    CPDF_Dictionary* acroForm = root->GetDictBy("AcroForm");
-    if (!acroForm) {
-        auto created = std::make_unique<CPDF_Dictionary>();
-        acroForm = created.get();
-        root->SetAt("AcroForm", std::move(created));
-    }
-    CPDF_Array* fields = acroForm->GetArrayBy("Fields");
-    if (!fields) {
-        auto created = std::make_unique<CPDF_Array>();
-        fields = created.get();
-        acroForm->SetAt("Fields", std::move(created));
-    }
-    bool listed = false;
-    for (int i = 0; i < fields->GetCount() && !listed; ++i) {
-        CPDF_Object* entry = fields->GetElement(i);
-        listed = entry && entry->IsReference() && entry->AsReference()->GetRefObjNum() == num;
-    }
-    if (!listed)
-        fields->AddReference(Doc(), num);
     ReloadInteractiveForm();
     SetModified(true);
 }

@@ -11,8 +11,13 @@
 #include "engine/forms/cpdfdoc_environment.h"
 #include "engine/forms/cpdfsdk_document.h"
 #include "engine/forms/cpdfsdk_interform.h"
+#include "engine/parser/cpdf_array.h"
+#include "engine/parser/cpdf_dictionary.h"
+#include "engine/parser/cpdf_document.h"
+#include "engine/parser/cpdf_reference.h"
 #include "model/documentmodel.h"
 #include "model/formdatafiles.h"
+#include "model/pageedits.h"
 #include "platform/system/safefile.h"
 
 namespace {
@@ -68,4 +73,30 @@ FormDataImport ImportFormDataInto(DocumentModel& model, const QString& path, QSt
     if (known.isEmpty() || !form->ImportFromFDF(fdf.get(), true))
         return FormDataImport::Empty;
     return FormDataImport::Done;
+}
+
+bool ListFormField(CPDF_Document* document, CPDF_Dictionary* field) {
+    if (!document || !field)
+        return false;
+    FX_DWORD num = field->GetObjNum();
+    if (!num)
+        num = document->AddIndirectObject(std::unique_ptr<CPDF_Object>(field));
+    CPDF_Dictionary* root = document->GetRoot();
+    if (!root)
+        return false;
+    CPDF_Dictionary* acroForm = root->GetDictBy("AcroForm");
+    if (!acroForm) {
+        auto created = std::make_unique<CPDF_Dictionary>();
+        acroForm = created.get();
+        root->SetAt("AcroForm", std::move(created));
+    }
+    CPDF_Array* fields = ArrayOrNew(acroForm, "Fields");
+    bool listed = false;
+    for (int i = 0; i < fields->GetCount() && !listed; ++i) {
+        CPDF_Object* entry = fields->GetElement(i);
+        listed = entry && entry->IsReference() && entry->AsReference()->GetRefObjNum() == num;
+    }
+    if (!listed)
+        fields->AddReference(document, num);
+    return true;
 }

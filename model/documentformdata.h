@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+class CPDF_Dictionary;
+class CPDF_Document;
 class DocumentModel;
 
 // How an import went: Done changed the document; the others left it as it was.
@@ -19,3 +21,7 @@ bool ExportFormDataOf(const DocumentModel& model, const QString& path);
 // Sets the fields from the file at path. A file that does not parse, sets nothing or names a
 // field the form does not have changes nothing (the names of such fields go to unknownFields).
 FormDataImport ImportFormDataInto(DocumentModel& model, const QString& path, QStringList* unknownFields);
+// Makes the field dictionary an indirect object of the document (when it is not one yet) and
+// lists it once in the catalog's /AcroForm /Fields, creating both when missing. False when the
+// document has no catalog (the field is then not listed).
+bool ListFormField(CPDF_Document* document, CPDF_Dictionary* field);

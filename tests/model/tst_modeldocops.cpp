@@ -1,12 +1,14 @@
 // The document's operations that need no view, on the model alone: form data exported and
-// imported as FDF and XFDF (a file that cannot be used in full changes nothing), and the pages
-// of another file inserted into the document. Runs under a QGuiApplication.
+// imported as FDF and XFDF (a file that cannot be used in full changes nothing), a form field
+// listed in the catalog's form, and the pages of another file inserted into the document. Runs
+// under a QGuiApplication.
 #include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "engine/api/fpdfview.h"
+#include "engine/parser/cpdf_array.h"
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_document.h"
 #include "model/documentformdata.h"
@@ -76,6 +78,22 @@ private slots:
         QCOMPARE(ImportFormDataInto(model, dir.filePath("out.fdf"), nullptr), FormDataImport::Done);
         QVERIFY(ExportFormDataOf(model, dir.filePath("again.fdf")));
         QVERIFY(Read(dir.filePath("again.fdf")).contains("(Ada Lovelace)"));
+    }
+
+    void listsAFieldOnce() {
+        DocumentModel model;
+        QCOMPARE(model.Load(Sample(kTitled), QString()), 0);
+        CPDF_Document* document = model.Document();
+        QVERIFY(!document->GetRoot()->GetDictBy("AcroForm"));
+        auto* field = new CPDF_Dictionary;
+        field->SetAtName("FT", "Sig");
+        QVERIFY(ListFormField(document, field));
+        QVERIFY(field->GetObjNum() != 0);
+        QVERIFY(ListFormField(document, field));  // already listed: not twice
+        CPDF_Array* fields = document->GetRoot()->GetDictBy("AcroForm")->GetArrayBy("Fields");
+        QVERIFY(fields);
+        QCOMPARE(int(fields->GetCount()), 1);
+        QCOMPARE(fields->GetDictAt(0), field);
     }
 
     void insertsPagesOfAnotherFile() {
