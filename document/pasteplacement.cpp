@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "model/pageedits.h"
-#include "document/pagetransforms.h"
+#include "model/pagetransforms.h"
 #include "engine/page/cpdf_page.h"
 #include "engine/page/cpdf_pageobject.h"
 #include "engine/parser/cpdf_array.h"

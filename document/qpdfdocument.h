@@ -38,6 +38,7 @@
 #include "engine_ext/doc/dest.h"
 #include "model/decorationpages.h"
 #include "model/documentmodel.h"
+#include "model/documentformdata.h"
 
 class CPDF_Dictionary;
 class CPDF_Document;
@@ -226,22 +227,27 @@ public:
     int SetTimer(int intervalMs);
     void KillTimer(int timerId, bool all);
     using EngineTimerProc = void (*)(int timerId);
-    void SetEngineTimerProc(EngineTimerProc proc) { timerProc_ = proc; }
     int ActiveEngineTimers() const;
     void SubmitForm(const QByteArray& data, const QString& url);
     void CloseDocumentLater(bool keepChanges);
     void OnXFAPageEvent(int pageIndex, int event);
     void AddFieldFromEngine(const QString& name, const QString& type, int pageIndex, double left, double top,
                             double right, double bottom);
-    // Entries of the callback records, as the engine reaches them.
-    CPDF_Page* OnEngineGetPage(int pageIndex) const;
-    void OnEngineDoGoToAction(int pageIndex, int fitMode, float left, float top, float zoom);
-    void OnDoLaunchAction(const QByteArray& path);
     int Alert(const QString& message, const QString& title, int buttonType, int iconType);
     // True once for an address a script opened after the gate's question: the link road then
     // does not ask again.
     bool TakeScriptAskedURL(const QString& url) { return scriptAskedUrls_.removeOne(url); }
     static QString AlertMessageToRichText(const QString& message);
+
+    // Entries of the callback records that only the engine reaches, through the records.
+    friend void FillEngineCallbackRecords(EngineCallbackRecords& records, QPDFDocument* controller);
+
+private:
+    // Entries of the callback records, as the engine reaches them.
+    void SetEngineTimerProc(EngineTimerProc proc) { timerProc_ = proc; }
+    CPDF_Page* OnEngineGetPage(int pageIndex) const;
+    void OnEngineDoGoToAction(int pageIndex, int fitMode, float left, float top, float zoom);
+    void OnDoLaunchAction(const QByteArray& path);
     int Response(const QString& question, const QString& title, const QString& defaultText, bool password,
                  void* buffer, int length);
     int GetFilePathBytes(void* buffer, int length) const;
@@ -249,11 +255,6 @@ public:
     void OnDocGotoPage(int pageIndex);
     void Mail(const QByteArray& data, bool userInterface, const QString& to, const QString& subject,
               const QString& cc, const QString& bcc, const QString& body);
-
-    // Entries of the callback records that only the engine reaches, through the records.
-    friend void FillEngineCallbackRecords(EngineCallbackRecords& records, QPDFDocument* controller);
-
-private:
     void OnEngineInvalidate(CPDF_Page* page, double left, double top, double right, double bottom);
     void OnEngineDisplayCaret(CPDF_Page* page, bool visible, double left, double top, double right, double bottom);
     void OnEngineSetCurrentPage(int pageIndex);
@@ -424,15 +425,11 @@ public:
     // ==== qpdfdocument_docops.cpp) =============================================================
     // Inserts pages of another file at `index`: `range` names them ("1-" and the page count when
     // `count` is 0 or less, and the text is then set so). Returns the opened source document,
-    // which the caller closes with CloseSourceDocument; null when it does not open or the import
-    // fails, with the document unchanged.
+    // which the caller closes with CloseImportSource (model/pageimport.h); null when it does not
+    // open or the import fails, with the document unchanged. With markPages the hook the page
+    // organisation installs (SetImportMarkPagesHook) marks the pages of both documents first.
     CPDF_Document* InsertPages(const QString& path, const QString& password, QString& range, int index, int count,
                                bool markPages);
-    static void CloseSourceDocument(CPDF_Document* source);
-    // Marks the pages of both documents for the later fixing of links and bookmarks; installed
-    // by the page organisation.
-    using MarkPagesHook = std::function<void(CPDF_Document* source, CPDF_Document* target)>;
-    static void SetMarkPagesHook(MarkPagesHook hook);
     int FirstInsertedPageId() const { return firstInsertedPageId_; }
     // Why the last InsertPages returned null: the load code of the source (FPDF_ERR_FILE,
     // FPDF_ERR_FORMAT, FPDF_ERR_PASSWORD, ...) or FPDF_ERR_PAGE when its pages did not import.
@@ -443,9 +440,6 @@ public:
     void InsertImage(const QImage& image, const QRectF& part, int index, const QString& file = QString());
     void ReplacePages(int index);
     void MovePageList(int from, int to);
-    // Page-list changes between a begin and its end are one undo step (PageListChangeScope).
-    void BeginPageListChange() { model_->BeginPageListChange(); }
-    void EndPageListChange();
     // Called when undo or redo gave the document another page list (order, rotation, pages),
     // for the views of the page list (the thumbnails).
     void SetPageListRestoredHandler(std::function<void()> handler) { pageListRestored_ = std::move(handler); }
@@ -467,9 +461,6 @@ public:
     // removed, so no backup copy is made of it.
     bool HasUnsavedRedactions() const { return unsavedRedactions_; }
     void SetUnsavedRedactions(bool on) { unsavedRedactions_ = on; }
-    // The question before a change that only a full save writes, naming the signatures it
-    // invalidates ("" when the document holds none): a save of the whole file breaks them all.
-    QString InvalidatedSignaturesText() const;
     // Asks that question when the document holds a signature; true when there is none or the
     // user goes on, and from then on every save of the document is written in full.
     bool ConfirmFullSave(QWidget* parent);
@@ -480,7 +471,7 @@ public:
     // Imports change the document only when the whole file can be used: a file that does not
     // parse, holds nothing to import, or names a form field the document does not have leaves
     // the document as it was (the names of such fields go to unknownFields).
-    enum class DataImport { Done, Unreadable, Empty, UnknownFields, NoForm };
+    using DataImport = FormDataImport;
     DataImport ImportAnnotationsFromFDF(const QString& path);
     DataImport ImportFormData(const QString& path, QStringList* unknownFields = nullptr);
     void DeleteAttach(const QList<int>& annotObjNums, const QList<int>& pageObjNums);
@@ -505,6 +496,13 @@ private:
     void InsertPageWidget(int index, PageWidget* page);
     void ReloadInteractiveForm();
     int PageIndexOfObjNum(int objNum) const;
+    // Page-list changes between a begin and its end are one undo step (PageListChangeScope).
+    friend class PageListChangeScope;
+    void BeginPageListChange() { model_->BeginPageListChange(); }
+    void EndPageListChange();
+    // The question before a change that only a full save writes, naming the signatures it
+    // invalidates ("" when the document holds none): a save of the whole file breaks them all.
+    QString InvalidatedSignaturesText() const;
 
 public:
     // ==== end of page management and document-wide operations ==================================
@@ -778,13 +776,10 @@ public:
     void RemoveUnusedElements(bool keepPdfA = false);
     // Takes the record; it applies at the next save.
     void SetSecurity(const DocSecurityInfo& record) { model_->SetSecurity(record); }
-    // The "PDF/A Compatible" option: every later save writes the metadata packet.
-    void SetPdfAMetadata() { model_->SetPdfAMetadata(); }
     // Makes the document PDF/A-2b compatible for every later save: fonts embedded (an installed
     // match for a simple font without a program), an sRGB output intent, the identification
     // packet. Empty when done; otherwise the reason, and the document is as it was.
     QString MakePdfACompatible();
-    void SetSavePdfVersion(int version) { model_->SetSavePdfVersion(version); }
     // Save Optimized: every later full save packs its streams as tightly as Flate allows.
     void SetPackStreams(bool on) { model_->SetPackStreams(on); }
 
@@ -839,8 +834,6 @@ public:
     void ExportToWord(PageExportJob* job);
     // Writes the pages as BMP, PNG, JPEG or TIFF files in the format of the settings.
     void ExportToImages(const QList<int>& pages, const QString& basePath, double dpi, bool withAnnotations);
-    // The TIFF writers of the conversion subsystem, installed by the program.
-    static void SetTiffWriter(const PageImageTiffWriter& writer);
 
 private:
     void ReleaseCachesUnlessCurrent(int page);

@@ -9,7 +9,7 @@
 
 
 #include "app/settings/globalsettings.h"
-#include "document/pagetransforms.h"
+#include "model/pagetransforms.h"
 #include "document/qpdfdocument.h"
 #include "engine/forms/cfdf_document.h"
 #include "engine/forms/cpdf_interform.h"
@@ -24,7 +24,6 @@
 #include "engine_ext/docutil/docutil.h"
 #include "engine_ext/fontmatching/fontmatching.h"
 #include "platform/system/safefile.h"
-#include "document/formdatafiles.h"
 #include "document/pagecommands.h"
 #include "model/redactionsupport.h"
 #include "model/replacedimages.h"
@@ -208,47 +207,18 @@ QPDFDocument::DataImport QPDFDocument::ImportAnnotationsFromFDF(const QString& p
 }
 
 QString QPDFDocument::GetExportFileName() const {
-    const bool fullPath = GlobalSettings::GetAddPathToExportForm(GlobalSettings::Instance());
-    return fullPath ? model_->FilePath() : QFileInfo(model_->FilePath()).fileName();
+    return FormDataExportName(*model_);
 }
 
 bool QPDFDocument::ExportFormData(const QString& path) {
-    CPDF_InterForm* form = InterFormOf(model_->FormHandle());
-    if (!form)
-        return false;
-    std::vector<CPDF_FormField*> fields;
-    for (int i = 0; i < form->CountFields(); ++i)
-        if (CPDF_FormField* field = form->GetField(i))
-            fields.push_back(field);
-    std::unique_ptr<CFDF_Document> fdf = form->ExportToFDF(CFX_WideString::FromQString(GetExportFileName()), fields, true);
-    if (!fdf)
-        return false;
-    if (IsXfdfPath(path))
-        {
-        const CFX_ByteString xfdf = FDF_ToXFDF(fdf.get());
-        return WriteFileSafely(path, QByteArray(xfdf.c_str(), int(xfdf.GetLength())));
-    }
-    return fdf->WriteFile(CFX_WideString::FromQString(path));
+    return ExportFormDataOf(*model_, path);
 }
 
 QPDFDocument::DataImport QPDFDocument::ImportFormData(const QString& path, QStringList* unknownFields) {
-    CPDF_InterForm* form = InterFormOf(model_->FormHandle());
-    if (!form)
-        return DataImport::NoForm;
-    std::unique_ptr<CFDF_Document> fdf = IsXfdfPath(path) ? ReadXfdfFormData(path) : CFDF_Document::ParseFile(CFX_WideString::FromQString(path));
-    if (!fdf || !fdf->GetFDFDict())
-        return DataImport::Unreadable;
-    QStringList unknown;
-    QStringList known;
-    CollectFormDataNames(form, fdf->GetFields(), known, unknown);
-    if (unknownFields)
-        *unknownFields = unknown;
-    if (!unknown.isEmpty())
-        return DataImport::UnknownFields;
-    if (known.isEmpty() || !form->ImportFromFDF(fdf.get(), true))
-        return DataImport::Empty;
-    SetModified(true);
-    return DataImport::Done;
+    const DataImport result = ImportFormDataInto(*model_, path, unknownFields);
+    if (result == DataImport::Done)
+        SetModified(true);
+    return result;
 }
 
 // ---- attachments and signature fields -------------------------------------------------------------
@@ -284,33 +254,8 @@ void QPDFDocument::AddInvisibleSignature() {
         return;
     CPDF_Dictionary* field =
         FieldAnnots()(Doc(), CFX_FloatRect(0, 0, 0, 0), 7, PageAt(0)->GetPageIndex(), 0, QString());
-    if (!field)
+    if (!field || !ListFormField(Doc(), field))
         return;
-    FX_DWORD num = field->GetObjNum();
-    if (!num)
-        num = Doc()->AddIndirectObject(std::unique_ptr<CPDF_Object>(field));
-    CPDF_Dictionary* root = Doc()->GetRoot();
-    if (!root)
-        return;
-    CPDF_Dictionary* acroForm = root->GetDictBy("AcroForm");
-    if (!acroForm) {
-        auto created = std::make_unique<CPDF_Dictionary>();
-        acroForm = created.get();
-        root->SetAt("AcroForm", std::move(created));
-    }
-    CPDF_Array* fields = acroForm->GetArrayBy("Fields");
-    if (!fields) {
-        auto created = std::make_unique<CPDF_Array>();
-        fields = created.get();
-        acroForm->SetAt("Fields", std::move(created));
-    }
-    bool listed = false;
-    for (int i = 0; i < fields->GetCount() && !listed; ++i) {
-        CPDF_Object* entry = fields->GetElement(i);
-        listed = entry && entry->IsReference() && entry->AsReference()->GetRefObjNum() == num;
-    }
-    if (!listed)
-        fields->AddReference(Doc(), num);
     ReloadInteractiveForm();
     SetModified(true);
 }

@@ -42,10 +42,6 @@ private:
 
 }  // namespace
 
-void QPDFDocument::SetTiffWriter(const PageImageTiffWriter& writer) {
-    SetPageImageTiffWriter(writer);
-}
-
 void QPDFDocument::ExportToImages(const QList<int>& pages, const QString& basePath, double dpi,
                                   bool withAnnotations) {
     QProgressDialog progress(this);

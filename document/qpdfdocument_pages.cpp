@@ -6,6 +6,7 @@
 #include "app/settings/globalsettings.h"
 #include "app/widgets/qpageruler.h"
 #include "model/docsecurityinfo.h"
+#include "model/pageimport.h"
 #include "model/pageoperations.h"
 #include "document/qpdfdocument.h"
 #include "engine/api/fpdf_formfill.h"
@@ -22,11 +23,6 @@
 
 namespace {
 
-QPDFDocument::MarkPagesHook& MarkPages() {
-    static QPDFDocument::MarkPagesHook hook;
-    return hook;
-}
-
 // Dots per inch of an image; 72 when it carries none.
 double ImageResolution(const QImage& image) {
     const double dpi = image.dotsPerMeterX() / 39.37007874015748;
@@ -34,15 +30,6 @@ double ImageResolution(const QImage& image) {
 }
 
 }  // namespace
-
-void QPDFDocument::SetMarkPagesHook(MarkPagesHook hook) {
-    MarkPages() = std::move(hook);
-}
-
-void QPDFDocument::CloseSourceDocument(CPDF_Document* source) {
-    if (source)
-        FPDF_CloseDocument(FPDFDocumentFromCPDFDocument(source));
-}
 
 void QPDFDocument::InsertPageWidget(int index, PageWidget* page) {
     InsertPageSlot(index, page);
@@ -57,10 +44,8 @@ void QPDFDocument::ReloadInteractiveForm() {
 }
 
 int QPDFDocument::PageIndexOfObjNum(int objNum) const {
-    if (!Doc() || objNum <= 0)
-        return -1;
-    const int index = Doc()->GetPageIndex(FX_DWORD(objNum));
-    return index >= 0 && index < pages_.size() ? index : -1;
+    const int index = ::PageIndexOfObjNum(*model_, objNum);
+    return index < pages_.size() ? index : -1;
 }
 
 CPDF_Document* QPDFDocument::InsertPages(const QString& path, const QString& password, QString& range, int index,
@@ -68,39 +53,14 @@ CPDF_Document* QPDFDocument::InsertPages(const QString& path, const QString& pas
     if (!Doc() || index < 0 || index > pages_.size())
         return nullptr;
     const PageListChangeScope scope(this);
-    // The password may have been set in any of the encodings the opening of a document tries.
-    const std::wstring widePath = path.toStdWString();
-    FPDF_DOCUMENT handle = nullptr;
-    for (const QByteArray& form : PasswordForms(password, 4)) {
-        handle = FPDF_LoadDocumentW(widePath.c_str(), form.constData());
-        if (handle || FPDF_GetLastError() != FPDF_ERR_PASSWORD)
-            break;
-    }
     firstInsertedPageId_ = -1;
-    insertError_ = 0;
-    if (!handle) {
-        insertError_ = int(FPDF_GetLastError());
+    const ImportedPages imported =
+        ImportPagesOfFile(*model_, path, password, range, index, count, markPages);
+    insertError_ = imported.error;
+    if (!imported.source)
         return nullptr;
-    }
-    CPDF_Document* source = CPDFDocumentFromFPDFDocument(handle);
-    if (markPages && MarkPages())
-        MarkPages()(source, Doc());
-    if (count <= 0) {
-        count = source->GetPageCount();
-        range = QStringLiteral("1-%1").arg(count);
-    }
-    const int before = Doc()->GetPageCount();
-    const QByteArray rangeBytes = range.toLatin1();
-    if (count <= 0 ||
-        !FPDF_ImportPages(FPDFDocumentFromCPDFDocument(Doc()), handle, rangeBytes.constData(), index)) {
-        insertError_ = FPDF_ERR_PAGE;
-        FPDF_CloseDocument(handle);
-        return nullptr;
-    }
-    ReloadInteractiveForm();
     // The pages the engine really added: a range may name fewer or more pages than the count.
-    const int added = Doc()->GetPageCount() - before;
-    for (int i = index; i < index + added; ++i) {
+    for (int i = index; i < index + imported.added; ++i) {
         if (!Doc()->GetPage(i))
             continue;
         PageWidget* page = CreatePage(i, true, true);
@@ -111,7 +71,7 @@ CPDF_Document* QPDFDocument::InsertPages(const QString& path, const QString& pas
     modified_ = true;
     model_->NotePageStructureChanged();
     ClearViewHistory();
-    return source;
+    return imported.source;
 }
 
 void QPDFDocument::InsertBlankPage(int width, int height, const CFX_FloatRect& cropBox, int index) {

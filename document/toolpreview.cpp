@@ -9,7 +9,7 @@
 
 #include "app/settings/globalsettings.h"
 #include "app/util/planegeometry.h"
-#include "document/pagetransforms.h"
+#include "model/pagetransforms.h"
 #include "engine/core/fx_path.h"
 #include "engine/page/cpdf_pageobject.h"
 

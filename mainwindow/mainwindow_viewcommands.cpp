@@ -20,6 +20,7 @@
 #include "document/qpdfdocument.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowform.h"
+#include "model/pageoperations.h"
 #include "tabs/qdoctab.h"
 #include "tabs/qtabpage.h"
 
@@ -229,7 +230,7 @@ void MainWindow::on_actionApply_Redaction_triggered() {
     QString text = (marks == 1 ? tr("Remove the content under 1 mark") : tr("Remove the content under %1 marks").arg(marks)) +
                    (pages == 1 ? tr(" on 1 page?") : tr(" on %1 pages?").arg(pages)) + QLatin1Char(' ') +
                    tr("This cannot be undone after saving.");
-    const QString signatures = doc->InvalidatedSignaturesText();
+    const QString signatures = InvalidatedSignaturesText(doc->GetCPDFDocument());
     if (!signatures.isEmpty())
         text += QStringLiteral("\n\n") + signatures;
     if (QMessageBox::question(this, QLatin1String(Pardeel::kProductName), text, QMessageBox::Yes | QMessageBox::No,

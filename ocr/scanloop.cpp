@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "document/qpdfdocument.h"
+#include "model/pageimport.h"
 #include "ocr/imageprocessing.h"
 #include "platform/system/tempfolder.h"
 
@@ -195,7 +196,7 @@ int InsertScannedPages(QPDFDocument* document, const QStringList& files, ScanDes
             *error = QObject::tr("The scanned pages could not be inserted.");
         return 0;
     }
-    QPDFDocument::CloseSourceDocument(source);
+    CloseImportSource(source);
     return document->PageCount() - before;
 }
 

@@ -18,6 +18,7 @@
 #include "app/util/pagerange.h"
 #include "app/util/uitext.h"
 #include "document/qpdfdocument.h"
+#include "model/pageimport.h"
 #include "model/pageoperations.h"
 #include "mainwindow/mainwindow.h"
 #include "pages/combine/combinefilesdlg.h"
@@ -381,7 +382,7 @@ QStringList InsertFiles(QTabPage* tab, int kind, const QList<QPair<QString, QStr
                     panels->Bookmarks()->AppendOutline(source, &transfer, anchor);
                     RemovePageObjNumMarks(document->GetCPDFDocument());
                 }
-                QPDFDocument::CloseSourceDocument(source);
+                CloseImportSource(source);
             }
         }
         const int added = document->PageCount() - before;

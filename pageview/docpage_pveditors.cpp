@@ -15,7 +15,7 @@
 #include "model/decorationobjects.h"
 #include "document/editmode.h"
 #include "document/pasteplacement.h"
-#include "document/pagetransforms.h"
+#include "model/pagetransforms.h"
 #include "engine/font/cpdf_docpagedata.h"
 #include "engine/font/cpdf_font.h"
 #include "engine/page/cpdf_graphicstates.h"

@@ -32,6 +32,7 @@
 #include "model/pageoperations.h"
 #include "document/pagewidget.h"
 #include "document/qpdfdocument.h"
+#include "model/pageimport.h"
 #include "engine/api/fpdf_formfill.h"
 #include "engine/api/fpdf_render.h"
 #include "engine/api/fpdfview.h"
@@ -148,7 +149,7 @@ DocumentPanels::DocumentPanels(QTabPage* tab, bool attach) : QObject(tab), tab_(
     // Inserted pages carry the object numbers of their source pages until their bookmarks are
     // copied.
     static const bool marksInstalled = [] {
-        QPDFDocument::SetMarkPagesHook(&MarkPagesWithObjNum);
+        SetImportMarkPagesHook(&MarkPagesWithObjNum);
         return true;
     }();
     Q_UNUSED(marksInstalled);
@@ -1043,7 +1044,7 @@ int DocumentPanels::InsertFromFile(const QString& fileName, const QString& range
         ShowMessage(tab_, tr("The pages could not be inserted from \"%1\".").arg(fileName));
         return 0;
     }
-    QPDFDocument::CloseSourceDocument(source);
+    CloseImportSource(source);
     const int added = document->PageCount() - before;
     for (int i = 0; i < added; ++i)
         thumbnails_->InsertThumbnail(pos + i, false);

@@ -24,6 +24,7 @@
 #include "convert/xps/xpsconvert.h"
 #include "print/printcommands.h"
 #include "document/qpdfdocument.h"
+#include "model/pageimageexport.h"
 #include "engine/api/fpdfview.h"
 #include "engine/core/fx_cpucount.h"
 #include "engine_ext/annot/formfillhooks.h"
@@ -132,7 +133,7 @@ int main(int argc, char** argv) {
     JSEngine::SetUserNameProvider([] { return GlobalSettings::GetUserName(GlobalSettings::Instance()); });
     RegisterJSEngineFactory();
     // Page images exported as TIFF go through the conversion subsystem's writers.
-    QPDFDocument::SetTiffWriter({ConvertBmpToTiff, OpenMultipageTiff, AppendTiffToMultipage, CloseMultipageTiff});
+    SetPageImageTiffWriter({ConvertBmpToTiff, OpenMultipageTiff, AppendTiffToMultipage, CloseMultipageTiff});
 
     // A copy started to take over a moved tab gets the document's path in its environment; its
     // own children must not inherit it.

@@ -15,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-#include "document/resourceregistry.h"
+#include "model/resourceregistry.h"
 #include "engine/core/fx_date.h"
 #include "shapes/pdfshape.h"
 

@@ -15,6 +15,7 @@
 #include "app/settings/globalsettings.h"
 #include "app/util/messagebox.h"
 #include "document/qpdfdocument.h"
+#include "model/pageimport.h"
 #include "engine/api/fpdf_doc.h"
 #include "engine/api/fpdfview.h"
 #include "engine/doc/cpdf_dest.h"
@@ -688,12 +689,12 @@ int QTabPage::ReplacePages(const ReplacePagesRequest& request, const QString& pa
                                           : ReplaceSourceFailed;
     }
     if (document_->PageCount() == count) {
-        QPDFDocument::CloseSourceDocument(source);
+        CloseImportSource(source);
         return ReplaceBadRange;
     }
     if (bookmarks)
         emit pagesImportedWithBookmarks(source, range, pages.first());
-    QPDFDocument::CloseSourceDocument(source);
+    CloseImportSource(source);
     for (int i = pages.size() - 1; i >= 0; --i)
         document_->ReplacePages(pages.at(i));
     document_->SetModified();

@@ -216,7 +216,7 @@ private slots:
     }
     void init() {
         doc->SetPageWidgetFactory(nullptr);
-        doc->SetSavePdfVersion(0);
+        doc->Model()->SetSavePdfVersion(0);
     }
 
     void pdfDate() {
@@ -248,7 +248,7 @@ private slots:
             QVERIFY(WriteBytes(dir.Path("header-in.pdf"), source));
             Load(dir.Path("header-in.pdf"));
         }
-        doc->SetSavePdfVersion(version);
+        doc->Model()->SetSavePdfVersion(version);
         QVERIFY(doc->SaveFile(dir.Path("header-out.pdf"), nullptr, false));
         const QByteArray out = ReadFile(dir.Path("header-out.pdf"));
         QCOMPARE(out.left(start.size()), start);
@@ -675,7 +675,7 @@ private slots:
         const QString text = RunTool("pdftotext", {in, "-"});
         Load(in);
         doc->RemoveUnusedElements();
-        doc->SetPdfAMetadata();
+        doc->Model()->SetPdfAMetadata();
         const QString out = dir.Path("optimized-" + QFileInfo(file).fileName());
         QVERIFY(doc->SaveFile(out, nullptr, false));
         QString check;
@@ -777,7 +777,7 @@ private slots:
         record.aes = true;
         record.changed = true;
         doc->SetSecurity(record);
-        doc->SetSavePdfVersion(14);
+        doc->Model()->SetSavePdfVersion(14);
         SetInfo(doc, "Title", "xfa saved");
         const QString out = dir.Path("xfa-out.pdf");
         QVERIFY(doc->SaveFile(out, nullptr, true));
@@ -800,7 +800,7 @@ private slots:
         const char* keys[] = {"Title", "Subject", "Author", "Creator", "Producer", "Keywords"};
         for (int i = 0; i < 6; ++i)
             SetInfo(doc, keys[i], values[i]);
-        doc->SetPdfAMetadata();
+        doc->Model()->SetPdfAMetadata();
         const QString out = dir.Path("meta-out.pdf");
         QVERIFY(doc->SaveFile(out, nullptr, false));
         QVERIFY(doc->SaveFile(out, nullptr, true));

@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "document/formdatafiles.h"
+#include "model/formdatafiles.h"
 #include "engine/api/fpdfview.h"
 #include "engine/forms/cfdf_document.h"
 #include "pageopsfixtures.h"

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "document/pagecommands.h"
+#include "model/pageimport.h"
 #include "engine/api/fpdfview.h"
 #include "engine/page/cpdf_page.h"
 #include "engine/parser/cpdf_array.h"
@@ -66,7 +67,7 @@ private slots:
         CPDF_Document* source = v.doc->InsertPages(dir.Path("three.pdf"), "", range, 0, 0, false);
         QVERIFY(source);
         QCOMPARE(source->GetPageCount(), 3);
-        QPDFDocument::CloseSourceDocument(source);
+        CloseImportSource(source);
         QCOMPARE(range, QString("1-3"));
         QCOMPARE(v.doc->PageCount(), 8);
         QCOMPARE(v.doc->GetCPDFDocument()->GetPageCount(), 8);
@@ -86,7 +87,7 @@ private slots:
         range = "2";
         source = v.doc->InsertPages(dir.Path("three.pdf"), "", range, 4, 1, false);
         QVERIFY(source);
-        QPDFDocument::CloseSourceDocument(source);
+        CloseImportSource(source);
         for (int i = 0; i < v.doc->PageCount(); ++i)
             ids.insert(v.doc->GetPageId(i));
         QCOMPARE(ids.size(), 9);
@@ -149,7 +150,7 @@ private slots:
         QVERIFY(!v.doc->InsertPages(locked, "wrong", range, 0, 0, false));
         CPDF_Document* source = v.doc->InsertPages(locked, password, range, 5, 0, false);
         QVERIFY(source);
-        QPDFDocument::CloseSourceDocument(source);
+        CloseImportSource(source);
         QCOMPARE(v.doc->PageCount(), 8);
     }
 

@@ -11,6 +11,7 @@
 
 #include "app/settings/globalsettings.h"
 #include "controllerfixtures.h"
+#include "model/pageimageexport.h"
 #include "productpage.h"
 #include "tests/rendercompare.h"
 #include "convert/tiff/bmptotiff.h"
@@ -75,7 +76,7 @@ void TestPrintExport::initTestCase() {
     FPDF_InitLibrary();
     QVERIFY(dir_.isValid());
     QVERIFY(QFile::exists(kProbe));
-    QPDFDocument::SetTiffWriter({ConvertBmpToTiff, OpenMultipageTiff, AppendTiffToMultipage, CloseMultipageTiff});
+    SetPageImageTiffWriter({ConvertBmpToTiff, OpenMultipageTiff, AppendTiffToMultipage, CloseMultipageTiff});
     QVector<FixturePage> pages = NumberedPages(3, QSizeF(300, 400));
     QVERIFY(WriteFixturePdf(dir_.Path("three.pdf"), pages));
     QVERIFY(WriteObjectsPdf(dir_.Path("layers.pdf"), LayeredObjects()));

@@ -22,9 +22,10 @@
 #include "controllerfixtures.h"
 #include "productpage.h"
 #include "tests/rendercompare.h"
+#include "document/enginecallbacks.h"
 #include "document/pagecommands.h"
-#include "document/pagetransforms.h"
-#include "document/resourceregistry.h"
+#include "model/pagetransforms.h"
+#include "model/resourceregistry.h"
 #include "engine/api/fpdf_formfill.h"
 #include "engine/api/fpdfview.h"
 #include "engine/forms/cpdf_interform.h"
@@ -40,6 +41,17 @@
 namespace {
 
 // Answers the next modal message box with the button of the given role.
+// The records the engine calls the controller through.
+EngineCallbackRecords Records(QPDFDocument* controller) {
+    EngineCallbackRecords records;
+    FillEngineCallbackRecords(records, controller);
+    return records;
+}
+
+FPDF_WIDESTRING W(const char16_t* text) {
+    return reinterpret_cast<FPDF_WIDESTRING>(text);
+}
+
 void AnswerNextBox(QMessageBox::StandardButton button, QString* seenText = nullptr) {
     QTimer::singleShot(0, [=] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -835,10 +847,11 @@ private slots:
         QCOMPARE(v.doc->LoadPDF(base, ""), 0);
         static QList<int> fired;
         fired.clear();
-        v.doc->SetEngineTimerProc([](int id) { fired.append(id); });
+        // The engine's road: each timer it sets names the procedure the controller calls.
+        EngineCallbackRecords r = Records(v.doc);
         QList<int> ids;
         for (int i = 0; i < 5; ++i)
-            ids.append(v.doc->SetTimer(10));
+            ids.append(r.formFill.FFI_SetTimer(&r.formFill, 10, [](int id) { fired.append(id); }));
         QVERIFY(!ids.contains(0));
         QCOMPARE(v.doc->SetTimer(10), 0);
         v.doc->KillTimer(ids[2], false);
@@ -867,7 +880,8 @@ private slots:
                 }
         });
         char16_t buffer[8] = {};
-        QCOMPARE(v.doc->Response("q", "t", "", false, buffer, 10), 10);
+        EngineCallbackRecords r = Records(v.doc);
+        QCOMPARE(r.jsPlatform.app_response(&r.jsPlatform, W(u"q"), W(u"t"), W(u""), W(u""), false, buffer, 10), 10);
         QCOMPARE(QString::fromUtf16(buffer, 5), QString("abcde"));
         QCOMPARE(int(buffer[5]), 0);
     }
@@ -876,35 +890,37 @@ private slots:
         View v;
         QCOMPARE(v.doc->LoadPDF(base, ""), 0);
         const QByteArray path = base.toUtf8();
-        QCOMPARE(v.doc->GetFilePathBytes(nullptr, 0), path.size());
+        EngineCallbackRecords r = Records(v.doc);
+        QCOMPARE(r.jsPlatform.Doc_getFilePath(&r.jsPlatform, nullptr, 0), path.size());
         QByteArray buffer(path.size() + 4, 'z');
-        QCOMPARE(v.doc->GetFilePathBytes(buffer.data(), 5), 5);
+        QCOMPARE(r.jsPlatform.Doc_getFilePath(&r.jsPlatform, buffer.data(), 5), 5);
         QCOMPARE(buffer.left(5), path.left(5));
         QCOMPARE(buffer[5], 'z');
         const QByteArray name = QFileInfo(base).fileName().toUtf8();
-        QCOMPARE(v.doc->GetExportFileNameBytes(nullptr, 0), name.size());
+        QCOMPARE(r.jsPlatform.Doc_getExportFileName(&r.jsPlatform, nullptr, 0), name.size());
     }
 
     void goToActionAndXfaEvents() {
         View v;
         QCOMPARE(v.doc->LoadPDF(base, ""), 0);
         QSignalSpy go(v.doc, &QPDFDocument::goToPage);
-        v.doc->OnEngineDoGoToAction(3, 1, 10, -5, 1.5);
+        EngineCallbackRecords r = Records(v.doc);
+        r.formFill.FFI_DoGoToAction(&r.formFill, 3, 1, 10, -5, 1.5);
         QCOMPARE(go.count(), 1);
         const dest_t d = go.first().first().value<dest_t>();
         QCOMPARE(d.top, -1.0);
         QCOMPARE(d.pageId, v.doc->GetPageId(3));
         QCOMPARE(d.fitMode, 1);
         v.doc->SetNavigationSuppressed(true);
-        v.doc->OnEngineDoGoToAction(3, 1, 10, 5, 1.5);
-        v.doc->OnDocGotoPage(4);
+        r.formFill.FFI_DoGoToAction(&r.formFill, 3, 1, 10, 5, 1.5);
+        r.jsPlatform.Doc_gotoPage(&r.jsPlatform, 4);
         QCOMPARE(go.count(), 1);
         QCOMPARE(v.doc->CurrentPage(), 0);
         v.doc->SetNavigationSuppressed(false);
-        v.doc->OnDocGotoPage(99);  // out of range: nothing
+        r.jsPlatform.Doc_gotoPage(&r.jsPlatform, 99);  // out of range: nothing
         QCOMPARE(v.doc->CurrentPage(), 0);
         QSignalSpy url(v.doc, &QPDFDocument::openURL);
-        v.doc->OnDoLaunchAction("/bin/sh");
+        r.formFill.FFI_DoLaunchAction(&r.formFill, "/bin/sh");
         QCOMPARE(url.first().at(1).toBool(), true);
         const int removedId = v.doc->GetPageId(2);
         v.doc->OnXFAPageEvent(2, 3);
@@ -916,8 +932,8 @@ private slots:
         QCOMPARE(v.doc->PageCount(), 10);
         QVERIFY(v.doc->GetRulers(9).first);
         QVERIFY(!v.doc->GetRulers(10).first);
-        QVERIFY(!v.doc->OnEngineGetPage(10));
-        QVERIFY(!v.doc->OnEngineGetPage(-1));
+        QVERIFY(!r.formFill.FFI_GetPage(&r.formFill, nullptr, 10));
+        QVERIFY(!r.formFill.FFI_GetPage(&r.formFill, nullptr, -1));
     }
 
     void closeFromScriptKeepsChanges() {

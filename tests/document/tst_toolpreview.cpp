@@ -3,7 +3,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "document/pagetransforms.h"
+#include "model/pagetransforms.h"
 #include "document/toolpreview.h"
 #include "engine/core/fx_path.h"
 #include "engine/page/cpdf_pageobject.h"

@@ -10,7 +10,7 @@
 #include <QTest>
 
 #include "document/editmode.h"
-#include "document/pagetransforms.h"
+#include "model/pagetransforms.h"
 #include "engine/parser/cpdf_array.h"
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_streamacc.h"

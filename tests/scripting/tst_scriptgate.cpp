@@ -13,6 +13,7 @@
 #include <QtTest>
 
 #include "app/settings/globalsettings.h"
+#include "document/enginecallbacks.h"
 #include "document/qpdfdocument.h"
 #include "engine/forms/cpdfdoc_environment.h"
 #include "engine/forms/cpdfsdk_actionhandler.h"
@@ -113,7 +114,13 @@ private slots:
         Open o(path_);
         QString seen;
         AnswerNextBox(QMessageBox::No, &seen);
-        o.doc->Mail("data", false, "to@example.org", "Subject", "cc@example.org", "bcc@example.org", "Body");
+        // The engine's road, through the records it calls the controller by.
+        EngineCallbackRecords records;
+        FillEngineCallbackRecords(records, o.doc.data());
+        char data[] = "data";
+        const auto w = [](const char16_t* text) { return reinterpret_cast<FPDF_WIDESTRING>(text); };
+        records.jsPlatform.Doc_mail(&records.jsPlatform, data, 4, false, w(u"to@example.org"), w(u"Subject"),
+                                    w(u"cc@example.org"), w(u"bcc@example.org"), w(u"Body"));
         QVERIFY2(seen.contains("To: to@example.org"), qPrintable(seen));
         QVERIFY(seen.contains("Cc: cc@example.org"));
         QVERIFY(seen.contains("Bcc: bcc@example.org"));

@@ -1,4 +1,4 @@
-#include "document/colorconversion.h"
+#include "model/colorconversion.h"
 
 #include <QRegularExpression>
 #include <QString>

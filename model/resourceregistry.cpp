@@ -1,4 +1,4 @@
-#include "document/resourceregistry.h"
+#include "model/resourceregistry.h"
 
 #include <QDebug>
 #include <QSet>

@@ -1,4 +1,4 @@
-#include "document/pagetransforms.h"
+#include "model/pagetransforms.h"
 
 #include <algorithm>
 

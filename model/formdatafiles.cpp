@@ -1,4 +1,4 @@
-#include "document/formdatafiles.h"
+#include "model/formdatafiles.h"
 
 #include <QFile>
 #include <QXmlStreamReader>
@@ -15,11 +15,11 @@
 namespace {
 
 // The deepest nesting of field entries followed, as the engine's own import.
-constexpr int kMaxDepth = 32;
+constexpr int kMaxFieldDepth = 32;
 
 void CollectNames(const CPDF_InterForm* form, const CPDF_Array* entries, const QString& prefix, int depth,
                   std::set<const CPDF_Dictionary*>& visited, QStringList& known, QStringList& unknown) {
-    if (!entries || depth > kMaxDepth)
+    if (!entries || depth > kMaxFieldDepth)
         return;
     for (int i = 0; i < entries->GetCount(); ++i) {
         const CPDF_Dictionary* entry = entries->GetDictAt(i);
@@ -75,7 +75,7 @@ std::unique_ptr<CFDF_Document> ReadXfdfFormData(const QString& path) {
                     return nullptr;
                 rootSeen = true;
             } else if (element == QLatin1String("field")) {
-                if (names.size() >= kMaxDepth)
+                if (names.size() >= kMaxFieldDepth)
                     return nullptr;
                 names.append(xml.attributes().value(QLatin1String("name")).toString());
                 values.append(QStringList());
