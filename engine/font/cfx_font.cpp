@@ -2,6 +2,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_ADVANCES_H
 #include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
 #include FT_TYPE1_TABLES_H
@@ -261,10 +262,13 @@ int CFX_Font::GetGlyphWidth(uint32_t glyph) {
     if (!IsValidGlyph(m_Face, glyph))
         return 0;
     std::lock_guard<std::recursive_mutex> lock(m_FaceLock);
-    if (FT_Load_Glyph(m_Face, glyph,
-                      FT_LOAD_NO_SCALE | FT_LOAD_IGNORE_GLOBAL_ADVANCE_WIDTH | FT_LOAD_NO_BITMAP) != 0)
+    // The advance alone, in font units: the metrics tables where the format has them, without
+    // loading the outline.
+    FT_Fixed advance = 0;
+    if (FT_Get_Advance(m_Face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_IGNORE_GLOBAL_ADVANCE_WIDTH | FT_LOAD_NO_BITMAP,
+                       &advance) != 0)
         return 0;
-    return ToThousandths(m_Face->glyph->metrics.horiAdvance, m_Face->units_per_EM);
+    return ToThousandths(advance, m_Face->units_per_EM);
 }
 
 FX_RECT CFX_Font::GetGlyphBBox(uint32_t glyph) {

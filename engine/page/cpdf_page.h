@@ -16,6 +16,7 @@ class CPDF_Stream;
 struct CPDF_AllStates;
 
 struct CPDF_ParseOptions {
+    // Only what a text extraction reads: text objects (no paths or images), without bounds.
     bool m_bTextOnly = false;
     bool m_bMarkedContent = true;
     // Form XObjects become form objects (true) or are flattened into the holder (false).

@@ -206,7 +206,6 @@ void CPDF_TextObject::SetItems(std::vector<uint32_t> codes,
     m_VertOffsets.clear();
     m_CharUnicodes.clear();
     m_bEdited = false;
-    CalcBoundingBox();
 }
 
 void CPDF_TextObject::SetText(int n, const uint32_t* codes, const float* positions) {
@@ -323,9 +322,13 @@ float CPDF_TextObject::GetTextAdvance() const {
 }
 
 void CPDF_TextObject::RecalcPositionData() {
+    RecalcPositions();
+    CalcBoundingBox();
+}
+
+void CPDF_TextObject::RecalcPositions() {
     if (!m_bEdited)
         CalcPositionsFromWidths();
-    CalcBoundingBox();
 }
 
 CFX_FloatRect CPDF_TextObject::ItemBox(int item) const {

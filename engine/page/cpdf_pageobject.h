@@ -112,11 +112,15 @@ public:
     // Replaces the items with codes at explicit positions (no kerning).
     void SetText(int n, const uint32_t* codes, const float* positions);
     void SetSegments(const CFX_ByteString* segments, const float* kernings, int nSegments);
-    // Items with kerning, as the content parser makes them: positions[i] follows item i.
+    // Items with kerning, as the content parser makes them: positions[i] follows item i. The
+    // bounds are left as they were: RecalcPositionData (or CalcBoundingBox) sets them.
     void SetItems(std::vector<uint32_t> codes, std::vector<float> positions, std::vector<float> kernings);
     // Recomputes the item positions from the glyph widths (keeping the stored offsets of an
     // edited object) and the bounds.
     void RecalcPositionData();
+    // The positions alone, bounds untouched: for content parsed only for its text, whose road
+    // never reads the objects' bounds (and so never needs the glyph boxes of the font program).
+    void RecalcPositions();
 
     // Vertical offset of each item in text space; element 0 unused. Empty when none.
     const std::vector<float>& GetVertOffsets() const { return m_VertOffsets; }

@@ -1059,7 +1059,10 @@ void CPDF_StreamContentParser::AddTextObject(const std::vector<CFX_ByteString>& 
     }
     text->SetItems(std::move(codes), std::move(positions), std::move(kerns));
     text->SetCharUnicodes(std::move(unicodes));
-    text->RecalcPositionData();
+    if (m_Options.m_bTextOnly)
+        text->RecalcPositions();
+    else
+        text->RecalcPositionData();
     // Vertical writing advances by the font's vertical metrics (negative: down the page).
     advancePen(text->GetTextAdvance() - trailingKern * size / 1000);
     if (ts->m_TextMode >= 4)

@@ -10,6 +10,34 @@
 
 class CPDF_IndirectObjectHolder;
 
+namespace fx_syntax {
+
+constexpr bool IsWhitespaceByte(uint8_t c) {
+    return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32;
+}
+
+constexpr bool IsDelimiterByte(uint8_t c) {
+    return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' ||
+           c == '/' || c == '%';
+}
+
+// Bytes that are neither whitespace nor delimiters, by table: the lexers test every byte of a
+// word or number.
+struct RegularTable {
+    bool is[256];
+};
+
+constexpr RegularTable MakeRegularTable() {
+    RegularTable t{};
+    for (int c = 0; c < 256; ++c)
+        t.is[c] = !IsWhitespaceByte(static_cast<uint8_t>(c)) && !IsDelimiterByte(static_cast<uint8_t>(c));
+    return t;
+}
+
+inline constexpr RegularTable kRegularBytes = MakeRegularTable();
+
+}  // namespace fx_syntax
+
 class CPDF_SyntaxParser {
 public:
     enum class TokenKind {
@@ -29,14 +57,9 @@ public:
     CPDF_SyntaxParser(const uint8_t* data, size_t size, CPDF_IndirectObjectHolder* holder = nullptr)
         : m_pData(data), m_Size(size), m_pHolder(holder) {}
 
-    static bool IsWhitespace(uint8_t c) {
-        return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32;
-    }
-    static bool IsDelimiter(uint8_t c) {
-        return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' ||
-               c == '/' || c == '%';
-    }
-    static bool IsRegular(uint8_t c) { return !IsWhitespace(c) && !IsDelimiter(c); }
+    static bool IsWhitespace(uint8_t c) { return fx_syntax::IsWhitespaceByte(c); }
+    static bool IsDelimiter(uint8_t c) { return fx_syntax::IsDelimiterByte(c); }
+    static bool IsRegular(uint8_t c) { return fx_syntax::kRegularBytes.is[c]; }
     static bool IsNumeric(uint8_t c) { return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'; }
 
     size_t GetPos() const { return m_Pos; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cwchar>
 #include <cwctype>
 
 #include "engine/font/cpdf_docpagedata.h"
@@ -15,6 +16,33 @@
 namespace {
 
 constexpr int kMaxFormDepth = 32;
+// Letters kept of one glyph's text.
+constexpr size_t kMaxLetters = 8;
+
+// CFX_Matrix::TransformPoint and TransformRect, to the same bits, inline: the text road maps
+// each glyph's origin, end and box.
+inline void MapPoint(const CFX_Matrix& m, float x, float y, float& outX, float& outY) {
+    outX = m.a * x + m.c * y + m.e;
+    outY = m.b * x + m.d * y + m.f;
+}
+
+inline CFX_FloatRect MapBox(const CFX_Matrix& m, const CFX_FloatRect& r) {
+    const float xs[4] = {r.left, r.left, r.right, r.right};
+    const float ys[4] = {r.top, r.bottom, r.top, r.bottom};
+    float px[4], py[4];
+    for (int i = 0; i < 4; ++i)
+        MapPoint(m, xs[i], ys[i], px[i], py[i]);
+    CFX_FloatRect out(r);
+    out.right = out.left = px[0];
+    out.top = out.bottom = py[0];
+    for (int i = 1; i < 4; ++i) {
+        out.right = std::max(out.right, px[i]);
+        out.left = std::min(out.left, px[i]);
+        out.top = std::max(out.top, py[i]);
+        out.bottom = std::min(out.bottom, py[i]);
+    }
+    return out;
+}
 
 bool IsRightToLeft(wchar_t ch) {
     return (ch >= 0x0590 && ch <= 0x08FF) || (ch >= 0xFB1D && ch <= 0xFDFF) || (ch >= 0xFE70 && ch <= 0xFEFF);
@@ -301,30 +329,44 @@ void CPDF_TextPage::CollectText(CPDF_TextObject* text, const CFX_Matrix& matrix,
         // The parser stores the first character of each code's text; the font gives all of it
         // (a ligature's letters, text of several characters). An edited object's stored
         // character wins when the font says otherwise.
-        CFX_WideString unicode;
-        const uint32_t stored = text->GetCharUnicode(i);
+        CFX_WideString fromFont;
         if (font)
-            unicode = font->UnicodeFromCharCode(code);
-        if (stored && (unicode.IsEmpty() || static_cast<uint32_t>(unicode[0]) != stored))
-            unicode = CFX_WideString(std::wstring(1, static_cast<wchar_t>(stored)));
-        // A map that gives U+0000 says the glyph has no text (and a NUL would end the text
-        // for every reader of it); the glyph still takes its room.
-        bool noText = false;
-        if (!unicode.IsEmpty() && unicode.str().find(L'\0') != std::wstring::npos) {
-            std::wstring kept = unicode.str();
-            kept.erase(std::remove(kept.begin(), kept.end(), L'\0'), kept.end());
-            noText = kept.empty();
-            unicode = CFX_WideString(kept);
+            fromFont = font->UnicodeFromCharCode(code);
+        const wchar_t* given = fromFont.c_str();
+        size_t givenLength = fromFont.str().size();
+        const uint32_t stored = text->GetCharUnicode(i);
+        const wchar_t storedChar = static_cast<wchar_t>(stored);
+        if (stored && (givenLength == 0 || static_cast<uint32_t>(given[0]) != stored)) {
+            given = &storedChar;
+            givenLength = 1;
         }
-        // A map that gives only control characters (a carriage return, say) gives nothing a
-        // reader can see or search for: the code is taken as if the map had no value for it.
-        if (!unicode.IsEmpty() && std::all_of(unicode.str().begin(), unicode.str().end(),
-                                              [](wchar_t ch) { return ch < 0x20 || ch == 0x7F; }))
-            unicode.Empty();
+        // A map that gives U+0000 says the glyph has no text (and a NUL would end the text
+        // for every reader of it); the glyph still takes its room. A map that gives only control
+        // characters (a carriage return, say) gives nothing a reader can see or search for: the
+        // code is taken as if the map had no value for it. At most kMaxLetters letters are kept.
+        wchar_t kept[kMaxLetters];
+        size_t keptLength = 0;
+        bool hadNul = false, onlyControls = true;
+        for (size_t k = 0; k < givenLength; ++k) {
+            const wchar_t ch = given[k];
+            if (ch == L'\0') {
+                hadNul = true;
+                continue;
+            }
+            if (keptLength < kMaxLetters)
+                kept[keptLength] = ch;
+            ++keptLength;
+            onlyControls = onlyControls && (ch < 0x20 || ch == 0x7F);
+        }
+        const bool noText = hadNul && keptLength == 0;
+        if (onlyControls)
+            keptLength = 0;
         // A simple font without any Unicode for a code: printable ASCII codes stand for
         // themselves, which is right for most such fonts (Type3 fonts in particular).
-        if (unicode.IsEmpty() && !noText && (!font || !font->IsCIDFont()) && code > 0x20 && code < 0x7F)
-            unicode = CFX_WideString(std::wstring(1, static_cast<wchar_t>(code)));
+        if (keptLength == 0 && !noText && (!font || !font->IsCIDFont()) && code > 0x20 && code < 0x7F) {
+            kept[0] = static_cast<wchar_t>(code);
+            keptLength = 1;
+        }
         float x0 = i > 0 ? text->GetItemPos(i - 1) : 0;
         float y0 = i > 0 && i < static_cast<int>(vert.size()) ? vert[i] : 0;
         float w = text->GetCharWidth(code) * size / 1000;
@@ -332,42 +374,45 @@ void CPDF_TextPage::CollectText(CPDF_TextObject* text, const CFX_Matrix& matrix,
         float endX, endY;
         if (vertical) {
             box = CFX_FloatRect(x0 - size / 2, y0 - size, x0 + size / 2, y0);
-            tm.TransformPoint(x0, y0 - size, endX, endY);
+            MapPoint(tm, x0, y0 - size, endX, endY);
         } else {
             box = CFX_FloatRect(std::min(x0, x0 + w), descent * size / 1000, std::max(x0, x0 + w),
                                 ascent * size / 1000);
             box.bottom += y0;
             box.top += y0;
-            tm.TransformPoint(x0 + w, y0, endX, endY);
+            MapPoint(tm, x0 + w, y0, endX, endY);
         }
-        box = tm.TransformRect(box);
+        box = MapBox(tm, box);
         float ox, oy;
-        tm.TransformPoint(x0, y0, ox, oy);
+        MapPoint(tm, x0, y0, ox, oy);
         // A glyph without Unicode, or a space, that takes no room (a code the font draws as
         // nothing) adds nothing a reader sees, not even a break between the letters on either
         // side; word spacing that moves the next glyph on still makes its gap.
-        if ((unicode.IsEmpty() || unicode == L" ") && !vertical &&
+        if ((keptLength == 0 || (keptLength == 1 && kept[0] == L' ')) && !vertical &&
             std::fabs(w) < 1e-4f * std::max(std::fabs(size), 1.0f))
             continue;
         // Text without Unicode still takes space: it separates the words around it.
-        if (unicode.IsEmpty())
-            unicode = CFX_WideString(std::wstring(1, L' '));
-        std::wstring letters = unicode.str();
-        if (letters.size() == 1 && LigatureLetters(letters[0]))
-            letters = LigatureLetters(letters[0]);
-        if (letters.size() > 8)
-            letters.resize(8);
-        float pieceW = (box.right - box.left) / letters.size();
-        for (size_t k = 0; k < letters.size(); ++k) {
+        if (keptLength == 0) {
+            kept[0] = L' ';
+            keptLength = 1;
+        }
+        const wchar_t* letters = kept;
+        size_t lettersLength = std::min(keptLength, kMaxLetters);
+        if (keptLength == 1 && LigatureLetters(kept[0])) {
+            letters = LigatureLetters(kept[0]);
+            lettersLength = std::min(std::wcslen(letters), kMaxLetters);
+        }
+        float pieceW = (box.right - box.left) / lettersLength;
+        for (size_t k = 0; k < lettersLength; ++k) {
             RawChar rc;
             rc.info.m_Unicode = letters[k];
             rc.info.m_CharCode = code;
-            rc.info.m_Flag = letters.size() > 1 ? FPDFTEXT_CHAR_PIECE : FPDFTEXT_CHAR_NORMAL;
+            rc.info.m_Flag = lettersLength > 1 ? FPDFTEXT_CHAR_PIECE : FPDFTEXT_CHAR_NORMAL;
             rc.info.m_FontSize = pageSize;
             rc.info.m_OriginX = ox;
             rc.info.m_OriginY = oy;
             rc.info.m_CharBox = box;
-            if (letters.size() > 1 && !vertical && std::fabs(dirY) < 0.01f) {
+            if (lettersLength > 1 && !vertical && std::fabs(dirY) < 0.01f) {
                 rc.info.m_CharBox.left = box.left + pieceW * k;
                 rc.info.m_CharBox.right = rc.info.m_CharBox.left + pieceW;
             }
