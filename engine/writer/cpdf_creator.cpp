@@ -572,8 +572,13 @@ void CPDF_Creator::FlushObjectStream() {
     }
     header.push_back('\n');
     const size_t first = header.size();
-    header += m_ObjStmBody;
-    std::vector<uint8_t> packed = FX_FlateEncode(FX_ByteSpan(header), FlateLevel());
+    // The index and the objects are compressed as one without being joined, and the objects'
+    // text goes before the stream is written: a large entry is held once at a time.
+    std::vector<uint8_t> packed = FX_FlateEncode(FX_ByteSpan(header), FX_ByteSpan(m_ObjStmBody), FlateLevel());
+    if (m_ObjStmBody.capacity() > CPDF_WriteBuffer::kFlushSize)
+        std::string().swap(m_ObjStmBody);
+    else
+        m_ObjStmBody.clear();
 
     CPDF_Dictionary dict;
     dict.AddParsed("Type", std::make_unique<CPDF_Name>("ObjStm"));
@@ -585,7 +590,6 @@ void CPDF_Creator::FlushObjectStream() {
     WriteIndirectObject(stmNum, &stream);
     stream.SetObjNum(0);
     m_ObjStmIndex.clear();
-    m_ObjStmBody.clear();
 }
 
 void CPDF_Creator::WriteTrailerEntries(std::string& out, FX_DWORD size, uint64_t prev, bool hasPrev) {

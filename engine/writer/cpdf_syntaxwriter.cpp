@@ -49,6 +49,17 @@ void PDF_AppendLiteralString(std::string& out, const char* data, size_t len) {
     out.reserve(out.size() + len + 2);
     out.push_back('(');
     for (size_t i = 0; i < len; ++i) {
+        // Runs of characters that need no escape go out in one piece.
+        size_t run = i;
+        while (run < len && data[run] != '(' && data[run] != ')' && data[run] != '\\' && data[run] != '\r' &&
+               data[run] != '\n')
+            ++run;
+        if (run > i) {
+            out.append(data + i, run - i);
+            i = run;
+            if (i == len)
+                break;
+        }
         char c = data[i];
         switch (c) {
             case '(':

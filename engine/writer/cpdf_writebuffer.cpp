@@ -7,6 +7,10 @@
 #include "engine/writer/fx_filewrite.h"
 
 void CPDF_WriteBuffer::Append(const void* data, size_t size) {
+    // What would not fit goes after what is buffered, without growing the buffer: a grown buffer
+    // would hold a copy of a large stream beside the stream itself.
+    if (size > m_Buf.capacity() - m_Buf.size())
+        Flush();
     if (size >= kFlushSize) {
         // Large blocks (stream data) go straight to the sink after what is buffered.
         Flush();

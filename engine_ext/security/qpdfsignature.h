@@ -76,6 +76,8 @@ public:
     // OCSP responses of the document's security store (/DSS, its own lists and the signature's
     // /VRI entry). `document` may be null (no store is read).
     void PrepareVerification(CPDF_Document* document, CPDF_Dictionary* value);
+    // The same from what was read already (ReadSignatureInputs, signatureinputs.h).
+    void PrepareVerification(const CmsVerifyInputs& inputs, bool documentTimeStamp);
 
     // Signs the saved file whose signature value dictionary object begins at objectOffset.
     // Everything is computed in memory first; the file is replaced only when the signature fits

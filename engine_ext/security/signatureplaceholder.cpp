@@ -2,7 +2,6 @@
 
 #include <QDateTime>
 #include <QFile>
-#include <QSet>
 
 #include <cstdio>
 #include <limits>
@@ -41,34 +40,6 @@ CFX_ByteString PdfDateNow() {
                          (offset < 0 ? QLatin1Char('-') : QLatin1Char('+')) +
                          QStringLiteral("%1'%2'").arg(hours, 2, 10, QLatin1Char('0')).arg(minutes, 2, 10, QLatin1Char('0'));
     return CFX_ByteString(text.toLatin1().constData());
-}
-
-void Collect(CPDF_Dictionary* field,
-             const QString& parentName,
-             bool parentIsSig,
-             QSet<const CPDF_Dictionary*>* seen,
-             QList<SignatureFieldEntry>* out) {
-    if (!field || seen->contains(field) || seen->size() > 100000)
-        return;
-    seen->insert(field);
-    const CFX_WideString partial = field->GetUnicodeTextBy("T");
-    QString name = parentName;
-    if (field->KeyExist("T"))
-        name = parentName.isEmpty() ? partial.ToQString() : parentName + QLatin1Char('.') + partial.ToQString();
-    const bool isSig = field->KeyExist("FT") ? field->GetNameBy("FT") == "Sig" : parentIsSig;
-    CPDF_Array* kids = field->GetArrayBy("Kids");
-    bool hasFieldKids = false;
-    if (kids) {
-        for (int i = 0; i < kids->GetCount(); ++i) {
-            CPDF_Dictionary* kid = kids->GetDictAt(i);
-            if (kid && kid->KeyExist("T")) {
-                hasFieldKids = true;
-                Collect(kid, name, isSig, seen, out);
-            }
-        }
-    }
-    if (isSig && !hasFieldKids)
-        out->append({field, name});
 }
 
 // The fully qualified name of a field dictionary, its parents followed up to a bound.
@@ -118,17 +89,6 @@ CPDF_Dictionary* FindSignatureField(CPDF_Document* document, const QString& fiel
         }
     }
     return nullptr;
-}
-
-QList<SignatureFieldEntry> CollectSignatureFields(CPDF_Document* document) {
-    QList<SignatureFieldEntry> out;
-    CPDF_Dictionary* root = document ? document->GetRoot() : nullptr;
-    CPDF_Dictionary* form = root ? root->GetDictBy("AcroForm") : nullptr;
-    CPDF_Array* fields = form ? form->GetArrayBy("Fields") : nullptr;
-    QSet<const CPDF_Dictionary*> seen;
-    for (int i = 0; fields && i < fields->GetCount(); ++i)
-        Collect(fields->GetDictAt(i), QString(), false, &seen, &out);
-    return out;
 }
 
 FX_DWORD AddSignaturePlaceholder(CPDF_Document* document,

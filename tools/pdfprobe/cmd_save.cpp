@@ -5,8 +5,6 @@
 // that the write guard accepts.
 #include <cstdio>
 #include <cstring>
-#include <set>
-#include <vector>
 
 #include <QByteArray>
 #include <QString>
@@ -18,65 +16,46 @@
 #include "engine/writer/cpdf_creator.h"
 #include "engine/writer/cpdf_outputcheck.h"
 #include "engine/writer/fx_filewrite.h"
+#include "engine_ext/security/signatureinputs.h"
 #include "tools/pdfprobe/pdfprobe.h"
-// The light tool holds no signature code (it would load the cryptography library at every
-// start): it hands the save of a document with a signature field to its module, which holds the
-// signature check.
-#if defined(PDFPROBE_LIGHT) && !defined(PDFPROBE_RENDER_MODULE)
-#define PDFPROBE_SAVE_HANDS_FORMS_OVER
-#else
-#include "engine_ext/security/qpdfsignature.h"
-#include "engine_ext/security/signatureplaceholder.h"
-#endif
 
 namespace {
 
-#ifdef PDFPROBE_SAVE_HANDS_FORMS_OVER
-// Whether a field of the form, or a field above one, is a signature field: a signature's field
-// is, or inherits its type from one of them. Fields met twice (a cycle) are not read again.
-bool HasSignatureField(CPDF_Document* doc) {
-    CPDF_Dictionary* root = doc->GetRoot();
-    CPDF_Dictionary* form = root ? root->GetDictBy("AcroForm") : nullptr;
-    std::vector<CPDF_Array*> pending{form ? form->GetArrayBy("Fields") : nullptr};
-    std::set<const CPDF_Dictionary*> seen;
-    while (!pending.empty()) {
-        CPDF_Array* fields = pending.back();
-        pending.pop_back();
-        for (int i = 0; fields && i < fields->GetCount(); ++i) {
-            CPDF_Dictionary* field = fields->GetDictAt(i);
-            if (!field || !seen.insert(field).second)
-                continue;
-            if (field->GetNameBy("FT") == "Sig")
-                return true;
-            pending.push_back(field->GetArrayBy("Kids"));
-        }
-    }
-    return false;
-}
-#else
-
 // Whether a signature of the file still matches the bytes it signed (trusted or not): a full save
-// would break it. One already broken keeps nothing by an update.
-bool HoldsIntactSignature(CPDF_Document* doc, const std::string& path) {
-    for (const SignatureFieldEntry& entry : CollectSignatureFields(doc)) {
-        CPDF_Dictionary* value = entry.field->GetDictBy("V");
-        const CPDF_Array* range = value ? value->GetArrayBy("ByteRange") : nullptr;
-        if (!range || range->GetCount() != 4 || range->GetIntegerAt(0) != 0)
-            continue;
-        const CFX_ByteString contents = value->GetStringBy("Contents");
-        const QByteArray bytes(contents.c_str(), contents.GetLength());
-        if (bytes.isEmpty())
-            continue;
-        QPDFSignature signature;
-        signature.SetFileName(QString::fromLocal8Bit(path.c_str()));
-        signature.PrepareVerification(doc, value);
-        signature.SetByteRange(range->GetIntegerAt(1), range->GetIntegerAt(2), range->GetIntegerAt(3));
-        if (signature.CheckSignatureInFile(bytes) && signature.Verify(bytes) >= 0)
-            return true;
+// would break it. One already broken keeps nothing by an update. The light tool holds no
+// cryptography code (it would load the cryptography library at every start): it judges the
+// signatures, when the file has any, through the small module that does.
+bool HoldsIntactSignature(CPDF_Document* doc, const std::string& path, bool* failed) {
+    QList<SignatureCheckRequest> requests = CollectSignatureChecks(doc);
+    if (requests.isEmpty())
+        return false;
+    // Named only here: the locale's text codec costs a megabyte that a file without signatures
+    // does not need. A signature whose bytes are not where its ranges say is broken already:
+    // judging it needs no cryptography.
+    const QString file = QString::fromLocal8Bit(path.c_str());
+    for (int i = requests.size() - 1; i >= 0; --i) {
+        SignatureCheckRequest& request = requests[i];
+        request.path = file;
+        if (!SignatureBytesInFile(file, request.range1, request.range2, request.contents))
+            requests.removeAt(i);
     }
+    if (requests.isEmpty())
+        return false;
+#ifdef PDFPROBE_LIGHT
+    auto stillMatches = reinterpret_cast<bool (*)(const SignatureCheckRequest&)>(
+        PdfProbeModuleFunction("pdfprobe-signature.so", kPdfProbeSignatureCheckName));
+    if (!stillMatches) {
+        *failed = true;
+        return false;
+    }
+#else
+    auto stillMatches = &SignatureStillMatches;
+#endif
+    for (const SignatureCheckRequest& request : requests)
+        if (stillMatches(request))
+            return true;
     return false;
 }
-#endif
 
 }  // namespace
 
@@ -90,20 +69,14 @@ int PdfProbe_save(const PdfProbeArgs& input) {
     if (!handle)
         return loader.ExitCode();
     CPDF_Document* doc = CPDFDocumentFromFPDFDocument(handle);
-#ifdef PDFPROBE_SAVE_HANDS_FORMS_OVER
-    if (!incremental && HasSignatureField(doc)) {
-        FPDF_CloseDocument(handle);
-        return PdfProbeRunInModule("save", "pdfprobe-render.so");
-    }
-#endif
     // An update needs the file's cross-reference data as written; a repaired file is saved in full.
-#ifdef PDFPROBE_SAVE_HANDS_FORMS_OVER
-    // Without a signature field the document holds no signature.
-    const bool keepSigned = false;
-#else
-    const bool keepSigned =
-        !incremental && doc->GetParser() && !doc->GetParser()->IsXRefRebuilt() && HoldsIntactSignature(doc, args[0]);
-#endif
+    bool checkFailed = false;
+    const bool keepSigned = !incremental && doc->GetParser() && !doc->GetParser()->IsXRefRebuilt() &&
+                            HoldsIntactSignature(doc, args[0], &checkFailed);
+    if (checkFailed) {
+        FPDF_CloseDocument(handle);
+        return kPdfProbeCannotHandOver;
+    }
     incremental = incremental || keepSigned;
     CFX_SafeFileWrite out(args[1]);
     if (!out.IsOpen()) {

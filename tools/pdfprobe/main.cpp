@@ -164,6 +164,17 @@ void PdfProbePreloadModule(const char* module) {
         dlopen((folder + module).c_str(), RTLD_NOW | RTLD_LOCAL);
 }
 
+void* PdfProbeModuleFunction(const char* module, const char* function) {
+    const std::string folder = OwnFolder();
+    const std::string path = folder + module;
+    void* handle = folder.empty() ? nullptr : dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
+    void* found = handle ? dlsym(handle, function) : nullptr;
+    if (!found)
+        fprintf(stderr, "pdfprobe: the module %s cannot be loaded: %s\n", path.c_str(),
+                handle ? "it holds no such function" : folder.empty() ? "the folder of pdfprobe cannot be found" : dlerror());
+    return found;
+}
+
 int PdfProbeRunInModule(const char* name, const char* module) {
     return RunInModule(name, module, ArgumentCount(), g_Argv);
 }

@@ -50,6 +50,13 @@ int PdfProbeRunInModule(const char* name, const char* module);
 // commands forked after it find it loaded.
 void PdfProbePreloadModule(const char* module);
 
+// A function of a module in the program's own folder, loaded once (never from a search path);
+// null, with the reason on stderr, when the module or the function cannot be loaded.
+void* PdfProbeModuleFunction(const char* module, const char* function);
+// The signature check of save in the module pdfprobe-signature.so:
+// bool (const SignatureCheckRequest&), engine_ext/security/signatureinputs.h.
+constexpr const char* kPdfProbeSignatureCheckName = "PdfProbeSignatureStillMatches";
+
 // What main does with the program's arguments: runs the command they name; returns its exit code.
 int PdfProbeMain(int argc, char** argv);
 // Whether this build runs the command itself (the light tool hands the others to the full tool).

@@ -216,6 +216,8 @@ FX_ChainResult FX_DecodeChain(FX_ByteSpan in,
 
 // zlib stream at the given level (-1: zlib's default). Never fails for valid input.
 std::vector<uint8_t> FX_FlateEncode(FX_ByteSpan in, int level = -1);
+// The same over two parts one after the other, as if joined (without joining them).
+std::vector<uint8_t> FX_FlateEncode(FX_ByteSpan first, FX_ByteSpan second, int level);
 // PNG predictor (params.Predictor 10-15: the row filter to use; 15 picks per row) or TIFF
 // predictor 2, applied before Flate/LZW. Rows of params.Columns x Colors x BitsPerComponent.
 std::vector<uint8_t> FX_PredictorEncode(FX_ByteSpan in, const FX_DecodeParams& params);

@@ -303,27 +303,41 @@ FX_DecodeResult FX_FlateDecode(FX_ByteSpan in, const FX_DecodeParams& params, si
 }
 
 std::vector<uint8_t> FX_FlateEncode(FX_ByteSpan in, int level) {
+    return FX_FlateEncode(in, FX_ByteSpan(), level);
+}
+
+std::vector<uint8_t> FX_FlateEncode(FX_ByteSpan first, FX_ByteSpan second, int level) {
     z_stream zs{};
     if (level < -1 || level > 9)
         level = -1;
     if (deflateInit(&zs, level) != Z_OK)
         return {};
     std::vector<uint8_t> out;
-    out.resize(deflateBound(&zs, uLong(std::min<size_t>(in.size, 1u << 30))) + 64);
-    zs.next_in = const_cast<Bytef*>(in.data);
-    size_t remaining = in.size;
+    out.resize(deflateBound(&zs, uLong(std::min<size_t>(first.size + second.size, 1u << 30))) + 64);
+    // The parts are fed one after the other; deflate's output does not depend on where its input
+    // is cut, so it is that of the parts joined.
+    const FX_ByteSpan parts[2] = {first, second};
+    size_t part = 0;
+    zs.next_in = const_cast<Bytef*>(first.data);
+    size_t remaining = first.size;
     size_t written = 0;
     for (;;) {
+        while (zs.avail_in == 0 && !remaining && part + 1 < 2) {
+            ++part;
+            zs.next_in = const_cast<Bytef*>(parts[part].data);
+            remaining = parts[part].size;
+        }
         if (zs.avail_in == 0 && remaining) {
             zs.avail_in = uInt(std::min<size_t>(remaining, 1u << 30));
             remaining -= zs.avail_in;
         }
+        const bool more = remaining || zs.avail_in || (part == 0 && second.size);
         if (out.size() - written < 65536)
             out.resize(out.size() * 2 + 65536);
         zs.next_out = out.data() + written;
         zs.avail_out = uInt(std::min<size_t>(out.size() - written, 1u << 30));
         const uInt before = zs.avail_out;
-        const int rc = deflate(&zs, remaining || zs.avail_in ? Z_NO_FLUSH : Z_FINISH);
+        const int rc = deflate(&zs, more ? Z_NO_FLUSH : Z_FINISH);
         written += before - zs.avail_out;
         if (rc == Z_STREAM_END)
             break;

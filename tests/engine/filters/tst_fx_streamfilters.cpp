@@ -213,6 +213,10 @@ void TestStreamFilters::roundTrip() {
     switch (type) {
         case FX_FilterType::Flate:
             encoded = FX_FlateEncode(plain);
+            // Fed in two parts, wherever the cut, the stream is that of the whole.
+            for (size_t cut : {size_t(0), plain.size() / 3, plain.size()})
+                QVERIFY(FX_FlateEncode(FX_ByteSpan(plain.data(), cut),
+                                       FX_ByteSpan(plain.data() + cut, plain.size() - cut), -1) == encoded);
             break;
         case FX_FilterType::LZW:
             encoded = FX_LZWEncode(plain);

@@ -402,7 +402,41 @@ void TestProbeRender::signedDocumentSavedThroughLightTool() {
     QVERIFY2(out.contains("(incremental update, which keeps the signatures)"), out.constData());
     QFile signedFile(dir.filePath("signed.pdf")), saved(dir.filePath("saved.pdf"));
     QVERIFY(signedFile.open(QIODevice::ReadOnly) && saved.open(QIODevice::ReadOnly));
-    QVERIFY(saved.readAll().startsWith(signedFile.readAll()));
+    const QByteArray signedBytes = signedFile.readAll();
+    QVERIFY(saved.readAll().startsWith(signedBytes));
+
+    // The light tool saves a signed file itself: beside it only the signature module, neither the
+    // drawing module nor the full tool. A signature whose bytes are not where its ranges say is
+    // judged broken from the file alone, without that module either, and the file gets a full save.
+    const QString bin = QString::fromUtf8(PARDEEL_BINARY_DIR) + QStringLiteral("/bin/");
+    QVERIFY(QDir(dir.path()).mkpath("alone"));
+    QVERIFY(QFile::copy(bin + "pdfprobe", dir.filePath("alone/pdfprobe")));
+    QVERIFY(QFile::copy(bin + "pdfprobe-signature.so", dir.filePath("alone/pdfprobe-signature.so")));
+    auto runAlone = [&](const QStringList& args, QByteArray* out) {
+        QProcess p;
+        p.start(dir.filePath("alone/pdfprobe"), args);
+        const bool ok = p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        *out = p.readAllStandardOutput() + p.readAllStandardError();
+        return ok;
+    };
+    QVERIFY2(runAlone({"save", dir.filePath("signed.pdf"), dir.filePath("alone.pdf")}, &out), out.constData());
+    QVERIFY2(out.contains("(incremental update, which keeps the signatures)"), out.constData());
+    QVERIFY(QFile::remove(dir.filePath("alone/pdfprobe-signature.so")));
+    QVERIFY2(!runAlone({"save", dir.filePath("signed.pdf"), dir.filePath("unchecked.pdf")}, &out), out.constData());
+    QVERIFY2(out.contains("pdfprobe-signature.so cannot be loaded"), out.constData());
+    QVERIFY(!QFileInfo::exists(dir.filePath("unchecked.pdf")));
+    // The end of the first range moved by one byte: the signature's bytes no longer follow it.
+    QByteArray broken = signedBytes;
+    const QRegularExpressionMatch range =
+        QRegularExpression(QStringLiteral("/ByteRange\\s*\\[\\s*0\\s+(\\d+)")).match(QString::fromLatin1(broken));
+    QVERIFY(range.hasMatch());
+    const int at = range.capturedEnd(1) - 1;
+    broken[at] = broken.at(at) == '0' ? '1' : char(broken.at(at) - 1);
+    QFile brokenFile(dir.filePath("broken.pdf"));
+    QVERIFY(brokenFile.open(QIODevice::WriteOnly) && brokenFile.write(broken) == broken.size());
+    brokenFile.close();
+    QVERIFY2(runAlone({"save", dir.filePath("broken.pdf"), dir.filePath("full.pdf")}, &out), out.constData());
+    QVERIFY2(out.contains("(full save)"), out.constData());
 }
 
 void TestProbeRender::commandModules_data() {
