@@ -1,7 +1,6 @@
 #include "ocr/tesseractengine.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include <QFile>
 
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
@@ -12,8 +11,6 @@
 #include <clocale>
 #include <memory>
 
-#include "app/log/logger.h"
-#include "app/settings/globalsettings.h"
 
 namespace {
 
@@ -53,7 +50,8 @@ TesseractEngine::~TesseractEngine() {
     }
 }
 
-std::unique_ptr<OcrEngine> TesseractEngine::Create(const QString& dataPath, const QString& languages) {
+std::unique_ptr<OcrEngine> TesseractEngine::Start(const QString& dataPath, const QString& languages,
+                                                  const QString& configFile) {
     // The engine reads its data files with the C library's number format.
     std::setlocale(LC_NUMERIC, "C");
     LimitRecognitionThreads();
@@ -65,7 +63,6 @@ std::unique_ptr<OcrEngine> TesseractEngine::Create(const QString& dataPath, cons
     const QByteArray langs = languages.toLatin1();
     if (engine->api_->Init(path.isEmpty() ? nullptr : path.constData(), langs.constData(), tesseract::OEM_DEFAULT,
                            nullptr, 0, nullptr, nullptr, false) != 0) {
-        Logger::Instance()->Log(QStringLiteral("OCRWorker"), QStringLiteral("Tesseract could not start with \"%1\" in %2").arg(languages, dataPath));
         delete engine->api_;
         engine->api_ = nullptr;
         return nullptr;
@@ -73,11 +70,8 @@ std::unique_ptr<OcrEngine> TesseractEngine::Create(const QString& dataPath, cons
     // The engines run side by side, one image each: no inner threads of their own.
     engine->api_->SetVariable("tessedit_parallelize", "0");
     engine->api_->SetPageSegMode(tesseract::PSM_AUTO);
-    if (GlobalSettings* settings = GlobalSettings::Instance()) {
-        const QString config = settings->Value(QStringLiteral("tesseract_ocr_config_file")).toString();
-        if (!config.isEmpty() && QFileInfo(config).isFile())
-            engine->api_->ReadConfigFile(config.toUtf8().constData());
-    }
+    if (!configFile.isEmpty())
+        engine->api_->ReadConfigFile(configFile.toUtf8().constData());
     return engine;
 }
 
@@ -135,13 +129,4 @@ bool TesseractEngine::Recognize(const QImage& source, int dpi, const std::functi
     }
     api_->Clear();
     return true;
-}
-
-QStringList TesseractEngine::InstalledLanguages(const QString& dataPath) {
-    QStringList codes;
-    for (const QFileInfo& info : QDir(dataPath).entryInfoList({QStringLiteral("*.traineddata")}, QDir::Files))
-        if (info.completeBaseName() != QLatin1String("osd"))
-            codes << info.completeBaseName();
-    codes.sort(Qt::CaseSensitive);
-    return codes;
 }

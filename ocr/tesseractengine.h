@@ -21,6 +21,10 @@ public:
     ~TesseractEngine() override;
     // Null when the engine cannot start with that data and those languages.
     static std::unique_ptr<OcrEngine> Create(const QString& dataPath, const QString& languages);
+    // Create's work inside the recognition module (ocr/recognitionkit.h): configFile, when not
+    // empty, is read after the engine starts.
+    static std::unique_ptr<OcrEngine> Start(const QString& dataPath, const QString& languages,
+                                            const QString& configFile);
     bool Recognize(const QImage& image, int dpi, const std::function<void(int)>& progress,
                    const std::function<bool()>& cancelled, QList<RecognizedWord>& words) override;
     // The language codes installed in the folder, sorted.

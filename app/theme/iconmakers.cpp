@@ -7,6 +7,7 @@
 #include <QThread>
 #include <QCoreApplication>
 
+#include "app/theme/deferredicon.h"
 #include "app/theme/thememanager.h"
 
 static void InitIconResources() {
@@ -100,7 +101,7 @@ void AddIconFile(QString& cacheKey,
                  QIcon::Mode mode,
                  QIcon::State state) {
     EnsureIconResources();
-    icon.addFile(path, size, mode, state);
+    AddIconFileDeferred(icon, path, size, mode, state);
     AppendIconKey(cacheKey, path, size, mode, state);
 }
 

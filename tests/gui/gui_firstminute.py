@@ -219,7 +219,18 @@ def first_start():
               (page_width, view_width))
     else:
         check(False, "first start: a page shows in the screenshot")
+    # Recognition and scanning load their libraries on first use, not with the first window.
+    loaded = loaded_libraries(process.pid)
+    for name in ("libtesseract", "liblept", "libopencv_photo", "libsane"):
+        check(not any(library.startswith(name) for library in loaded),
+              "first start: %s is not loaded before it is used" % name)
     quit_program(process, window)
+
+
+def loaded_libraries(pid):
+    """The file names of the shared libraries mapped into the process."""
+    with open("/proc/%d/maps" % pid) as f:
+        return {os.path.basename(line.split()[-1]) for line in f if ".so" in line}
 
 
 def comment_data():

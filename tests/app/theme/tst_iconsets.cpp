@@ -3,9 +3,11 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "app/fonts/fontpickers.h"
+#include "app/theme/deferredicon.h"
 #include "app/theme/iconmakers.h"
 #include "app/theme/thememanager.h"
 
@@ -115,6 +117,14 @@ bool Drawable(const QString& path, const QSize& size = QSize(32, 32)) {
     return false;
 }
 
+// A 16 x 16 SVG square of one colour.
+void WriteSquare(const QString& path, const char* colour) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" height=\"16\">"
+                          "<rect width=\"16\" height=\"16\" fill=\"") + colour + "\"/></svg>");
+}
+
 }  // namespace
 
 class TestIconSets : public QObject {
@@ -210,6 +220,53 @@ private slots:
                 empty << n;
         }
         QCOMPARE(empty, QStringList());
+    }
+
+    // Icon files are read when the icon is first drawn: a file written after its icon was made
+    // draws, as the picture QIcon makes from that file.
+    void filesAreReadWhenFirstDrawn() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("late.svg");
+        const Icon icon = MakeIconFromFile(path);
+        WriteSquare(path, "#0000ff");
+        const QImage drawn = icon.Normal().pixmap(16).toImage();
+        QVERIFY(!drawn.isNull());
+        QCOMPARE(drawn.pixelColor(8, 8), QColor(Qt::blue));
+        QCOMPARE(drawn, QIcon(path).pixmap(16).toImage());
+    }
+
+    // A deferred icon answers as the QIcon made by the same additions: a copy keeps the files added
+    // to it alone, a missing file is passed over, and an icon of missing files only is null.
+    void deferredIconsAnswerAsQIcon() {
+        QTemporaryDir dir;
+        const QString red = dir.filePath("red.svg"), blue = dir.filePath("blue.svg"), missing = dir.filePath("no.svg");
+        WriteSquare(red, "#ff0000");
+        WriteSquare(blue, "#0000ff");
+        QIcon first, plainFirst;
+        AddIconFileDeferred(first, missing, QSize(), QIcon::Disabled, QIcon::Off);
+        plainFirst.addFile(missing, QSize(), QIcon::Disabled, QIcon::Off);
+        AddIconFileDeferred(first, red, QSize(), QIcon::Normal, QIcon::Off);
+        plainFirst.addFile(red, QSize(), QIcon::Normal, QIcon::Off);
+        QIcon copy = first, plainCopy = plainFirst;
+        AddIconFileDeferred(copy, blue, QSize(), QIcon::Active, QIcon::Off);
+        plainCopy.addFile(blue, QSize(), QIcon::Active, QIcon::Off);
+        for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled, QIcon::Active, QIcon::Selected})
+            for (const QIcon::State state : {QIcon::Off, QIcon::On})
+                for (const int size : {16, 24}) {
+                    QCOMPARE(first.pixmap(size, mode, state).toImage(), plainFirst.pixmap(size, mode, state).toImage());
+                    QCOMPARE(copy.pixmap(size, mode, state).toImage(), plainCopy.pixmap(size, mode, state).toImage());
+                    QCOMPARE(first.actualSize(QSize(size, size), mode, state),
+                             plainFirst.actualSize(QSize(size, size), mode, state));
+                }
+        QCOMPARE(first.pixmap(16, QIcon::Active).toImage().pixelColor(8, 8), QColor(Qt::red));
+        QCOMPARE(copy.pixmap(16, QIcon::Active).toImage().pixelColor(8, 8), QColor(Qt::blue));
+        QIcon none;
+        AddIconFileDeferred(none, missing, QSize(), QIcon::Normal, QIcon::Off);
+        QVERIFY(none.isNull());
+        QVERIFY(QIcon(missing).isNull());
+        QIcon empty;
+        AddIconFileDeferred(empty, QString(), QSize(), QIcon::Normal, QIcon::Off);
+        QVERIFY(empty.isNull());
     }
 
     void darkVariantDiffersFromNormal() {
