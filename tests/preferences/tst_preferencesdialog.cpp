@@ -838,12 +838,18 @@ private slots:
             {"OpenJPEG", "libopenjp2"}, {"libtiff", "libtiff"},      {"OpenSSL", "libcrypto"},
             {"Tesseract", "libtesseract"}, {"Leptonica", "liblept"}, {"OpenCV", "libopencv_core"},
             {"SANE", "libsane"}};
-        const QStringList openedAtRunTime = {"Little CMS", "libsecret"};
+        // Opened by the program on first use: the colour, key-ring, JPEG 2000 and scanner
+        // libraries directly, text recognition through its module, which links them.
+        const QStringList openedAtRunTime = {"Little CMS", "libsecret", "OpenJPEG", "SANE"};
+        const QStringList inRecognitionModule = {"Tesseract", "Leptonica"};
+        const QString module = QString::fromUtf8(PARDEEL_BINARY_DIR) + "/bin/pardeel-recognition.so";
+        const QString moduleLdd = QFile::exists(module) ? RunTool("ldd", {module}, &code) : QString();
         for (const QString& name : AboutDialog::LibraryNames()) {
             if (openedAtRunTime.contains(name))
                 continue;
             QVERIFY2(sonames.contains(name), qPrintable(name));
-            QVERIFY2(ldd.contains(sonames.value(name)), qPrintable(name));
+            const QString& linked = inRecognitionModule.contains(name) ? moduleLdd : ldd;
+            QVERIFY2(linked.contains(sonames.value(name)), qPrintable(name));
         }
     }
 };
