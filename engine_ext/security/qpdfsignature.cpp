@@ -50,10 +50,6 @@ SigningCertificateInfo MakeRecord(const CertificateStoreEntry& entry) {
     return record;
 }
 
-bool IsHexDigit(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
-
 }  // namespace
 
 void QPDFSignature::LoadCertificates(bool onlySigning) {
@@ -148,7 +144,7 @@ bool QPDFSignature::SignBytes(QByteArray& data, qint64 objectOffset) {
         return false;
     }
     for (qint64 i = range1 + 1; i < range2 - 1; ++i) {
-        if (!IsHexDigit(data.at(static_cast<int>(i))))
+        if (!IsSignatureHexDigit(data.at(static_cast<int>(i))))
             return false;
     }
     const qint64 range3 = fileSize - range2;

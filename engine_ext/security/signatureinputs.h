@@ -9,6 +9,11 @@
 class CPDF_Dictionary;
 class CPDF_Document;
 
+// A hexadecimal digit of a signature's /Contents string.
+inline bool IsSignatureHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
 // What one signature of a saved file is judged by, read from the document without the
 // cryptography code: the file, the three numbers of /ByteRange [0 a b c], the /Contents bytes,
 // whether it is a document time stamp, the claimed signing time and the security store.

@@ -11,10 +11,6 @@
 
 namespace {
 
-bool IsHexDigit(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
-
 bool IsPdfWhitespace(char c) {
     return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
 }
@@ -69,7 +65,7 @@ bool QPDFSignature::RangesAreSane(const QByteArray& contents) const {
     digits.reserve(gap.size());
     for (int i = 1; i + 1 < gap.size(); ++i) {
         const char c = gap.at(i);
-        if (IsHexDigit(c))
+        if (IsSignatureHexDigit(c))
             digits.append(c);
         else if (!IsPdfWhitespace(c))
             return false;
