@@ -37,8 +37,6 @@ const Command kCommands[] = {
 struct ModuleCommand {
     const char* name;
     const char* module;
-    // An option that the full tool's own copy of the command serves instead (null: none).
-    const char* builtInWith = nullptr;
 };
 
 const ModuleCommand kModuleCommands[] = {
@@ -48,8 +46,6 @@ const ModuleCommand kModuleCommands[] = {
     {"export", "pdfprobe-convert.so"},
     {"tables", "pdfprobe-convert.so"},
     {"export_images", "pdfprobe-convert.so"},
-#endif
-#ifndef PDFPROBE_LIGHT
     {"print", "pdfprobe-print.so"},
 #endif
 #ifdef PDFPROBE_LIGHT
@@ -73,20 +69,6 @@ const char* ModuleOf(const std::string& name) {
     for (const ModuleCommand& m : kModuleCommands)
         if (name == m.name)
             return m.module;
-    return nullptr;
-}
-
-// The module that runs the command with these arguments; null when the tool runs it itself, or
-// (the light tool) hands it to the full tool.
-const char* ModuleFor(const std::string& name, int argc, char** argv) {
-    for (const ModuleCommand& m : kModuleCommands) {
-        if (name != m.name)
-            continue;
-        for (int i = 2; m.builtInWith && i < argc; ++i)
-            if (strcmp(argv[i], m.builtInWith) == 0)
-                return nullptr;
-        return m.module;
-    }
     return nullptr;
 }
 
@@ -217,7 +199,7 @@ int PdfProbeMain(int argc, char** argv) {
         return Usage();
     if (const Command* found = FindCommand(argv[1])) {
         const Command& c = *found;
-        const char* module = ModuleFor(c.name, argc, argv);
+        const char* module = ModuleOf(c.name);
         if (module)
             return RunInModule(c.name, module, argc, argv);
         if (!c.run) {
