@@ -10,18 +10,17 @@
 #include "model/documentfonts.h"
 #include "model/documentmodel.h"
 #include "model/enginepageset.h"
+#include "pageview/enginepageshapes.h"
 #include "pageview/recognizedwords.h"
 #include "shapes/pageshapelist.h"
 #include "shapes/pdfshape.h"
 #include "shapes/pdfshapecontainer.h"
 
+// The page's objects as shapes (a run reads and writes no annotation), and its image copies.
 struct EngineOcrTarget::PageShapes {
-    CPDF_Page* page = nullptr;
-    CFX_FloatRect box;  // the shapes hold its address
-    int rotation = 0;
-    QList<PDFShape*> shapes;
+    PageShapes(EnginePageSet& set, int index) : built(set, index, false) {}
+    EnginePageShapes built;
     QList<OcrImage> copies;  // guarded by the recognition lock
-    ~PageShapes() { qDeleteAll(shapes); }
 };
 
 EngineOcrTarget::EngineOcrTarget(DocumentModel& model, CPDF_Font* font)
@@ -41,16 +40,9 @@ EngineOcrTarget::PageShapes* EngineOcrTarget::Page(int index) {
         if (found != shapes_.end())
             return found->second.get();
     }
-    CPDF_Page* page = pages_.EnginePage(index);
-    if (!page)
+    if (!pages_.EnginePage(index))
         return nullptr;
-    auto entry = std::make_unique<PageShapes>();
-    entry->page = page;
-    entry->box = page->GetPageBBox();
-    entry->rotation = page->GetPageRotation();
-    // The page's objects at the settings of a new page view (normal grips, 100 % zoom).
-    QList<CPDFSDK_Annot*> replies;
-    AppendPageShapes(page, nullptr, &entry->box, 0, 1.0, entry->rotation, entry->shapes, replies);
+    auto entry = std::make_unique<PageShapes>(pages_, index);
     PageShapes* raw = entry.get();
     QMutexLocker locker(&shapesLock_);
     shapes_.emplace(index, std::move(entry));
@@ -86,23 +78,23 @@ void EngineOcrTarget::LoadShapes(int index) {
 
 QList<PDFShape*> EngineOcrTarget::Shapes(int index) {
     PageShapes* p = Page(index);
-    return p ? p->shapes : QList<PDFShape*>();
+    return p ? p->built.shapes : QList<PDFShape*>();
 }
 
 CFX_FloatRect EngineOcrTarget::PageBox(int index) {
     PageShapes* p = Page(index);
-    return p ? p->box : CFX_FloatRect();
+    return p ? p->built.pageBox : CFX_FloatRect();
 }
 
 int EngineOcrTarget::PageRotation(int index) {
     PageShapes* p = Page(index);
-    return p ? p->rotation : 0;
+    return p ? p->built.parts.rotation : 0;
 }
 
 QList<PDFShape*> EngineOcrTarget::RecognizedTextLayer(int index) {
     QList<PDFShape*> layer;
     if (PageShapes* p = Page(index))
-        for (PDFShape* shape : p->shapes)
+        for (PDFShape* shape : p->built.shapes)
             if (IsRecognizedTextLayerShape(shape))
                 layer << shape;
     return layer;
@@ -148,14 +140,16 @@ void EngineOcrTarget::PlaceWord(int index, CPDF_Font* font, const OcrWordRecord&
         return;
     int position = -1;
     PDFShape* shape = PlaceRecognizedWordObject(
-        p->page, p->box, p->rotation, font, word, text, wordRect, baseline,
-        [p](CPDF_PageObject* object) { return CreatePageObjectShape(object, &p->box, 0, 1.0, p->rotation); },
+        p->built.page, p->built.pageBox, p->built.parts.rotation, font, word, text, wordRect, baseline,
+        [p](CPDF_PageObject* object) {
+            return CreatePageObjectShape(object, &p->built.pageBox, 0, 1.0, p->built.parts.rotation);
+        },
         &position);
     if (position < 0)
         return;
     pages_.ObjectsChanged(index);
     if (shape)
-        p->shapes.insert(std::min(position, int(p->shapes.size())), shape);
+        p->built.shapes.insert(std::min(position, int(p->built.shapes.size())), shape);
 }
 
 void EngineOcrTarget::RemoveWords(int index, const QList<PDFShape*>& words) {
@@ -164,12 +158,12 @@ void EngineOcrTarget::RemoveWords(int index, const QList<PDFShape*>& words) {
         return;
     bool removed = false;
     for (PDFShape* shape : words) {
-        const int at = p->shapes.indexOf(shape);
+        const int at = p->built.shapes.indexOf(shape);
         if (at < 0)
             continue;
-        p->shapes.removeAt(at);
+        p->built.shapes.removeAt(at);
         if (CPDF_PageObject* object = shape->GetPageObject())
-            p->page->GetPageObjectList()->Remove(object);
+            p->built.page->GetPageObjectList()->Remove(object);
         delete shape;
         removed = true;
     }
@@ -179,5 +173,5 @@ void EngineOcrTarget::RemoveWords(int index, const QList<PDFShape*>& words) {
 
 void EngineOcrTarget::ImagesRewritten(int index) {
     if (PageShapes* p = Page(index))
-        p->page->ClearRenderCache();
+        p->built.page->ClearRenderCache();
 }

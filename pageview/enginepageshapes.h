@@ -20,7 +20,17 @@
 // of Save Optimized work on where no page view exists.
 class EnginePageShapes {
 public:
-    EnginePageShapes(EnginePageSet& set, int index) {
+    // The model's form-layer view of a loaded page, null without one.
+    static CPDFSDK_PageView* FormView(EnginePageSet& set, CPDF_Page* page) {
+        if (!page || !set.FormHandle())
+            return nullptr;
+        auto* env = reinterpret_cast<CPDFDoc_Environment*>(set.FormHandle());
+        CPDFSDK_Document* sdk = env->GetSDKDocument();
+        return sdk ? sdk->GetPageView(page, false) : nullptr;
+    }
+
+    // withAnnotations false: the page's objects alone, no annotation read.
+    EnginePageShapes(EnginePageSet& set, int index, bool withAnnotations = true) {
         page = set.EnginePage(index);
         parts.page = page;
         parts.width = set.Width(index);
@@ -34,13 +44,8 @@ public:
         }
         parts.pageBox = &pageBox;
         parts.shapes = &shapes;
-        CPDFSDK_PageView* view = nullptr;
-        if (page && set.FormHandle()) {
-            auto* env = reinterpret_cast<CPDFDoc_Environment*>(set.FormHandle());
-            if (CPDFSDK_Document* sdk = env->GetSDKDocument())
-                view = sdk->GetPageView(page, false);
-        }
-        QList<CPDFSDK_Annot*> replies;
+        if (withAnnotations)
+            view = FormView(set, page);
         AppendPageShapes(page, view, &pageBox, 0, 1.0, parts.rotation, shapes, replies);
     }
     ~EnginePageShapes() { qDeleteAll(shapes); }
@@ -61,7 +66,10 @@ public:
     }
 
     CPDF_Page* page = nullptr;
+    CPDFSDK_PageView* view = nullptr;  // the page's form-layer view, when annotations were read
     CFX_FloatRect pageBox;
     QList<PDFShape*> shapes;
+    // The replies, which get no shape of their own; AdoptPageReplies hangs them on their comments.
+    QList<CPDFSDK_Annot*> replies;
     PageShapeExportParts parts;
 };

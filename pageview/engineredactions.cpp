@@ -3,9 +3,7 @@
 #include <QList>
 
 #include "engine/core/fx_coordinates.h"
-#include "engine/forms/cpdfdoc_environment.h"
 #include "engine/forms/cpdfsdk_annot.h"
-#include "engine/forms/cpdfsdk_document.h"
 #include "engine/forms/cpdfsdk_pageview.h"
 #include "engine/page/cpdf_page.h"
 #include "engine/page/cpdf_pageobject.h"
@@ -15,21 +13,12 @@
 #include "engine_ext/annotwriter/annotwriter.h"
 #include "model/enginepageset.h"
 #include "model/redactionsupport.h"
+#include "pageview/enginepageshapes.h"
 #include "pageview/redactionpass.h"
 #include "shapes/annotshape.h"
-#include "shapes/pageshapelist.h"
 #include "shapes/pdfshape.h"
 
 namespace {
-
-// The model's form-layer view of a loaded page, null without one.
-CPDFSDK_PageView* FormViewOf(EnginePageSet& set, CPDF_Page* page) {
-    if (!page || !set.FormHandle())
-        return nullptr;
-    auto* env = reinterpret_cast<CPDFDoc_Environment*>(set.FormHandle());
-    CPDFSDK_Document* sdk = env->GetSDKDocument();
-    return sdk ? sdk->GetPageView(page, false) : nullptr;
-}
 
 // Whether the page dictionary lists a Redact annotation, read without loading the page.
 bool ListsRedactMark(CPDF_Dictionary* pageDict) {
@@ -42,45 +31,35 @@ bool ListsRedactMark(CPDF_Dictionary* pageDict) {
     return false;
 }
 
-// One engine page's shapes for the pass, made with the settings of a new page view (normal
-// grips, 100 % zoom), with the replies hung on the comments they answer as the page view hangs
-// them; deleted with it.
+// One engine page's shapes for the pass, made as for the exports, with the replies hung on the
+// comments they answer as the page view hangs them; deleted with it.
 class EngineRedactionPage : public RedactionPage {
 public:
-    EngineRedactionPage(EnginePageSet& set, int index, CPDF_Document* document) : document(document) {
-        page = set.EnginePage(index);
-        if (!page)
-            return;
-        pageBox = page->GetPageBBox();
-        rotation = page->GetPageRotation();
-        view = FormViewOf(set, page);
-        QList<CPDFSDK_Annot*> replies;
-        AppendPageShapes(page, view, &pageBox, 0, 1.0, rotation, shapes, replies);
-        if (view)
-            AdoptPageReplies(shapes, replies);
+    EngineRedactionPage(EnginePageSet& set, int index, CPDF_Document* document)
+        : built(set, index), document(document) {
+        if (built.view)
+            AdoptPageReplies(built.shapes, built.replies);
     }
-    ~EngineRedactionPage() override { qDeleteAll(shapes); }
-    EngineRedactionPage(const EngineRedactionPage&) = delete;
-    EngineRedactionPage& operator=(const EngineRedactionPage&) = delete;
 
-    QList<PDFShape*>& Shapes() override { return shapes; }
-    CPDF_Page* EnginePage() override { return page; }
+    QList<PDFShape*>& Shapes() override { return built.shapes; }
+    CPDF_Page* EnginePage() override { return built.page; }
     CPDF_Document* Document() override { return document; }
-    const CFX_FloatRect* PageBox() override { return &pageBox; }
+    const CFX_FloatRect* PageBox() override { return &built.pageBox; }
     unsigned char LargeGrips() override { return 0; }
     double Zoom() override { return 1.0; }
-    int Rotation() override { return rotation; }
+    int Rotation() override { return built.parts.rotation; }
     void RemoveShapes(const QList<int>& indexes) override {
-        CPDF_PageObjectList* list = page->GetPageObjectList();
+        QList<PDFShape*>& shapes = built.shapes;
+        CPDF_PageObjectList* list = built.page->GetPageObjectList();
         for (auto it = indexes.rbegin(); it != indexes.rend(); ++it) {
             if (*it < 0 || *it >= shapes.size())
                 continue;
             PDFShape* shape = shapes.takeAt(*it);
             if (shape->IsAnnotation()) {
                 CPDFSDK_Annot* annot = shape->GetAnnot();
-                DeletePageReplies(static_cast<AnnotShape*>(shape), view);
-                if (view && annot)
-                    view->DeleteAnnot(annot);
+                DeletePageReplies(static_cast<AnnotShape*>(shape), built.view);
+                if (built.view && annot)
+                    built.view->DeleteAnnot(annot);
             } else if (shape->GetPageObject()) {
                 list->Remove(shape->GetPageObject());
             }
@@ -89,12 +68,8 @@ public:
     }
 
 private:
+    EnginePageShapes built;
     CPDF_Document* document;
-    CPDF_Page* page = nullptr;
-    CPDFSDK_PageView* view = nullptr;
-    CFX_FloatRect pageBox;
-    int rotation = 0;
-    QList<PDFShape*> shapes;
 };
 
 }  // namespace
@@ -103,7 +78,7 @@ bool EnginePageRedactions::Mark(int index, const CFX_FloatRect& area) {
     if (index < 0 || index >= pages.Count())
         return false;
     CPDF_Page* page = pages.EnginePage(index);
-    CPDFSDK_PageView* view = FormViewOf(pages, page);
+    CPDFSDK_PageView* view = EnginePageShapes::FormView(pages, page);
     if (!page || !view || !document)
         return false;
     CFX_FloatRect r = area;
