@@ -44,11 +44,6 @@ CFX_FloatRect ShapePageRect(PDFShape* shape) {
     return CFX_FloatRect();
 }
 
-bool Contains(const CFX_FloatRect& outer, const CFX_FloatRect& inner) {
-    return inner.left >= outer.left && inner.right <= outer.right && inner.bottom >= outer.bottom &&
-           inner.top <= outer.top;
-}
-
 // A widget under a mark takes its field's value with it. When the field has other widgets it
 // stays with them, and they are drawn again without the value.
 void ClearValueOfSharedField(CPDFSDK_Annot* annot) {
@@ -179,7 +174,7 @@ RedactionOutcome ApplyPageRedactions(RedactionPage& page, QFontSubset* overlayCo
             const CFX_FloatRect bounds = ShapePageRect(shape);
             if (!FloatRectsOverlap(bounds, area))
                 continue;
-            if (shape->IsAnnotation() || Contains(area, bounds)) {
+            if (shape->IsAnnotation() || area.Contains(bounds)) {
                 shape->SetMarked(true);
                 continue;
             }
@@ -286,7 +281,6 @@ PDFShape* MakeRedactionTextOverlay(RedactionPage& page, const CFX_FloatRect& r, 
 }
 
 void AdoptPageReplies(QList<PDFShape*>& shapes, QList<CPDFSDK_Annot*>& pending) {
-
     // A reply to a reply may come before the reply it answers: offer what is left until a round
     // hangs nothing more.
     bool progress = true;
@@ -312,7 +306,6 @@ void AdoptPageReplies(QList<PDFShape*>& shapes, QList<CPDFSDK_Annot*>& pending) 
         }
     }
 }
-
 
 void DeletePageReplies(AnnotShape* shape, CPDFSDK_PageView* view) {
     if (!shape || !view)
