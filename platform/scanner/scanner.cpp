@@ -4,13 +4,13 @@
 #include <QMutex>
 #include <QTemporaryFile>
 
-#include <dlfcn.h>
 #include <sane/sane.h>
 #include <sane/saneopts.h>
 
 #include <cstring>
-#include <type_traits>
 #include <vector>
+
+#include "engine/core/fx_dynamiclibrary.h"
 
 namespace {
 
@@ -18,7 +18,17 @@ namespace {
 // It is opened by name rather than linked: the library and what it brings (libusb, udev, libxml2,
 // the backends' own libraries) would otherwise load with every start of the program, scanner or
 // not. A library that is missing or lacks a function counts as a scanner library that cannot start.
-class SaneLibrary {
+#define SANE_FUNCTIONS(X)                                                                         \
+    X(sane_init)                                                                                  \
+    X(sane_exit) X(sane_strstatus) X(sane_get_devices) X(sane_open) X(sane_close)                 \
+        X(sane_get_option_descriptor) X(sane_control_option) X(sane_get_parameters) X(sane_start) \
+            X(sane_read) X(sane_cancel)
+
+struct SaneApi {
+    SANE_FUNCTIONS(FX_DECLARE_LIBRARY_FUNCTION)
+};
+
+class SaneLibrary : public SaneApi {
 public:
     static SaneLibrary& Get() {
         static SaneLibrary library;
@@ -26,53 +36,20 @@ public:
     }
     bool ok() const { return ok_; }
 
-    decltype(&::sane_init) init = nullptr;
-    decltype(&::sane_exit) exit = nullptr;
-    decltype(&::sane_strstatus) strstatus = nullptr;
-    decltype(&::sane_get_devices) get_devices = nullptr;
-    decltype(&::sane_open) open = nullptr;
-    decltype(&::sane_close) close = nullptr;
-    decltype(&::sane_get_option_descriptor) get_option_descriptor = nullptr;
-    decltype(&::sane_control_option) control_option = nullptr;
-    decltype(&::sane_get_parameters) get_parameters = nullptr;
-    decltype(&::sane_start) start = nullptr;
-    decltype(&::sane_read) read = nullptr;
-    decltype(&::sane_cancel) cancel = nullptr;
-
 private:
     SaneLibrary() {
-        QByteArray file = qgetenv("PARDEEL_SANE_LIBRARY");
-        if (file.isEmpty())
-            file = QByteArrayLiteral("libsane.so.1");
         // The library stays loaded until the process ends (sane_exit runs at exit).
-        void* library = dlopen(file.constData(), RTLD_NOW | RTLD_LOCAL);
-        if (!library)
-            return;
-        bool complete = true;
-        auto resolve = [&](const char* symbol, auto& function) {
-            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, symbol));
-            complete = complete && function;
-        };
-        resolve("sane_init", init);
-        resolve("sane_exit", exit);
-        resolve("sane_strstatus", strstatus);
-        resolve("sane_get_devices", get_devices);
-        resolve("sane_open", open);
-        resolve("sane_close", close);
-        resolve("sane_get_option_descriptor", get_option_descriptor);
-        resolve("sane_control_option", control_option);
-        resolve("sane_get_parameters", get_parameters);
-        resolve("sane_start", start);
-        resolve("sane_read", read);
-        resolve("sane_cancel", cancel);
-        if (!complete)
+        const bool loaded = FX_LoadLibraryApi(
+            static_cast<SaneApi*>(this), {"libsane.so.1"},
+            [](auto resolve, SaneApi* api) { return SANE_FUNCTIONS(FX_RESOLVE_LIBRARY_FUNCTION) true; });
+        if (!loaded)
             return;
         SANE_Int version = 0;
-        ok_ = init(&version, nullptr) == SANE_STATUS_GOOD;
+        ok_ = sane_init(&version, nullptr) == SANE_STATUS_GOOD;
     }
     ~SaneLibrary() {
         if (ok_)
-            exit();
+            sane_exit();
     }
     bool ok_ = false;
 };
@@ -82,7 +59,7 @@ SaneLibrary& Sane() {
 }
 
 QString StatusText(SANE_Status status) {
-    return QString::fromLocal8Bit(Sane().strstatus(status));
+    return QString::fromLocal8Bit(Sane().sane_strstatus(status));
 }
 
 SANE_Handle H(void* handle) {
@@ -97,7 +74,7 @@ ScannerSession::ScannerSession() {
 
 ScannerSession::~ScannerSession() {
     if (handle_)
-        Sane().close(H(handle_));
+        Sane().sane_close(H(handle_));
 }
 
 QList<ScannerDevice> ScannerSession::ListDevices(QString* error) {
@@ -108,7 +85,7 @@ QList<ScannerDevice> ScannerSession::ListDevices(QString* error) {
         return list;
     }
     const SANE_Device** devices = nullptr;
-    const SANE_Status status = Sane().get_devices(&devices, SANE_FALSE);
+    const SANE_Status status = Sane().sane_get_devices(&devices, SANE_FALSE);
     if (status != SANE_STATUS_GOOD) {
         if (error)
             *error = StatusText(status);
@@ -122,7 +99,7 @@ QList<ScannerDevice> ScannerSession::ListDevices(QString* error) {
 
 bool ScannerSession::Open(const QString& name, QString* error) {
     if (handle_) {
-        Sane().close(H(handle_));
+        Sane().sane_close(H(handle_));
         handle_ = nullptr;
     }
     if (!Sane().ok()) {
@@ -131,7 +108,7 @@ bool ScannerSession::Open(const QString& name, QString* error) {
         return false;
     }
     SANE_Handle handle = nullptr;
-    const SANE_Status status = Sane().open(name.toLocal8Bit().constData(), &handle);
+    const SANE_Status status = Sane().sane_open(name.toLocal8Bit().constData(), &handle);
     if (status != SANE_STATUS_GOOD) {
         if (error)
             *error = StatusText(status);
@@ -146,7 +123,7 @@ int ScannerSession::FindOption(const QString& name) const {
         return -1;
     const QByteArray wanted = name.toLatin1();
     for (int i = 1;; ++i) {
-        const SANE_Option_Descriptor* d = Sane().get_option_descriptor(H(handle_), i);
+        const SANE_Option_Descriptor* d = Sane().sane_get_option_descriptor(H(handle_), i);
         if (!d)
             return -1;
         if (d->name && wanted == d->name)
@@ -159,7 +136,8 @@ ScannerOffer ScannerSession::Offer() const {
     auto strings = [this](const char* name) {
         QStringList list;
         const int index = FindOption(QLatin1String(name));
-        const SANE_Option_Descriptor* d = index > 0 ? Sane().get_option_descriptor(H(handle_), index) : nullptr;
+        const SANE_Option_Descriptor* d =
+            index > 0 ? Sane().sane_get_option_descriptor(H(handle_), index) : nullptr;
         if (d && SANE_OPTION_IS_ACTIVE(d->cap) && d->constraint_type == SANE_CONSTRAINT_STRING_LIST)
             for (int i = 0; d->constraint.string_list[i]; ++i)
                 list << QString::fromLocal8Bit(d->constraint.string_list[i]);
@@ -168,7 +146,8 @@ ScannerOffer ScannerSession::Offer() const {
     offer.sources = strings(SANE_NAME_SCAN_SOURCE);
     offer.modes = strings(SANE_NAME_SCAN_MODE);
     const int index = FindOption(QLatin1String(SANE_NAME_SCAN_RESOLUTION));
-    const SANE_Option_Descriptor* d = index > 0 ? Sane().get_option_descriptor(H(handle_), index) : nullptr;
+    const SANE_Option_Descriptor* d =
+        index > 0 ? Sane().sane_get_option_descriptor(H(handle_), index) : nullptr;
     if (d && SANE_OPTION_IS_ACTIVE(d->cap)) {
         auto value = [d](SANE_Word w) { return d->type == SANE_TYPE_FIXED ? int(SANE_UNFIX(w)) : int(w); };
         if (d->constraint_type == SANE_CONSTRAINT_WORD_LIST) {
@@ -179,7 +158,8 @@ ScannerOffer ScannerSession::Offer() const {
             offer.maxResolution = value(d->constraint.range->max);
         }
         SANE_Word current = 0;
-        if (Sane().control_option(H(handle_), index, SANE_ACTION_GET_VALUE, &current, nullptr) == SANE_STATUS_GOOD)
+        if (Sane().sane_control_option(H(handle_), index, SANE_ACTION_GET_VALUE, &current, nullptr) ==
+            SANE_STATUS_GOOD)
             offer.defaultResolution = value(current);
     }
     return offer;
@@ -187,7 +167,8 @@ ScannerOffer ScannerSession::Offer() const {
 
 bool ScannerSession::SetOption(const QString& name, const QString& value, QString* error) {
     const int index = FindOption(name);
-    const SANE_Option_Descriptor* d = index > 0 ? Sane().get_option_descriptor(H(handle_), index) : nullptr;
+    const SANE_Option_Descriptor* d =
+        index > 0 ? Sane().sane_get_option_descriptor(H(handle_), index) : nullptr;
     if (!d || !SANE_OPTION_IS_SETTABLE(d->cap)) {
         if (error)
             *error = QObject::tr("The scanner has no option \"%1\".").arg(name);
@@ -198,15 +179,15 @@ bool ScannerSession::SetOption(const QString& name, const QString& value, QStrin
     if (d->type == SANE_TYPE_STRING) {
         std::vector<char> buffer(size_t(std::max<SANE_Int>(d->size, value.toLocal8Bit().size() + 1)), 0);
         std::strncpy(buffer.data(), value.toLocal8Bit().constData(), buffer.size() - 1);
-        status = Sane().control_option(H(handle_), index, SANE_ACTION_SET_VALUE, buffer.data(), &info);
+        status = Sane().sane_control_option(H(handle_), index, SANE_ACTION_SET_VALUE, buffer.data(), &info);
     } else if (d->type == SANE_TYPE_BOOL) {
         SANE_Bool flag = value == QLatin1String("yes") || value == QLatin1String("true") || value == QLatin1String("1");
-        status = Sane().control_option(H(handle_), index, SANE_ACTION_SET_VALUE, &flag, &info);
+        status = Sane().sane_control_option(H(handle_), index, SANE_ACTION_SET_VALUE, &flag, &info);
     } else if (d->type == SANE_TYPE_INT || d->type == SANE_TYPE_FIXED) {
         SANE_Word word = d->type == SANE_TYPE_FIXED ? SANE_FIX(value.toDouble()) : SANE_Word(value.toInt());
-        status = Sane().control_option(H(handle_), index, SANE_ACTION_SET_VALUE, &word, &info);
+        status = Sane().sane_control_option(H(handle_), index, SANE_ACTION_SET_VALUE, &word, &info);
     } else if (d->type == SANE_TYPE_BUTTON) {
-        status = Sane().control_option(H(handle_), index, SANE_ACTION_SET_VALUE, nullptr, &info);
+        status = Sane().sane_control_option(H(handle_), index, SANE_ACTION_SET_VALUE, nullptr, &info);
     }
     if (status != SANE_STATUS_GOOD && error)
         *error = StatusText(status);
@@ -219,14 +200,14 @@ QImage ScannerSession::ReadPage(const std::atomic<bool>* cancel, QString* error,
     bool first = true;
     for (;;) {
         if (!first) {
-            const SANE_Status started = Sane().start(H(handle_));
+            const SANE_Status started = Sane().sane_start(H(handle_));
             if (started != SANE_STATUS_GOOD) {
                 *error = StatusText(started);
                 return QImage();
             }
         }
         SANE_Parameters p;
-        SANE_Status status = Sane().get_parameters(H(handle_), &p);
+        SANE_Status status = Sane().sane_get_parameters(H(handle_), &p);
         if (status != SANE_STATUS_GOOD) {
             *error = StatusText(status);
             return QImage();
@@ -244,21 +225,21 @@ QImage ScannerSession::ReadPage(const std::atomic<bool>* cancel, QString* error,
         std::vector<SANE_Byte> buffer(65536);
         for (;;) {
             if (cancel && *cancel) {
-                Sane().cancel(H(handle_));
+                Sane().sane_cancel(H(handle_));
                 *cancelled = true;
                 return QImage();
             }
             SANE_Int got = 0;
-            status = Sane().read(H(handle_), buffer.data(), SANE_Int(buffer.size()), &got);
+            status = Sane().sane_read(H(handle_), buffer.data(), SANE_Int(buffer.size()), &got);
             if (status == SANE_STATUS_EOF)
                 break;
             if (status != SANE_STATUS_GOOD) {
-                Sane().cancel(H(handle_));
+                Sane().sane_cancel(H(handle_));
                 *error = StatusText(status);
                 return QImage();
             }
             if (qint64(data.size()) + got > maxLines * p.bytes_per_line) {
-                Sane().cancel(H(handle_));
+                Sane().sane_cancel(H(handle_));
                 *error = QObject::tr("The page is larger than the program can take.");
                 return QImage();
             }
@@ -333,7 +314,7 @@ ScanResult ScannerSession::Scan(const ScanRequest& request, const QString& folde
         }
         if (progress)
             progress(page);
-        const SANE_Status started = Sane().start(H(handle_));
+        const SANE_Status started = Sane().sane_start(H(handle_));
         if (started == SANE_STATUS_NO_DOCS && page > 1)
             break;  // the feeder is empty
         if (started != SANE_STATUS_GOOD) {
@@ -366,6 +347,6 @@ ScanResult ScannerSession::Scan(const ScanRequest& request, const QString& folde
         if (!request.allPages)
             break;
     }
-    Sane().cancel(H(handle_));
+    Sane().sane_cancel(H(handle_));
     return result;
 }
