@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <fontconfig/fontconfig.h>
+#include <functional>
 #include <thread>
 
 #include "engine/font/cfx_font.h"
@@ -77,6 +78,22 @@ CPDF_Dictionary* AddFontDict(CPDF_Document& doc,
     CPDF_Dictionary* raw = dict.get();
     doc.AddIndirectObject(std::move(dict));
     return raw;
+}
+
+// Runs body(0) … body(count - 1) on as many threads, released together.
+void OnThreadsAtOnce(int count, const std::function<void(int)>& body) {
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < count; ++t) {
+        threads.emplace_back([&, t] {
+            while (!go.load())
+                std::this_thread::yield();
+            body(t);
+        });
+    }
+    go = true;
+    for (std::thread& th : threads)
+        th.join();
 }
 
 }  // namespace
@@ -934,25 +951,16 @@ void TestFonts::oneFontOnSeveralThreads() {
     for (int round = 0; round < 20; ++round) {
         CPDF_Font* shared = data->LoadFont(AddFontDict(doc, dict));  // a fresh font, nothing cached
         QVERIFY(shared && shared != reference);
-        std::atomic<bool> go{false};
-        std::vector<std::thread> threads;
-        for (int t = 0; t < 8; ++t) {
-            threads.emplace_back([&, t] {
-                while (!go.load())
-                    std::this_thread::yield();
-                for (uint32_t i = 0; i < 256; ++i) {
-                    const uint32_t code = (i * 7 + uint32_t(t) * 31) % 256;
-                    const FX_RECT box = shared->GetCharBBox(code);
-                    if (shared->GlyphFromCharCode(code) != glyphs[code] || shared->GetCharWidthF(code) != widths[code] ||
-                        box.left != boxes[code].left || box.top != boxes[code].top ||
-                        box.right != boxes[code].right || box.bottom != boxes[code].bottom)
-                        ++mismatches;
-                }
-            });
-        }
-        go = true;
-        for (std::thread& th : threads)
-            th.join();
+        OnThreadsAtOnce(8, [&](int t) {
+            for (uint32_t i = 0; i < 256; ++i) {
+                const uint32_t code = (i * 7 + uint32_t(t) * 31) % 256;
+                const FX_RECT box = shared->GetCharBBox(code);
+                if (shared->GlyphFromCharCode(code) != glyphs[code] || shared->GetCharWidthF(code) != widths[code] ||
+                    box.left != boxes[code].left || box.top != boxes[code].top ||
+                    box.right != boxes[code].right || box.bottom != boxes[code].bottom)
+                    ++mismatches;
+            }
+        });
     }
     QCOMPARE(mismatches.load(), 0);
 }
@@ -1000,27 +1008,17 @@ void TestFonts::embeddedProgramFirstUsedOnSeveralThreads() {
         QCOMPARE(shared->GetCharWidthF('A'), 722);
         QCOMPARE(shared->GetCharWidthF('a'), 250);
         QCOMPARE(Wide(shared->UnicodeFromCharCode(0x80)), FromCodePoints({0x20AC}));
-        std::atomic<bool> go{false};
-        std::vector<std::thread> threads;
-        for (int t = 0; t < 8; ++t) {
-            threads.emplace_back([&, t] {
-                while (!go.load())
-                    std::this_thread::yield();
-                if (t % 2 && (shared->GetLoadStatus() != status || !shared->GetFace()))
+        OnThreadsAtOnce(8, [&](int t) {
+            if (t % 2 && (shared->GetLoadStatus() != status || !shared->GetFace()))
+                ++mismatches;
+            for (uint32_t i = 0; i < 256; ++i) {
+                const uint32_t code = (i * 7 + uint32_t(t) * 31) % 256;
+                const FX_RECT box = shared->GetCharBBox(code);
+                if (shared->GlyphFromCharCode(code) != glyphs[code] || box.left != boxes[code].left ||
+                    box.top != boxes[code].top || box.right != boxes[code].right || box.bottom != boxes[code].bottom)
                     ++mismatches;
-                for (uint32_t i = 0; i < 256; ++i) {
-                    const uint32_t code = (i * 7 + uint32_t(t) * 31) % 256;
-                    const FX_RECT box = shared->GetCharBBox(code);
-                    if (shared->GlyphFromCharCode(code) != glyphs[code] || box.left != boxes[code].left ||
-                        box.top != boxes[code].top || box.right != boxes[code].right ||
-                        box.bottom != boxes[code].bottom)
-                        ++mismatches;
-                }
-            });
-        }
-        go = true;
-        for (std::thread& th : threads)
-            th.join();
+            }
+        });
         QCOMPARE(shared->GetCharWidthF('A'), 722);
         QCOMPARE(Wide(shared->UnicodeFromCharCode(0x80)), FromCodePoints({0x20AC}));
     }

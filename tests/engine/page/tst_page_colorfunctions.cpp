@@ -303,6 +303,13 @@ void TestColorFunctions::iccBasedWithRealProfile() {
 
 namespace {
 
+// The bytes of a profile the tests name: "lab", "gray" (gamma 2.2) or "srgb".
+std::string NamedProfile(const QString& profile) {
+    return profile == "lab"    ? ProfileBytes(cmsCreateLab4Profile(nullptr))
+           : profile == "gray" ? GrayProfile(2.2)
+                               : ProfileBytes(cmsCreate_sRGBProfile());
+}
+
 QString Hex(float r, float g, float b) {
     return QString::asprintf("%02x%02x%02x", int(std::lround(r * 255)), int(std::lround(g * 255)),
                              int(std::lround(b * 255)));
@@ -339,9 +346,7 @@ void TestColorFunctions::iccProfileSpaces() {
     QFETCH(QVector<float>, values);
     QFETCH(int, components);
     QFETCH(QString, rgb);
-    std::string bytes = profile == "lab"    ? ProfileBytes(cmsCreateLab4Profile(nullptr))
-                        : profile == "gray" ? GrayProfile(2.2)
-                                            : ProfileBytes(cmsCreate_sRGBProfile());
+    std::string bytes = NamedProfile(profile);
     QVERIFY(!bytes.empty());
     PageFixture f;
     f.Stream(610, dict.toStdString(), bytes);
@@ -382,9 +387,7 @@ void TestColorFunctions::iccImageLineRuns() {
     // pixel maps as it does alone.
     QFETCH(QString, profile);
     QFETCH(int, components);
-    std::string bytes = profile == "lab"    ? ProfileBytes(cmsCreateLab4Profile(nullptr))
-                        : profile == "gray" ? GrayProfile(2.2)
-                                            : ProfileBytes(cmsCreate_sRGBProfile());
+    std::string bytes = NamedProfile(profile);
     PageFixture f;
     f.Stream(615, "<< /N " + std::to_string(components) + " >>", bytes);
     auto obj = f.Parse("[/ICCBased 615 0 R]");
