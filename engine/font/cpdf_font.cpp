@@ -96,6 +96,7 @@ CFX_ByteString CPDF_Font::GetLookupName() const {
 }
 
 CFX_ByteString CPDF_Font::GetFamilyName() const {
+    EnsureProgram();
     if (m_pFont && m_pFont->GetFace() && !m_pFont->GetSubstFont())
         return m_pFont->GetFamilyName();
     CFX_ByteString name = CFX_FontMapper::StripSubsetTag(m_BaseFont);
@@ -103,6 +104,7 @@ CFX_ByteString CPDF_Font::GetFamilyName() const {
 }
 
 bool CPDF_Font::IsStandardFont() const {
+    EnsureProgram();
     return !m_bEmbedded && !m_StandardName.IsEmpty() && !IsCIDFont();
 }
 
@@ -172,6 +174,7 @@ int CPDF_Font::GetCharWidthF(uint32_t code) {
 }
 
 FX_RECT CPDF_Font::GetCharBBox(uint32_t code) {
+    EnsureProgram();
     if (!m_pFont || !m_pFont->GetFace())
         return FX_RECT();
     uint32_t glyph = GlyphFromCharCode(code);
@@ -208,6 +211,7 @@ void CPDF_Font::GetCharVertOrigin(uint32_t code, int& vx, int& vy) {
 }
 
 std::unique_ptr<CFX_PathData> CPDF_Font::LoadCharPath(uint32_t code) {
+    EnsureProgram();
     if (!m_pFont || !m_pFont->GetFace())
         return nullptr;
     uint32_t glyph = GlyphFromCharCode(code);
@@ -223,6 +227,13 @@ std::unique_ptr<CFX_PathData> CPDF_Font::LoadCharPath(uint32_t code) {
 }
 
 void CPDF_Font::ReleaseCaches() {}
+
+void CPDF_Font::LoadProgramOnce() {
+    std::call_once(m_ProgramOnce, [this] {
+        LoadDeferredProgram();
+        m_bProgramDeferred.store(false, std::memory_order_release);
+    });
+}
 
 void CPDF_Font::LoadFontDescriptor(const CPDF_Dictionary* desc) {
     if (!desc)
@@ -338,13 +349,38 @@ bool CPDF_SimpleFont::Load() {
         m_Flags = PDFFONT_NONSYMBOLIC;
     }
     LoadWidths();
-    LoadProgram();
+    // Text needs only what the dictionary gives; inflating a large program can cost more than
+    // the rest of a page's text.
+    const bool defer = CanDeferProgram();
+    if (!defer)
+        LoadProgram();
     LoadEncoding();
     LoadNameTexts();
     LoadToUnicode();
     LoadCodeTexts();
-    SubstituteForScript();
+    if (defer)
+        DeferProgram();
+    else
+        SubstituteForScript();
     return true;
+}
+
+bool CPDF_SimpleFont::CanDeferProgram() const {
+    if (!m_pFontDict->KeyExist("Widths"))
+        return false;
+    const CPDF_Dictionary* desc = m_pFontDict->GetDictBy("FontDescriptor");
+    if (!desc || !(desc->GetStreamBy("FontFile") || desc->GetStreamBy("FontFile2") || desc->GetStreamBy("FontFile3")))
+        return false;
+    bool explicitLoaded = false;
+    bool explicitMissing = false;
+    const int loaded = BaseEncodingFor(true, &explicitLoaded);
+    return loaded != PDFFONT_ENCODING_BUILTIN && loaded == BaseEncodingFor(false, &explicitMissing) &&
+           explicitLoaded == explicitMissing;
+}
+
+void CPDF_SimpleFont::LoadDeferredProgram() {
+    LoadProgram();
+    SubstituteForScript();
 }
 
 void CPDF_SimpleFont::SubstituteForScript() {
@@ -397,40 +433,52 @@ void CPDF_SimpleFont::LoadWidths() {
     }
 }
 
-void CPDF_SimpleFont::LoadEncoding() {
-    // Base encoding: as named, else the font's own (embedded or symbolic fonts) or Standard.
-    m_BaseEncoding = PDFFONT_ENCODING_STANDARD;
+int CPDF_SimpleFont::BaseEncodingFor(bool embedded, bool* isExplicit) const {
+    // As named, else the font's own (embedded or symbolic fonts) or Standard.
+    *isExplicit = false;
+    int base = PDFFONT_ENCODING_STANDARD;
     bool symbolic = (m_Flags & PDFFONT_SYMBOLIC) != 0;
     if (m_StandardName == "Symbol")
-        m_BaseEncoding = PDFFONT_ENCODING_ADOBE_SYMBOL;
+        base = PDFFONT_ENCODING_ADOBE_SYMBOL;
     else if (m_StandardName == "ZapfDingbats")
-        m_BaseEncoding = PDFFONT_ENCODING_ZAPFDINGBATS;
-    else if (IsType3Font() || (m_bEmbedded && (IsType1Font() || symbolic)))
-        m_BaseEncoding = PDFFONT_ENCODING_BUILTIN;
+        base = PDFFONT_ENCODING_ZAPFDINGBATS;
+    else if (IsType3Font() || (embedded && (IsType1Font() || symbolic)))
+        base = PDFFONT_ENCODING_BUILTIN;
     else if (IsTrueTypeFont() && symbolic)
-        m_BaseEncoding = PDFFONT_ENCODING_BUILTIN;
-    else if (!m_bEmbedded && symbolic && m_StandardName.IsEmpty())
-        m_BaseEncoding = PDFFONT_ENCODING_BUILTIN;
+        base = PDFFONT_ENCODING_BUILTIN;
+    else if (!embedded && symbolic && m_StandardName.IsEmpty())
+        base = PDFFONT_ENCODING_BUILTIN;
 
     CPDF_Object* enc = m_pFontDict->GetElementValue("Encoding");
-    CPDF_Array* diffs = nullptr;
     if (enc && enc->IsName()) {
         int e = PDF_EncodingFromName(enc->GetString());
         if (e != PDFFONT_ENCODING_BUILTIN) {
-            m_BaseEncoding = e;
-            m_bExplicitEncoding = true;
+            base = e;
+            *isExplicit = true;
         }
     } else if (enc && enc->IsDictionary()) {
         CPDF_Dictionary* d = enc->AsDictionary();
         int e = PDF_EncodingFromName(d->GetNameBy("BaseEncoding"));
         if (e != PDFFONT_ENCODING_BUILTIN) {
-            m_BaseEncoding = e;
-            m_bExplicitEncoding = true;
+            base = e;
+            *isExplicit = true;
         } else if (IsTrueTypeFont() && !symbolic && !d->KeyExist("BaseEncoding")) {
-            m_BaseEncoding = PDFFONT_ENCODING_STANDARD;
+            base = PDFFONT_ENCODING_STANDARD;
         }
-        diffs = d->GetArrayBy("Differences");
     }
+    return base;
+}
+
+void CPDF_SimpleFont::LoadEncoding() {
+    // A deferred program gives the same base encoding whether it loads or not.
+    bool isExplicit = false;
+    m_BaseEncoding = BaseEncodingFor(m_bEmbedded, &isExplicit);
+    if (isExplicit)
+        m_bExplicitEncoding = true;
+    CPDF_Object* enc = m_pFontDict->GetElementValue("Encoding");
+    CPDF_Array* diffs = nullptr;
+    if (enc && enc->IsDictionary())
+        diffs = enc->AsDictionary()->GetArrayBy("Differences");
     for (int c = 0; c < 256; ++c) {
         const char* name = PDF_CharNameFromPredefinedEncoding(m_BaseEncoding, static_cast<uint8_t>(c));
         m_CharNames[c] = name ? CFX_ByteString(name) : CFX_ByteString();
@@ -634,6 +682,7 @@ void CPDF_SimpleFont::ComputeGlyphs() {
 }
 
 uint32_t CPDF_SimpleFont::GlyphFromCharCode(uint32_t code, bool* vertGlyph) {
+    EnsureProgram();
     if (vertGlyph)
         *vertGlyph = false;
     if (code > 255)

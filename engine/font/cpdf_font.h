@@ -63,14 +63,23 @@ public:
     CFX_ByteString GetFamilyName() const;
 
     // A font program is present in the document (Type3 fonts count as embedded).
-    bool IsEmbedded() const { return m_FontType == PDFFONT_TYPE3 || m_bEmbedded; }
-    LoadStatus GetLoadStatus() const { return m_LoadStatus; }
+    bool IsEmbedded() const {
+        EnsureProgram();
+        return m_FontType == PDFFONT_TYPE3 || m_bEmbedded;
+    }
+    LoadStatus GetLoadStatus() const {
+        EnsureProgram();
+        return m_LoadStatus;
+    }
     bool IsStandardFont() const;
     const CFX_ByteString& GetStandardFontName() const { return m_StandardName; }
 
-    CFX_Font* GetFont() const { return m_pFont.get(); }
-    FT_Face GetFace() const { return m_pFont ? m_pFont->GetFace() : nullptr; }
-    const CFX_SubstFont* GetSubstFont() const { return m_pFont ? m_pFont->GetSubstFont() : nullptr; }
+    CFX_Font* GetFont() const {
+        EnsureProgram();
+        return m_pFont.get();
+    }
+    FT_Face GetFace() const { return GetFont() ? m_pFont->GetFace() : nullptr; }
+    const CFX_SubstFont* GetSubstFont() const { return GetFont() ? m_pFont->GetSubstFont() : nullptr; }
 
     int GetFlags() const { return m_Flags; }
     bool IsSymbolicFont() const { return (m_Flags & PDFFONT_SYMBOLIC) != 0; }
@@ -145,6 +154,16 @@ protected:
     void LoadSubstitute(bool trueType, int charset, bool vertical);
     void LoadToUnicode();
     CFX_WideString ToUnicodeLookup(uint32_t code) const;
+    // A font whose widths, encoding and text do not depend on its program loads the program on
+    // first use: Load() calls DeferProgram(), and everything that reads the program (m_pFont,
+    // m_bEmbedded, m_LoadStatus) calls EnsureProgram() first, which runs LoadDeferredProgram()
+    // once, whichever thread asks first.
+    void DeferProgram() { m_bProgramDeferred.store(true, std::memory_order_release); }
+    void EnsureProgram() const {
+        if (m_bProgramDeferred.load(std::memory_order_acquire))
+            const_cast<CPDF_Font*>(this)->LoadProgramOnce();
+    }
+    virtual void LoadDeferredProgram() {}
     // The CJK character set of a character (kana: Japanese, Hangul: Korean, Han and CJK
     // punctuation: Chinese); ANSI for everything else.
     static int CJKCharsetOf(uint32_t unicode);
@@ -175,6 +194,12 @@ protected:
     FX_RECT m_FontBBox;
     bool m_bSubsetOnSave = false;
     int m_UseCount = 0;
+
+private:
+    void LoadProgramOnce();
+
+    std::atomic<bool> m_bProgramDeferred{false};
+    std::once_flag m_ProgramOnce;
 };
 
 // Type1, MMType1 and TrueType fonts, and the encoding part shared with Type3.
@@ -201,6 +226,14 @@ protected:
     virtual FX_RECT LoadCharBBox(uint32_t code) { return CPDF_Font::GetCharBBox(code); }
     // Loads the program or a substitute (not for Type3).
     virtual void LoadProgram();
+    void LoadDeferredProgram() override;
+    // The font has a program whose loading changes nothing that the dictionary gives: every
+    // width comes from /Widths, and the base encoding is the same whether the program loads
+    // or an installed font stands in, and is not the program's own.
+    bool CanDeferProgram() const;
+    // The base encoding (FX_FontEncoding) the dictionary and the font's kind give, with the
+    // program loaded or not; explicit: /Encoding or /BaseEncoding named it.
+    int BaseEncodingFor(bool embedded, bool* isExplicit) const;
     void LoadEncoding();
     void LoadWidths();
     // Replaces a substitute that lacks the CJK text of the codes by one that has it.

@@ -71,7 +71,8 @@ public:
     }
     int Components() const { return m_nComponents; }
     bool IsLab() const { return m_bLab; }
-    // src holds 8-bit or 16-bit samples as the transform was made for; out is R, G, B bytes.
+    // src holds 8-bit or 16-bit samples as the transform was made for; out is R, G, B bytes
+    // from a 16-bit transform and B, G, R bytes (the order of image lines) from an 8-bit one.
     void Transform(const void* src, uint8_t* rgb, int pixels) const {
         FX_Lcms()->cmsDoTransform(m_Transform, src, rgb, pixels);
     }
@@ -138,7 +139,9 @@ private:
         // lcms's optimised pipelines resample steep curves coarsely near black; 16-bit input is
         // there for precision, so it goes through the exact pipeline.
         cmsUInt32Number flags = cmsFLAGS_NOCACHE | (sixteenBit ? cmsFLAGS_NOOPTIMIZE : 0);
-        cmsHTRANSFORM t = lcms->cmsCreateTransform(src, format, dst, TYPE_RGB_8, LcmsIntent(intent), flags);
+        // 8-bit transforms convert image lines only: they write the lines' order directly.
+        const cmsUInt32Number out = sixteenBit ? TYPE_RGB_8 : TYPE_BGR_8;
+        cmsHTRANSFORM t = lcms->cmsCreateTransform(src, format, dst, out, LcmsIntent(intent), flags);
         lcms->cmsCloseProfile(src);
         lcms->cmsCloseProfile(dst);
         if (!t)
@@ -217,9 +220,7 @@ public:
                 m_Alternate->TranslateImageLine(d, s, n, intent);
             return;
         }
-        std::vector<uint8_t> rgb(size_t(n) * 3);
-        t->Transform(s, rgb.data(), n);
-        SwapToBGR(d, rgb.data(), n);
+        TransformRuns(*t, d, s, n);
     }
     void TranslateImageLine16(uint8_t* d, const uint16_t* s, int n, int intent) const override {
         const CPDF_IccTransform* t = m_DefaultRange ? Transform(intent, true) : nullptr;
@@ -242,6 +243,63 @@ public:
     const CPDF_ColorSpace* GetBaseCS() const override { return m_Alternate.get(); }
 
 private:
+    // Flat areas repeat one sample along a line: each run of equal pixels goes through the
+    // transform once (it maps every pixel by itself, so the output is the same).
+    static void TransformRuns(const CPDF_IccTransform& t, uint8_t* d, const uint8_t* s, int n) {
+        switch (t.Components()) {
+            case 1:
+                return TransformRunsOf<1>(t, d, s, n);
+            case 3:
+                return TransformRunsOf<3>(t, d, s, n);
+            case 4:
+                return TransformRunsOf<4>(t, d, s, n);
+            default:
+                t.Transform(s, d, n);
+        }
+    }
+    template <int NC>
+    static void TransformRunsOf(const CPDF_IccTransform& t, uint8_t* d, const uint8_t* s, int n) {
+        if (n <= 0)
+            return;
+        auto key = [](const uint8_t* p) {
+            uint32_t k = 0;
+            std::memcpy(&k, p, NC);
+            return k;
+        };
+        std::vector<uint8_t> firsts(size_t(n) * NC);
+        std::vector<int> lengths(static_cast<size_t>(n));
+        int runs = 0;
+        uint32_t last = key(s);
+        std::memcpy(firsts.data(), s, NC);
+        lengths[0] = 1;
+        for (int i = 1; i < n; ++i) {
+            const uint32_t k = key(s + size_t(i) * NC);
+            if (k == last) {
+                ++lengths[runs];
+                continue;
+            }
+            last = k;
+            ++runs;
+            std::memcpy(firsts.data() + size_t(runs) * NC, s + size_t(i) * NC, NC);
+            lengths[runs] = 1;
+        }
+        ++runs;
+        if (runs == n) {
+            t.Transform(s, d, n);
+            return;
+        }
+        std::vector<uint8_t> out(size_t(runs) * 3);
+        t.Transform(firsts.data(), out.data(), runs);
+        for (int r = 0; r < runs; ++r) {
+            const uint8_t b = out[size_t(r) * 3], g = out[size_t(r) * 3 + 1], rd = out[size_t(r) * 3 + 2];
+            for (int j = lengths[r]; j > 0; --j) {
+                d[0] = b;
+                d[1] = g;
+                d[2] = rd;
+                d += 3;
+            }
+        }
+    }
     static void SwapToBGR(uint8_t* d, const uint8_t* rgb, int n) {
         for (int i = 0; i < n; ++i) {
             d[i * 3] = rgb[i * 3 + 2];

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <fontconfig/fontconfig.h>
+#include <functional>
 #include <thread>
 
 #include "engine/font/cfx_font.h"
@@ -79,6 +80,22 @@ CPDF_Dictionary* AddFontDict(CPDF_Document& doc,
     return raw;
 }
 
+// Runs body(0) … body(count - 1) on as many threads, released together.
+void OnThreadsAtOnce(int count, const std::function<void(int)>& body) {
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < count; ++t) {
+        threads.emplace_back([&, t] {
+            while (!go.load())
+                std::this_thread::yield();
+            body(t);
+        });
+    }
+    go = true;
+    for (std::thread& th : threads)
+        th.join();
+}
+
 }  // namespace
 
 class TestFonts : public QObject {
@@ -118,6 +135,8 @@ private slots:
     void docCacheAndStandardFonts();
     void documentsOnSeveralThreads();
     void oneFontOnSeveralThreads();
+    void embeddedProgramFirstUsedOnSeveralThreads_data();
+    void embeddedProgramFirstUsedOnSeveralThreads();
     void macExpertEncoding_data();
     void macExpertEncoding();
     void macExpertBaseEncoding();
@@ -932,25 +951,76 @@ void TestFonts::oneFontOnSeveralThreads() {
     for (int round = 0; round < 20; ++round) {
         CPDF_Font* shared = data->LoadFont(AddFontDict(doc, dict));  // a fresh font, nothing cached
         QVERIFY(shared && shared != reference);
-        std::atomic<bool> go{false};
-        std::vector<std::thread> threads;
-        for (int t = 0; t < 8; ++t) {
-            threads.emplace_back([&, t] {
-                while (!go.load())
-                    std::this_thread::yield();
-                for (uint32_t i = 0; i < 256; ++i) {
-                    const uint32_t code = (i * 7 + uint32_t(t) * 31) % 256;
-                    const FX_RECT box = shared->GetCharBBox(code);
-                    if (shared->GlyphFromCharCode(code) != glyphs[code] || shared->GetCharWidthF(code) != widths[code] ||
-                        box.left != boxes[code].left || box.top != boxes[code].top ||
-                        box.right != boxes[code].right || box.bottom != boxes[code].bottom)
-                        ++mismatches;
-                }
-            });
-        }
-        go = true;
-        for (std::thread& th : threads)
-            th.join();
+        OnThreadsAtOnce(8, [&](int t) {
+            for (uint32_t i = 0; i < 256; ++i) {
+                const uint32_t code = (i * 7 + uint32_t(t) * 31) % 256;
+                const FX_RECT box = shared->GetCharBBox(code);
+                if (shared->GlyphFromCharCode(code) != glyphs[code] || shared->GetCharWidthF(code) != widths[code] ||
+                    box.left != boxes[code].left || box.top != boxes[code].top ||
+                    box.right != boxes[code].right || box.bottom != boxes[code].bottom)
+                    ++mismatches;
+            }
+        });
+    }
+    QCOMPARE(mismatches.load(), 0);
+}
+
+void TestFonts::embeddedProgramFirstUsedOnSeveralThreads_data() {
+    QTest::addColumn<bool>("goodProgram");
+    QTest::newRow("program loads") << true;
+    QTest::newRow("program unusable: a substitute") << false;
+}
+
+void TestFonts::embeddedProgramFirstUsedOnSeveralThreads() {
+    // Widths and text come from the dictionary before anything reads the program; whichever
+    // thread first asks for a glyph, a box or the face, every thread sees the one program (or
+    // the one substitute) and the values of a font used on one thread.
+    QFETCH(bool, goodProgram);
+    QByteArray program = goodProgram ? ReadFile(kLiberationSans) : QByteArray("\0\1\0\0garbage-program-bytes", 25);
+    if (program.isEmpty())
+        QSKIP("Liberation Sans not installed");
+    CPDF_Document doc;
+    doc.CreateNewDoc();
+    CPDF_DocPageData* data = CPDF_DocPageData::FromDocument(&doc);
+    const std::string dict =
+        "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+LiberationSans /FirstChar 65 /LastChar 90 "
+        "/Widths [722 667 722 722 667 611 778 722 278 500 667 556 833 722 778 667 778 722 667 611 722 "
+        "667 944 667 667 611] /Encoding /WinAnsiEncoding /FontDescriptor << /Type /FontDescriptor "
+        "/FontName /ABCDEF+LiberationSans /Flags 32 /MissingWidth 250 >> >>";
+    CPDF_Font* reference = data->LoadFont(AddFontDict(doc, dict, program));
+    QVERIFY(reference);
+    const CPDF_Font::LoadStatus status = goodProgram ? CPDF_Font::kEmbeddedProgram : CPDF_Font::kFellBack;
+    std::vector<uint32_t> glyphs;
+    std::vector<FX_RECT> boxes;
+    for (uint32_t code = 0; code < 256; ++code) {
+        glyphs.push_back(reference->GlyphFromCharCode(code));
+        boxes.push_back(reference->GetCharBBox(code));
+    }
+    QCOMPARE(reference->GetLoadStatus(), status);
+    QCOMPARE(reference->IsEmbedded(), goodProgram);
+    QVERIFY(reference->GetFace());
+    QVERIFY(glyphs['A'] != 0);
+    std::atomic<int> mismatches{0};
+    for (int round = 0; round < 10; ++round) {
+        CPDF_Font* shared = data->LoadFont(AddFontDict(doc, dict, program));  // nothing read yet
+        QVERIFY(shared && shared != reference);
+        // What text needs, before the program.
+        QCOMPARE(shared->GetCharWidthF('A'), 722);
+        QCOMPARE(shared->GetCharWidthF('a'), 250);
+        QCOMPARE(Wide(shared->UnicodeFromCharCode(0x80)), FromCodePoints({0x20AC}));
+        OnThreadsAtOnce(8, [&](int t) {
+            if (t % 2 && (shared->GetLoadStatus() != status || !shared->GetFace()))
+                ++mismatches;
+            for (uint32_t i = 0; i < 256; ++i) {
+                const uint32_t code = (i * 7 + uint32_t(t) * 31) % 256;
+                const FX_RECT box = shared->GetCharBBox(code);
+                if (shared->GlyphFromCharCode(code) != glyphs[code] || box.left != boxes[code].left ||
+                    box.top != boxes[code].top || box.right != boxes[code].right || box.bottom != boxes[code].bottom)
+                    ++mismatches;
+            }
+        });
+        QCOMPARE(shared->GetCharWidthF('A'), 722);
+        QCOMPARE(Wide(shared->UnicodeFromCharCode(0x80)), FromCodePoints({0x20AC}));
     }
     QCOMPARE(mismatches.load(), 0);
 }

@@ -26,6 +26,8 @@ private slots:
     void iccProfileSpaces_data();
     void iccProfileSpaces();
     void renderingIntents();
+    void iccImageLineRuns_data();
+    void iccImageLineRuns();
     void nChannel_data();
     void nChannel();
     void colorStateAndArgb();
@@ -301,6 +303,13 @@ void TestColorFunctions::iccBasedWithRealProfile() {
 
 namespace {
 
+// The bytes of a profile the tests name: "lab", "gray" (gamma 2.2) or "srgb".
+std::string NamedProfile(const QString& profile) {
+    return profile == "lab"    ? ProfileBytes(cmsCreateLab4Profile(nullptr))
+           : profile == "gray" ? GrayProfile(2.2)
+                               : ProfileBytes(cmsCreate_sRGBProfile());
+}
+
 QString Hex(float r, float g, float b) {
     return QString::asprintf("%02x%02x%02x", int(std::lround(r * 255)), int(std::lround(g * 255)),
                              int(std::lround(b * 255)));
@@ -337,9 +346,7 @@ void TestColorFunctions::iccProfileSpaces() {
     QFETCH(QVector<float>, values);
     QFETCH(int, components);
     QFETCH(QString, rgb);
-    std::string bytes = profile == "lab"    ? ProfileBytes(cmsCreateLab4Profile(nullptr))
-                        : profile == "gray" ? GrayProfile(2.2)
-                                            : ProfileBytes(cmsCreate_sRGBProfile());
+    std::string bytes = NamedProfile(profile);
     QVERIFY(!bytes.empty());
     PageFixture f;
     f.Stream(610, dict.toStdString(), bytes);
@@ -365,6 +372,52 @@ void TestColorFunctions::iccProfileSpaces() {
         QVERIFY(std::abs(bgr[1] - rgb.mid(2, 2).toInt(nullptr, 16)) <= 6);
         QVERIFY(std::abs(bgr[0] - rgb.mid(4, 2).toInt(nullptr, 16)) <= 6);
     }
+}
+
+void TestColorFunctions::iccImageLineRuns_data() {
+    QTest::addColumn<QString>("profile");  // lab, gray, srgb
+    QTest::addColumn<int>("components");
+    QTest::newRow("gray") << "gray" << 1;
+    QTest::newRow("srgb") << "srgb" << 3;
+    QTest::newRow("lab") << "lab" << 3;
+}
+
+void TestColorFunctions::iccImageLineRuns() {
+    // Image lines with runs of equal pixels, single pixels between them and at both ends: every
+    // pixel maps as it does alone.
+    QFETCH(QString, profile);
+    QFETCH(int, components);
+    std::string bytes = NamedProfile(profile);
+    PageFixture f;
+    f.Stream(615, "<< /N " + std::to_string(components) + " >>", bytes);
+    auto obj = f.Parse("[/ICCBased 615 0 R]");
+    auto cs = CPDF_ColorSpace::Load(f.Doc(), obj.get());
+    QVERIFY(cs);
+    const int runs[] = {1, 5, 1, 1, 40, 2, 1, 300, 1};
+    std::vector<uint8_t> line;
+    uint8_t value = 7;
+    for (int length : runs) {
+        value = uint8_t(value * 37 + 11);
+        for (int i = 0; i < length; ++i)
+            for (int c = 0; c < components; ++c)
+                line.push_back(uint8_t(value + c * 50));
+    }
+    const int n = int(line.size()) / components;
+    std::vector<uint8_t> whole(size_t(n) * 3), alone(size_t(n) * 3);
+    cs->TranslateImageLine(whole.data(), line.data(), n);
+    for (int i = 0; i < n; ++i)
+        cs->TranslateImageLine(alone.data() + i * 3, line.data() + i * components, 1);
+    QVERIFY(whole == alone);
+    // A pixel that differs from the run before it in its last component only.
+    std::vector<uint8_t> three(size_t(3) * components, 90);
+    three.back() = 200;
+    uint8_t threeOut[9], equal[3], last[3];
+    cs->TranslateImageLine(threeOut, three.data(), 3);
+    cs->TranslateImageLine(equal, three.data(), 1);
+    cs->TranslateImageLine(last, three.data() + 2 * components, 1);
+    QVERIFY(std::equal(equal, equal + 3, threeOut) && std::equal(equal, equal + 3, threeOut + 3));
+    QVERIFY(std::equal(last, last + 3, threeOut + 6));
+    QVERIFY(!std::equal(equal, equal + 3, last));
 }
 
 void TestColorFunctions::renderingIntents() {
