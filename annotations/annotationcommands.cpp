@@ -12,6 +12,7 @@
 #include "annotations/stampdlg.h"
 #include "document/editmode.h"
 #include "document/qpdfdocument.h"
+#include "mainwindow/actionregistry.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowform.h"
 #include "platform/system/paths.h"
@@ -28,7 +29,7 @@ QTabPage* CurrentTab(MainWindow* window) {
 QPDFDocument* HandToolDocument(MainWindow* window) {
     QPDFDocument* doc = window->CurrentDocument();
     if (doc && doc->GetEditMode() != EditHand)
-        window->on_actionHand_Tool_triggered();
+        ActionRegistry::Run(window, WindowAction::actionHand_Tool);
     return window->CurrentDocument();
 }
 

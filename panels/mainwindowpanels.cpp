@@ -7,6 +7,7 @@
 
 #include "app/settings/globalsettings.h"
 #include "document/qpdfdocument.h"
+#include "mainwindow/actionregistry.h"
 #include "mainwindow/findbox.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowform.h"
@@ -56,7 +57,8 @@ void InstallFindBox(MainWindow* window) {
         delete box;
     });
     window->SetFindBox(box);
-    QObject::connect(edit, &QLineEdit::returnPressed, window, &MainWindow::on_actionFind_Next_triggered);
+    QObject::connect(edit, &QLineEdit::returnPressed, window,
+                     [window] { ActionRegistry::Run(window, WindowAction::actionFind_Next); });
 }
 
 // Opens the Object Inspector of a tab whose document has just opened, when the user wants it.
@@ -200,7 +202,7 @@ void AttachDocumentPanels(MainWindow* window) {
     // Show Comments List: the object tree lists the comments in the hand mode; a second choice
     // closes it again.
     QObject::connect(ui->actionShow_Comments_List, &QAction::triggered, window, [window, tabs, checkOnly, ui] {
-        window->on_actionHand_Tool_triggered();
+        ActionRegistry::Run(window, WindowAction::actionHand_Tool);
         DocumentPanels* panels = DocumentPanels::ForTab(tabs->CurrentPage());
         if (!panels)
             return;
