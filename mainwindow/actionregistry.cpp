@@ -55,6 +55,13 @@ QAction* Action(const MainWindow* window, WindowAction action) {
     return Valid(action) && window->Form() ? window->Form()->Action(action) : nullptr;
 }
 
+WindowAction IdOf(const MainWindow* window, const QAction* action) {
+    for (int i = 0; i < int(WindowAction::Count); ++i)
+        if (action && Action(window, WindowAction(i)) == action)
+            return WindowAction(i);
+    return WindowAction::Count;
+}
+
 const char* Name(WindowAction action) {
     return Valid(action) ? kNames[int(action)] : "";
 }
@@ -71,6 +78,16 @@ void Register(MainWindow* window, const QList<ActionRow>& rows) {
         const ActionRow::Handler handler = row.handler;
         QObject::connect(action, &QAction::triggered, window, [window, handler] { handler(window); });
     }
+}
+
+void Register(MainWindow* window,
+              WindowAction action,
+              ActionRow::EnablingRule enabled,
+              std::function<void()> handler) {
+    ActionRow::Handler run;
+    if (handler)
+        run = [handler](MainWindow*) { handler(); };
+    Register(window, {ActionRow{action, run, enabled}});
 }
 
 bool Run(MainWindow* window, WindowAction action) {

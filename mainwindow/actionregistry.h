@@ -39,6 +39,11 @@ bool AlwaysEnabled(const MainWindow* window);
 // Registers the rows for the window and connects each action to its handler. A second row for
 // an action adds its handler after the first one's.
 void Register(MainWindow* window, const QList<ActionRow>& rows);
+// One row whose handler needs no window argument.
+void Register(MainWindow* window,
+              WindowAction action,
+              ActionRow::EnablingRule enabled,
+              std::function<void()> handler);
 // Runs the handlers of an action's rows as choosing the action does, without toggling it;
 // false when no row is registered.
 bool Run(MainWindow* window, WindowAction action);
@@ -49,6 +54,8 @@ QList<const ActionRow*> Rows(const MainWindow* window, WindowAction action);
 bool IsEnabled(const MainWindow* window, WindowAction action);
 // The action of the window's form.
 QAction* Action(const MainWindow* window, WindowAction action);
+// The table row of one of the window's actions; Count when it is none of them.
+WindowAction IdOf(const MainWindow* window, const QAction* action);
 // The name of an action in the table ("actionOpen").
 const char* Name(WindowAction action);
 

@@ -8,6 +8,7 @@
 
 void MainWindow::RegisterActionRows() {
     // A command whose enabling the window's enabling pass sets, and one enabled at all times.
+    // clang-format off
 #define ROW(name) {WindowAction::name, [](MainWindow* window) { window->on_##name##_triggered(); }, nullptr}
 #define ALWAYS_ROW(name) \
     {WindowAction::name, [](MainWindow* window) { window->on_##name##_triggered(); }, &ActionRegistry::AlwaysEnabled}
@@ -109,4 +110,5 @@ void MainWindow::RegisterActionRows() {
     ActionRegistry::Register(this, {ROW(actionExportToCSV), ROW(actionExportToExcel), ROW(actionExportToWord)});
 #undef ROW
 #undef ALWAYS_ROW
+    // clang-format on
 }
