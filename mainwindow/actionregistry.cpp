@@ -91,14 +91,12 @@ void Register(MainWindow* window,
 }
 
 bool Run(MainWindow* window, WindowAction action) {
-    const QList<const ActionRow*> rows = Rows(window, action);
-    bool ran = false;
-    for (const ActionRow* row : rows)
+    for (const ActionRow* row : Rows(window, action))
         if (row->handler) {
             row->handler(window);
-            ran = true;
+            return true;
         }
-    return ran;
+    return false;
 }
 
 QList<const ActionRow*> Rows(const MainWindow* window, WindowAction action) {

@@ -44,8 +44,8 @@ void Register(MainWindow* window,
               WindowAction action,
               ActionRow::EnablingRule enabled,
               std::function<void()> handler);
-// Runs the handlers of an action's rows as choosing the action does, without toggling it;
-// false when no row is registered.
+// Runs the command of the action's first row, its owner's (the rows other subsystems add to
+// follow a choice of the action only), without toggling the action; false when it has none.
 bool Run(MainWindow* window, WindowAction action);
 // The rows registered for an action (several when subsystems add to one command).
 QList<const ActionRow*> Rows(const MainWindow* window, WindowAction action);

@@ -207,6 +207,12 @@ public:
     QMenu* CommentTextMenu() const { return m_commentTextMenu; }
     QList<QImageLabel*> CommentColorChoices() const { return m_colorChoices; }
     QMenu* CommentViewMenu() const { return m_commentViewMenu; }
+    // The Stamp and Place Initials menus. Until the annotation tools attach, the first entry of
+    // each is a stand-in that says what it waits for ("Choose a Stamp", "Create New Initials").
+    QMenu* StampMenu() const { return m_stampMenu; }
+    QMenu* InitialsMenu() const { return m_initialsMenu; }
+    // View > Toolbars, which the toolbars fill.
+    QMenu* ToolbarsMenu() const { return m_toolbarsMenu; }
     // The toolbar's "label" button: picks the Label menu's entry at the label type.
     void on_labelComment();
 

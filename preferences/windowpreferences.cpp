@@ -181,7 +181,7 @@ void WindowPreferences::BuildToolbars() {
     toolbars_->InitItemIcons();
     Ui_MainWindow* ui = window_->Form();
     toolbars_->SetMainWindow(window_);
-    toolbars_->SetToolbarMenu(window_->findChild<QMenu*>(QStringLiteral("menuToolbars")));
+    toolbars_->SetToolbarMenu(window_->ToolbarsMenu());
     RegisterActions();
 
     // The split buttons: their menus and the tools they can show, in the window's numbering.
@@ -216,10 +216,9 @@ void WindowPreferences::BuildToolbars() {
     toolbars_->SetMenu(QStringLiteral("edit_tools"), editMenu);
     toolbars_->SetChoices(QStringLiteral("edit_tools"), editMenu->actions());
     toolbars_->SetMenu(QStringLiteral("label"), ui->menuCommentLabel);
-    toolbars_->SetMenu(QStringLiteral("button_stamp"), window_->findChild<QMenu*>(QStringLiteral("menuStampComment")));
+    toolbars_->SetMenu(QStringLiteral("button_stamp"), window_->StampMenu());
     toolbars_->SetMenu(QStringLiteral("button_show"), window_->CommentViewMenu());
-    toolbars_->SetMenu(QStringLiteral("button_place_initials"),
-                       window_->findChild<QMenu*>(QStringLiteral("menuPlaceInitials")));
+    toolbars_->SetMenu(QStringLiteral("button_place_initials"), window_->InitialsMenu());
     toolbars_->SetMenu(QStringLiteral("toolbars"), toolbars_->ToolbarMenu());
     toolbars_->SetActionActualSize(ui->actionActual_Size);
     ConnectToolbars();
