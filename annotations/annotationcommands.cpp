@@ -12,6 +12,7 @@
 #include "annotations/stampdlg.h"
 #include "document/editmode.h"
 #include "document/qpdfdocument.h"
+#include "mainwindow/actionregistry.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowform.h"
 #include "platform/system/paths.h"
@@ -28,7 +29,7 @@ QTabPage* CurrentTab(MainWindow* window) {
 QPDFDocument* HandToolDocument(MainWindow* window) {
     QPDFDocument* doc = window->CurrentDocument();
     if (doc && doc->GetEditMode() != EditHand)
-        window->on_actionHand_Tool_triggered();
+        ActionRegistry::Run(window, WindowAction::actionHand_Tool);
     return window->CurrentDocument();
 }
 
@@ -40,13 +41,13 @@ void Relayout(QMenu* menu, QWidget* picker) {
 }
 
 void AttachStampPicker(MainWindow* window) {
-    auto* menu = window->findChild<QMenu*>(QStringLiteral("menuStampComment"));
+    QMenu* menu = window->StampMenu();
     if (!menu)
         return;
     auto* picker = new StampDlg(window, ProgramFolder());
     picker->hide();
     // The stand-in entry gives way to the picker.
-    if (QAction* standIn = menu->findChild<QAction*>(QStringLiteral("actionChoose_Stamp"))) {
+    if (QAction* standIn = menu->actions().value(0)) {
         menu->removeAction(standIn);
         standIn->deleteLater();
     }
@@ -78,9 +79,11 @@ void AttachStampPicker(MainWindow* window) {
 }
 
 void AttachInitialsPicker(MainWindow* window) {
-    auto* menu = window->findChild<QMenu*>(QStringLiteral("menuPlaceInitials"));
+    QMenu* menu = window->InitialsMenu();
     if (!menu)
         return;
+    // The window's "Create New Initials" entry, which opens the initials dialog from here on.
+    QAction* create = menu->actions().value(0);
     auto* picker = new InitialsDlg(window);
     auto* action = new QWidgetAction(menu);
     action->setObjectName(QStringLiteral("actionInitialsPicker"));
@@ -98,7 +101,7 @@ void AttachInitialsPicker(MainWindow* window) {
                          if (QPDFDocument* doc = HandToolDocument(window))
                              doc->PlaceInitials(file, pixmap);
                      });
-    if (QAction* create = menu->findChild<QAction*>(QStringLiteral("actionPlace_Initials"))) {
+    if (create) {
         QObject::disconnect(create, &QAction::triggered, nullptr, nullptr);
         QObject::connect(create, &QAction::triggered, window, [window] {
             QTabPage* tab = CurrentTab(window);

@@ -75,6 +75,7 @@ MainWindow::MainWindow(QWidget* parent,
     m_restoringEditingTool = !filePath.isEmpty() && GlobalSettings::GetSaveLastEditingTool(settings);
 
     ui->setupUi(this);
+    RegisterActionRows();
     ui->actionSettings->setMenuRole(QAction::NoRole);
     ui->actionAbout->setMenuRole(QAction::AboutRole);
 

@@ -207,6 +207,12 @@ public:
     QMenu* CommentTextMenu() const { return m_commentTextMenu; }
     QList<QImageLabel*> CommentColorChoices() const { return m_colorChoices; }
     QMenu* CommentViewMenu() const { return m_commentViewMenu; }
+    // The Stamp and Place Initials menus. Until the annotation tools attach, the first entry of
+    // each is a stand-in that says what it waits for ("Choose a Stamp", "Create New Initials").
+    QMenu* StampMenu() const { return m_stampMenu; }
+    QMenu* InitialsMenu() const { return m_initialsMenu; }
+    // View > Toolbars, which the toolbars fill.
+    QMenu* ToolbarsMenu() const { return m_toolbarsMenu; }
     // The toolbar's "label" button: picks the Label menu's entry at the label type.
     void on_labelComment();
 
@@ -295,51 +301,10 @@ public slots:
     void OpenInNewWindow();
     void OpenAppNewWindow();
 
-    void on_actionExit_triggered();
-    void on_actionShowMenu_triggered();
-    void on_actionFull_Screen_triggered();
-    void on_actionContents_triggered();
-    void on_actionHome_page_triggered();
-    void on_actionEdit_Text_Elements_as_Blocks_triggered();
-    void on_actionHand_Tool_triggered();
-    void on_actionEdit_Document_triggered();
-    void on_actionOpen_triggered();
-    void on_actionSave_triggered();
-    void on_actionSave_As_triggered();
     void on_actionSave_Optimized_As_triggered();
-    void on_actionReplace_Pages_triggered();
-    void on_actionAddHeader_triggered();
-    void on_actionAddHeaderToMultiple_triggered();
-    void on_actionManageHeaderAndFooter_triggered();
-    void on_actionDeleteHeader_triggered();
-    void on_actionAddWatermark_triggered();
-    void on_actionDeleteWatermark_triggered();
-    void on_actionAddBackground_triggered();
-    void on_actionDeleteBackground_triggered();
     void on_actionExportToCSV_triggered();
     void on_actionExportToExcel_triggered();
     void on_actionExportToWord_triggered();
-    void on_actionClose_triggered();
-    void on_actionFirst_Page_triggered();
-    void on_actionLast_Page_triggered();
-    void on_actionNext_Page_triggered();
-    void on_actionNext_View_triggered();
-    void on_actionPrevious_View_triggered();
-    void on_actionGrid_triggered();
-    void on_actionSnap_to_Grid_triggered();
-    void on_actionHighlight_Fields_triggered();
-    void on_actionReset_Forms_triggered();
-    void on_actionPrevious_Page_triggered();
-    void on_actionZoom_In_triggered();
-    void on_actionZoom_Out_triggered();
-    void on_actionActual_Size_triggered();
-    void on_actionFit_Page_triggered();
-    void on_actionFit_Width_triggered();
-    void on_actionFacing_Pages_triggered();
-    void on_actionShow_Cover_Page_During_Facing_triggered();
-    void on_actionContinuous_triggered();
-    void on_actionRotate_Clockwise_90_degrees_triggered();
-    void on_actionRotate_Counterclockwise_90_degrees_triggered();
     void OpenAppSession(app_session session, bool closeAll);
     void OpenAppSession(app_session session);
     void AddAppSessionToRecent(app_session session);
@@ -351,54 +316,7 @@ public slots:
     void MenuSessionsClear_triggered();
     void saveComplete();
     void AutosaveBackup(const QString& path);
-    void on_actionOpen_session_from_file_triggered();
-    void on_actionSave_session_to_settings_triggered();
-    void on_actionSave_session_to_file_triggered();
-    void on_actionSave_and_close_current_session_triggered();
-    void on_actionManage_sessions_triggered();
-    void on_actionSave_session_to_managed_sessions_triggered();
-    void on_actionFind_Next_triggered();
-    void on_actionFind_Previous_triggered();
 
-    // File, view and document commands on the current document: reload, form and comment data,
-    // replaced colours, the select-text and snapshot modes, redaction and image extraction.
-    void on_actionReload_File_triggered();
-    void on_actionExport_Comments_Data_triggered();
-    void on_actionExport_Form_Data_triggered();
-    void on_actionImport_Comments_Data_triggered();
-    void on_actionImport_Form_Data_triggered();
-    void on_actionReplace_Document_Colors_triggered();
-    void on_actionSelect_Text_triggered();
-    void on_actionTake_Snapshot_triggered();
-    void on_actionApply_Redaction_triggered();
-    void on_actionExport_all_images_triggered();
-
-    // The Edit menu and the editing modes.
-    void on_actionEdit_Text_triggered();
-    void on_actionEdit_Images_triggered();
-    void on_actionEdit_Vector_Images_triggered();
-    void on_actionEdit_Forms_triggered();
-    void on_actionEdit_Forms_2_triggered();
-    void on_actionUndo_triggered();
-    void on_actionRedo_triggered();
-    void on_actionCut_triggered();
-    void on_actionCopy_triggered();
-    void on_actionPaste_triggered();
-    void on_actionPasteAtCopyPosition_triggered();
-    void on_actionDelete_Object_triggered();
-    void on_actionSelect_All_triggered();
-    void on_actionSet_Fit_to_Page_Shape_triggered();
-    void on_actionSet_layer_to_selected_objects_triggered();
-    void on_actionSend_to_Back_triggered();
-    void on_actionBring_to_Front_triggered();
-    void on_actionSend_Backward_triggered();
-    void on_actionBring_Forward_triggered();
-    void on_actionAlign_Left_triggered();
-    void on_actionAlign_Right_triggered();
-    void on_actionAlign_Top_triggered();
-    void on_actionAlign_Bottom_triggered();
-    void on_actionAlign_Center_Horizontal_triggered();
-    void on_actionAlign_Center_Vertical_triggered();
     // Empties the object clipboard (also done whenever a document closes).
     void ClearObjectClipboard();
 
@@ -435,6 +353,93 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // The rows of the commands the window carries out itself, and their handlers.
+    void RegisterActionRows();
+    void on_actionExit_triggered();
+    void on_actionShowMenu_triggered();
+    void on_actionFull_Screen_triggered();
+    void on_actionContents_triggered();
+    void on_actionHome_page_triggered();
+    void on_actionEdit_Text_Elements_as_Blocks_triggered();
+    void on_actionHand_Tool_triggered();
+    void on_actionEdit_Document_triggered();
+    void on_actionOpen_triggered();
+    void on_actionSave_triggered();
+    void on_actionSave_As_triggered();
+    void on_actionReplace_Pages_triggered();
+    void on_actionAddHeader_triggered();
+    void on_actionAddHeaderToMultiple_triggered();
+    void on_actionManageHeaderAndFooter_triggered();
+    void on_actionDeleteHeader_triggered();
+    void on_actionAddWatermark_triggered();
+    void on_actionDeleteWatermark_triggered();
+    void on_actionAddBackground_triggered();
+    void on_actionDeleteBackground_triggered();
+    void on_actionClose_triggered();
+    void on_actionFirst_Page_triggered();
+    void on_actionLast_Page_triggered();
+    void on_actionNext_Page_triggered();
+    void on_actionNext_View_triggered();
+    void on_actionPrevious_View_triggered();
+    void on_actionGrid_triggered();
+    void on_actionSnap_to_Grid_triggered();
+    void on_actionHighlight_Fields_triggered();
+    void on_actionReset_Forms_triggered();
+    void on_actionPrevious_Page_triggered();
+    void on_actionZoom_In_triggered();
+    void on_actionZoom_Out_triggered();
+    void on_actionActual_Size_triggered();
+    void on_actionFit_Page_triggered();
+    void on_actionFit_Width_triggered();
+    void on_actionFacing_Pages_triggered();
+    void on_actionShow_Cover_Page_During_Facing_triggered();
+    void on_actionContinuous_triggered();
+    void on_actionRotate_Clockwise_90_degrees_triggered();
+    void on_actionRotate_Counterclockwise_90_degrees_triggered();
+    void on_actionOpen_session_from_file_triggered();
+    void on_actionSave_session_to_settings_triggered();
+    void on_actionSave_session_to_file_triggered();
+    void on_actionSave_and_close_current_session_triggered();
+    void on_actionManage_sessions_triggered();
+    void on_actionSave_session_to_managed_sessions_triggered();
+    void on_actionFind_Next_triggered();
+    void on_actionFind_Previous_triggered();
+    void on_actionReload_File_triggered();
+    void on_actionExport_Comments_Data_triggered();
+    void on_actionExport_Form_Data_triggered();
+    void on_actionImport_Comments_Data_triggered();
+    void on_actionImport_Form_Data_triggered();
+    void on_actionReplace_Document_Colors_triggered();
+    void on_actionSelect_Text_triggered();
+    void on_actionTake_Snapshot_triggered();
+    void on_actionApply_Redaction_triggered();
+    void on_actionExport_all_images_triggered();
+    void on_actionEdit_Text_triggered();
+    void on_actionEdit_Images_triggered();
+    void on_actionEdit_Vector_Images_triggered();
+    void on_actionEdit_Forms_triggered();
+    void on_actionEdit_Forms_2_triggered();
+    void on_actionUndo_triggered();
+    void on_actionRedo_triggered();
+    void on_actionCut_triggered();
+    void on_actionCopy_triggered();
+    void on_actionPaste_triggered();
+    void on_actionPasteAtCopyPosition_triggered();
+    void on_actionDelete_Object_triggered();
+    void on_actionSelect_All_triggered();
+    void on_actionSet_Fit_to_Page_Shape_triggered();
+    void on_actionSet_layer_to_selected_objects_triggered();
+    void on_actionSend_to_Back_triggered();
+    void on_actionBring_to_Front_triggered();
+    void on_actionSend_Backward_triggered();
+    void on_actionBring_Forward_triggered();
+    void on_actionAlign_Left_triggered();
+    void on_actionAlign_Right_triggered();
+    void on_actionAlign_Top_triggered();
+    void on_actionAlign_Bottom_triggered();
+    void on_actionAlign_Center_Horizontal_triggered();
+    void on_actionAlign_Center_Vertical_triggered();
+
     // After signing a document in place: its signed file opens in the document's tab.
     void ReopenSignedDocument(QTabPage* tab);
     // Asks for the pages and removes the decorations of the kind, or says there are none.

@@ -10,6 +10,7 @@
 #include "app/util/notavailable.h"
 #include "document/qpdfdocument.h"
 #include "mainwindow/findbox.h"
+#include "mainwindow/actionregistry.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowform.h"
 #include "mainwindow/messageboard.h"
@@ -19,28 +20,32 @@
 #include "tabs/qtabpage.h"
 
 void MainWindow::ConnectPreferenceCommands() {
-    connect(ui->actionSettings, &QAction::triggered, this, [this] { OpenSettingsDialog(-1); });
+    ActionRegistry::Register(this, WindowAction::actionSettings, &ActionRegistry::AlwaysEnabled,
+                             [this] { OpenSettingsDialog(-1); });
     // The Toolbars page, and the Redaction page.
-    connect(ui->action_Toolbar_Settings, &QAction::triggered, this, [this] { OpenSettingsDialog(8); });
-    connect(ui->actionRedaction_Properties, &QAction::triggered, this, [this] { OpenSettingsDialog(13); });
+    ActionRegistry::Register(this, WindowAction::action_Toolbar_Settings, &ActionRegistry::AlwaysEnabled,
+                             [this] { OpenSettingsDialog(8); });
+    ActionRegistry::Register(this, WindowAction::actionRedaction_Properties, &ActionRegistry::AlwaysEnabled,
+                             [this] { OpenSettingsDialog(13); });
     connect(m_docTab, &QDocTab::signalOpenSettingsDialog, this, [this] { OpenSettingsDialog(-1); });
     connect(m_docTab, &QDocTab::openSettings, this, [this](int page) { OpenSettingsDialog(page); });
-    connect(ui->actionAbout, &QAction::triggered, this, [this] {
+    ActionRegistry::Register(this, WindowAction::actionAbout, &ActionRegistry::AlwaysEnabled, [this] {
         if (m_preferencesHost)
             m_preferencesHost->OpenAboutDialog();
         else
             ShowNotAvailableYet(this, ui->actionAbout->text(), LaterPart::Preferences);
     });
-    connect(ui->actionCheck_for_Update, &QAction::triggered, this, [this] {
-        if (!m_updateCheck) {
-            m_updateCheck = new UpdateCheck(this);
-            connect(m_updateCheck, &UpdateCheck::ShowWindowRequested, this, [this] {
-                show();
-                activateWindow();
-            });
-        }
-        m_updateCheck->CheckForUpdateNow();
-    });
+    ActionRegistry::Register(this, WindowAction::actionCheck_for_Update, &ActionRegistry::AlwaysEnabled,
+                             [this] {
+                                 if (!m_updateCheck) {
+                                     m_updateCheck = new UpdateCheck(this);
+                                     connect(m_updateCheck, &UpdateCheck::ShowWindowRequested, this, [this] {
+                                         show();
+                                         activateWindow();
+                                     });
+                                 }
+                                 m_updateCheck->CheckForUpdateNow();
+                             });
 }
 
 void MainWindow::OpenSettingsDialog(int page) {

@@ -7,6 +7,7 @@
 #include "document/qpdfdocument.h"
 #include "engine/forms/cpdf_formcontrol.h"
 #include "engine/forms/cpdf_formfield.h"
+#include "mainwindow/actionregistry.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowform.h"
 #include "mainwindow/signaturerunner.h"
@@ -22,15 +23,18 @@ void MainWindow::ConnectDocumentRequests() {
     connect(m_docTab, &QDocTab::docPrint, this, &MainWindow::DocPrint);
     connect(m_docTab, &QDocTab::showSignatureDialog, this, &MainWindow::ShowSignatureDialog);
     connect(m_docTab, &QDocTab::documentPropertiesRequested, this, &MainWindow::DocumentPropertiesRequested);
-    connect(ui->actionProperties, &QAction::triggered, this, [this] { DocumentPropertiesRequested(0); });
+    ActionRegistry::Register(this, WindowAction::actionProperties, nullptr,
+                             [this] { DocumentPropertiesRequested(0); });
     // An invisible signature goes into a new field without appearance.
-    connect(ui->actionInvisibile_Signature, &QAction::triggered, this, [this] { ShowSignatureDialog(nullptr, false); });
-    connect(ui->actionCertificate_Manager, &QAction::triggered, this, [this] {
-        if (SignatureRunner* runner = InstalledSignatureRunner())
-            runner->ShowCertificateManager(this);
-        else
-            ShowNotAvailableYet(this, ui->actionCertificate_Manager->text(), LaterPart::Security);
-    });
+    ActionRegistry::Register(this, WindowAction::actionInvisibile_Signature, nullptr,
+                             [this] { ShowSignatureDialog(nullptr, false); });
+    ActionRegistry::Register(
+        this, WindowAction::actionCertificate_Manager, &ActionRegistry::AlwaysEnabled, [this] {
+            if (SignatureRunner* runner = InstalledSignatureRunner())
+                runner->ShowCertificateManager(this);
+            else
+                ShowNotAvailableYet(this, ui->actionCertificate_Manager->text(), LaterPart::Security);
+        });
     // A document a link names opens through the open road, with its lock check.
     connect(m_docTab, &QDocTab::openDocument, this, &MainWindow::OpenFileAtPage);
 }

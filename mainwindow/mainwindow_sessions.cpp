@@ -11,6 +11,7 @@
 
 #include "app/settings/globalsettings.h"
 #include "app/util/files.h"
+#include "mainwindow/actionregistry.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowform.h"
 #include "tabs/qdoctab.h"
@@ -64,7 +65,8 @@ void MainWindow::SetupSessionsMenu() {
     ui->menuSessions->insertSeparator(ui->actionCurrent_Session);
     connect(ui->menuSessions, &QMenu::aboutToShow, this, &MainWindow::MenuSessions_AboutToShow);
     connect(ui->menuSessions, &QMenu::triggered, this, &MainWindow::MenuSessionsOpen_triggered);
-    connect(ui->actionClear_recent_sessions, &QAction::triggered, this, &MainWindow::MenuSessionsClear_triggered);
+    ActionRegistry::Register(this, WindowAction::actionClear_recent_sessions, nullptr,
+                             [this] { MenuSessionsClear_triggered(); });
     connect(m_docTab, &QDocTab::saveComplete, this, &MainWindow::saveComplete);
     connect(m_docTab, &QDocTab::createBackupFile, this, &MainWindow::AutosaveBackup);
 }

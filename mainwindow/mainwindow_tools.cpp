@@ -3,6 +3,7 @@
 #include <QAction>
 
 #include "document/qpdfdocument.h"
+#include "mainwindow/actionregistry.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowform.h"
 
@@ -90,7 +91,9 @@ QList<QPair<QAction*, int>> MainWindow::PageToolActions() const {
 void MainWindow::SetupPageTools() {
     for (const auto& [action, tool] : PageToolActions()) {
         const int chosen = tool;
-        connect(action, &QAction::triggered, this, [this, chosen](bool checked) {
+        QAction* const toolAction = action;
+        auto arm = [this, chosen, toolAction] {
+            const bool checked = toolAction->isChecked();
             QPDFDocument* document = CurrentDocument();
             if (document) {
                 // Unticking the armed tool disarms it; any other choice arms that tool alone.
@@ -103,11 +106,13 @@ void MainWindow::SetupPageTools() {
                 }
             }
             CheckToolActions();
-        });
+        };
+        ActionRegistry::Register(this, ActionRegistry::IdOf(this, action), nullptr, arm);
     }
     // "HTML", an action of no menu or toolbar, is the rich-text box's other name: it arms the
     // formatted-text tool.
-    connect(ui->actionAdd_HTML, &QAction::triggered, ui->actionAdd_RTF, &QAction::trigger);
+    ActionRegistry::Register(this, WindowAction::actionAdd_HTML, nullptr,
+                             [this] { ui->actionAdd_RTF->trigger(); });
 }
 
 void MainWindow::CheckToolActions() {

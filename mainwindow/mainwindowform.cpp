@@ -8,8 +8,9 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMetaObject>
 #include <QStatusBar>
+
+#include "mainwindow/actionregistry.h"
 
 namespace {
 
@@ -86,6 +87,16 @@ QAction* Ui_MainWindow::ActionByName(const QString& objectName) const {
         if (action && action->objectName() == objectName)
             return action;
     return nullptr;
+}
+
+QAction* Ui_MainWindow::Action(WindowAction action) const {
+    static QAction* Ui_MainWindow::*const members[] = {
+#define PARDEEL_ACTION(name, ...) &Ui_MainWindow::name,
+#include "mainwindow/mainwindow_actions.def"
+#undef PARDEEL_ACTION
+    };
+    const int index = int(action);
+    return index >= 0 && index < int(WindowAction::Count) ? this->*members[index] : nullptr;
 }
 
 QMenu* Ui_MainWindow::MenuByName(const QString& objectName) const {
@@ -170,7 +181,6 @@ void Ui_MainWindow::setupUi(QMainWindow* window) {
     retranslateUi(window);
 
     QObject::connect(actionStatusbar, &QAction::toggled, statusBar, &QStatusBar::setVisible);
-    QMetaObject::connectSlotsByName(window);
 }
 
 void Ui_MainWindow::retranslateUi(QMainWindow* window) {

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 
+enum class WindowAction : int;
 class QAction;
 class QGridLayout;
 class QMainWindow;
@@ -37,6 +38,8 @@ public:
     // The 25 menus of the form in creation order.
     QList<QMenu*> Menus() const;
     QAction* ActionByName(const QString& objectName) const;
+    // The action of a row of the table.
+    QAction* Action(WindowAction action) const;
     QMenu* MenuByName(const QString& objectName) const;
     // The tool actions that the window's constructor makes checkable after the form is built.
     static bool IsCheckableAfterConstruction(const QString& objectName);

@@ -3,6 +3,7 @@
 #include <QAction>
 
 #include "app/util/notavailable.h"
+#include "mainwindow/actionregistry.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowform.h"
 #include "tabs/qdoctab.h"
@@ -33,24 +34,20 @@ const ScanningCommands& InstalledScanningCommands() {
 }
 
 void ConnectScanningCommands(MainWindow* window) {
-    const struct {
-        const char* action;
-        std::function<void(MainWindow*)> ScanningCommands::*handler;
-    } rows[] = {
-        {"actionOCR", &ScanningCommands::recognizeText},
-        {"actionFrom_Scanner", &ScanningCommands::fromScanner},
-        {"actionOptimize_Scanned_Pages", &ScanningCommands::optimizeScanned},
-        {"actionMake_document_look_scanned", &ScanningCommands::makeLookScanned},
+    auto row = [](WindowAction id, std::function<void(MainWindow*)> ScanningCommands::*handler,
+                  ActionRow::EnablingRule enabled) {
+        return ActionRow{
+            id, [id, handler](MainWindow* w) { Run(w, handler, ActionRegistry::Action(w, id)->text()); },
+            enabled};
     };
-    for (const auto& row : rows) {
-        QAction* action = window->Form()->ActionByName(QLatin1String(row.action));
-        if (!action)
-            continue;
-        const auto handler = row.handler;
-        QObject::connect(action, &QAction::triggered, window, [window, handler, action]() {
-            Run(window, handler, action->text());
-        });
-    }
+    // From Scanner needs no document; the others follow the window's enabling pass.
+    const QList<ActionRow> rows = {
+        row(WindowAction::actionOCR, &ScanningCommands::recognizeText, nullptr),
+        row(WindowAction::actionFrom_Scanner, &ScanningCommands::fromScanner, &ActionRegistry::AlwaysEnabled),
+        row(WindowAction::actionOptimize_Scanned_Pages, &ScanningCommands::optimizeScanned, nullptr),
+        row(WindowAction::actionMake_document_look_scanned, &ScanningCommands::makeLookScanned, nullptr),
+    };
+    ActionRegistry::Register(window, rows);
     if (QDocTab* tabs = window->DocTab())
         QObject::connect(tabs, &QDocTab::signalNewFromScanner, window, [window]() {
             Run(window, &ScanningCommands::fromScanner, QObject::tr("From Scanner"));

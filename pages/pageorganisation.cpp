@@ -20,6 +20,7 @@
 #include "document/qpdfdocument.h"
 #include "model/pageimport.h"
 #include "model/pageoperations.h"
+#include "mainwindow/actionregistry.h"
 #include "mainwindow/mainwindow.h"
 #include "pages/combine/combinefilesdlg.h"
 #include "model/fileappender.h"
@@ -596,39 +597,34 @@ void DeleteAcrossPages(QTabPage* tab) {
 // ---- installing the commands ---------------------------------------------------------------------
 
 void Install(MainWindow* window) {
-    auto onTab = [window](void (*command)(QTabPage*)) {
-        return [window, command] {
-            if (QTabPage* tab = window->DocTab()->CurrentPage())
-                command(tab);
-        };
+    // A command on the current tab; its enabling follows the window's enabling pass.
+    auto onTab = [](WindowAction id, void (*command)(QTabPage*)) {
+        return ActionRow{id,
+                         [command](MainWindow* w) {
+                             if (QTabPage* tab = w->DocTab()->CurrentPage())
+                                 command(tab);
+                         },
+                         nullptr};
     };
-    auto action = [window](const char* name) { return window->findChild<QAction*>(QLatin1String(name)); };
-    const QList<QPair<const char*, void (*)(QTabPage*)>> tabCommands = {
-        {"actionInsert_a_Blank_Pages", &InsertBlankPages},
-        {"actionMove_Pages", &MovePages},
-        {"actionRotate_Pages", &RotatePages},
-        {"actionExtract_Pages_to_PDF", &ExtractPages},
-        {"actionImport_Pages_from_Files", &InsertPagesFromFiles},
-        {"actionOrganize_Pages", &OrganizePages},
-        {"actionCrop_Pages", &CropPages},
-        {"actionDelete_across_pages", &DeleteAcrossPages},
-        {"actionExportToImages", &ExportToImages},
-        {"actionExportToText", &ExportToText},
+    const QList<ActionRow> rows = {
+        onTab(WindowAction::actionInsert_a_Blank_Pages, &InsertBlankPages),
+        onTab(WindowAction::actionMove_Pages, &MovePages),
+        onTab(WindowAction::actionRotate_Pages, &RotatePages),
+        onTab(WindowAction::actionExtract_Pages_to_PDF, &ExtractPages),
+        onTab(WindowAction::actionImport_Pages_from_Files, &InsertPagesFromFiles),
+        onTab(WindowAction::actionOrganize_Pages, &OrganizePages),
+        onTab(WindowAction::actionCrop_Pages, &CropPages),
+        onTab(WindowAction::actionDelete_across_pages, &DeleteAcrossPages),
+        onTab(WindowAction::actionExportToImages, &ExportToImages),
+        onTab(WindowAction::actionExportToText, &ExportToText),
+        onTab(WindowAction::actionPage_layout, [](QTabPage* tab) { PageLayout(tab, nullptr); }),
+        // A new document needs none open.
+        {WindowAction::actionNew, [](MainWindow* w) { NewBlankDocument(w); }, &ActionRegistry::AlwaysEnabled},
+        {WindowAction::actionFrom_Files, [](MainWindow* w) { CombineFiles(w, {}); },
+         &ActionRegistry::AlwaysEnabled},
+        {WindowAction::actionPasteAll, &PasteToMultiplePages, nullptr},
     };
-    for (const auto& entry : tabCommands)
-        if (QAction* a = action(entry.first))
-            QObject::connect(a, &QAction::triggered, window, onTab(entry.second));
-    if (QAction* a = action("actionPage_layout"))
-        QObject::connect(a, &QAction::triggered, window, [window] {
-            if (QTabPage* tab = window->DocTab()->CurrentPage())
-                PageLayout(tab, nullptr);
-        });
-    if (QAction* a = action("actionNew"))
-        QObject::connect(a, &QAction::triggered, window, [window] { NewBlankDocument(window); });
-    if (QAction* a = action("actionFrom_Files"))
-        QObject::connect(a, &QAction::triggered, window, [window] { CombineFiles(window, {}); });
-    if (QAction* a = action("actionPasteAll"))
-        QObject::connect(a, &QAction::triggered, window, [window] { PasteToMultiplePages(window); });
+    ActionRegistry::Register(window, rows);
     QObject::connect(window->DocTab(), &QDocTab::signalNewFile, window, [window] { NewBlankDocument(window); });
     QObject::connect(window->DocTab(), &QDocTab::signalNewFromFiles, window, [window] { CombineFiles(window, {}); });
     QObject::connect(window->DocTab(), &QDocTab::pageLayoutRequested, window, [window](const CFX_FloatRect& rect) {

@@ -41,6 +41,8 @@
 #include "model/optionalcontent.h"
 #include "engine_ext/actions/pdfactionlist.h"
 #include "app/util/files.h"
+#include "mainwindow/actionregistry.h"
+#include "mainwindow/mainwindow.h"
 #include "mainwindow/messageboard.h"
 #include "mainwindow/signaturerunner.h"
 #include "panels/bookmarksform.h"
@@ -1220,8 +1222,8 @@ void DocumentPanels::ConnectPageDialogs() {
     });
     // The window's print command takes the pages selected here.
     connect(thumbnails_, &QThumbnailsList::printPages, this, [this] {
-        if (QAction* print = thumbnails_->window()->findChild<QAction*>(QStringLiteral("actionPrint")))
-            print->trigger();
+        if (auto* window = qobject_cast<MainWindow*>(thumbnails_->window()))
+            ActionRegistry::Action(window, WindowAction::actionPrint)->trigger();
     });
     connect(thumbnails_, &QThumbnailsList::openReplacePagesPreview, this, [] {
         if (ReplacePagesCommand())

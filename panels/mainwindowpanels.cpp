@@ -7,6 +7,7 @@
 
 #include "app/settings/globalsettings.h"
 #include "document/qpdfdocument.h"
+#include "mainwindow/actionregistry.h"
 #include "mainwindow/findbox.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowform.h"
@@ -56,7 +57,8 @@ void InstallFindBox(MainWindow* window) {
         delete box;
     });
     window->SetFindBox(box);
-    QObject::connect(edit, &QLineEdit::returnPressed, window, &MainWindow::on_actionFind_Next_triggered);
+    QObject::connect(edit, &QLineEdit::returnPressed, window,
+                     [window] { ActionRegistry::Run(window, WindowAction::actionFind_Next); });
 }
 
 // Opens the Object Inspector of a tab whose document has just opened, when the user wants it.
@@ -113,18 +115,21 @@ void AttachDocumentPanels(MainWindow* window) {
         };
     };
     DocumentPanels::SetDocumentOpener([window](const QString& path) { window->OpenFileAtPage(path, 0); });
-    QObject::connect(ui->actionObject_Inspector, &QAction::triggered, window, [tabs, ui] {
+    ActionRegistry::Register(window, WindowAction::actionObject_Inspector, nullptr, [tabs, ui] {
         if (DocumentPanels* panels = DocumentPanels::ForTab(tabs->CurrentPage())) {
             panels->ToggleObjectInspector();
             ui->actionObject_Inspector->setChecked(panels->IsObjectInspectorOpen());
         }
     });
-    QObject::connect(ui->actionDelete_Pages, &QAction::triggered, window, onCurrent(&DocumentPanels::DeletePages));
-    QObject::connect(ui->actionGoToPage, &QAction::triggered, window, onCurrent(&DocumentPanels::GoToPageDlg));
+    ActionRegistry::Register(window, WindowAction::actionDelete_Pages, nullptr,
+                             onCurrent(&DocumentPanels::DeletePages));
+    ActionRegistry::Register(window, WindowAction::actionGoToPage, nullptr,
+                             onCurrent(&DocumentPanels::GoToPageDlg));
     // Arming a measuring tool shows the Object Inspector's measurement page for it and hands that
     // panel to the document's pages, which feed it while the user measures.
-    for (QAction* action : {ui->actionDistance_tool, ui->actionPerimeter_tool, ui->actionArea_tool}) {
-        QObject::connect(action, &QAction::triggered, window, [tabs, ui] {
+    for (WindowAction action : {WindowAction::actionDistance_tool, WindowAction::actionPerimeter_tool,
+                                WindowAction::actionArea_tool}) {
+        ActionRegistry::Register(window, action, &ActionRegistry::AlwaysEnabled, [tabs, ui] {
             QTabPage* tab = tabs->CurrentPage();
             DocumentPanels* panels = DocumentPanels::ForTab(tab);
             QPDFDocument* document = tab ? tab->Document() : nullptr;
@@ -142,10 +147,11 @@ void AttachDocumentPanels(MainWindow* window) {
     }
 
     // The left panel actions: the chosen one stays checked, the others not.
-    const QList<QPair<QAction*, int>> panelActions = {
-        {ui->actionDocument_Only, -1}, {ui->actionPages, 0},      {ui->actionBookmarks, 1}, {ui->actionAttachment, 2},
-        {ui->actionSearch, 3},         {ui->actionObject_TreeView, 4}, {ui->actionSignatures, 5},
-        {ui->actionLayers, 6},
+    const QList<QPair<WindowAction, int>> panelActions = {
+        {WindowAction::actionDocument_Only, -1}, {WindowAction::actionPages, 0},
+        {WindowAction::actionBookmarks, 1},      {WindowAction::actionAttachment, 2},
+        {WindowAction::actionSearch, 3},         {WindowAction::actionObject_TreeView, 4},
+        {WindowAction::actionSignatures, 5},     {WindowAction::actionLayers, 6},
     };
     auto checkOnly = [ui](QAction* chosen) {
         for (QAction* action : {ui->actionDocument_Only, ui->actionPages, ui->actionBookmarks, ui->actionAttachment,
@@ -155,63 +161,79 @@ void AttachDocumentPanels(MainWindow* window) {
         }
     };
     for (const auto& entry : panelActions) {
-        QAction* action = entry.first;
+        QAction* action = ui->Action(entry.first);
         const int number = entry.second;
         if (number == 3)
             continue;
-        QObject::connect(action, &QAction::triggered, window, [tabs, action, number, checkOnly] {
-            checkOnly(action);
-            if (DocumentPanels* panels = DocumentPanels::ForTab(tabs->CurrentPage()))
-                panels->OpenLeftTab(number);
-        });
+        ActionRegistry::Register(window, entry.first, &ActionRegistry::AlwaysEnabled,
+                                 [tabs, action, number, checkOnly] {
+                                     checkOnly(action);
+                                     if (DocumentPanels* panels = DocumentPanels::ForTab(tabs->CurrentPage()))
+                                         panels->OpenLeftTab(number);
+                                 });
     }
     auto openSearch = [tabs, ui, checkOnly](bool redaction) {
         checkOnly(ui->actionSearch);
         if (DocumentPanels* panels = DocumentPanels::ForTab(tabs->CurrentPage()))
             panels->ShowSearchPanel(redaction);
     };
-    QObject::connect(ui->actionFind, &QAction::triggered, window, [openSearch] { openSearch(false); });
-    QObject::connect(ui->actionSearch, &QAction::triggered, window, [openSearch] { openSearch(false); });
-    QObject::connect(ui->actionSearch_and_Redact, &QAction::triggered, window, [openSearch] { openSearch(true); });
+    ActionRegistry::Register(window, WindowAction::actionFind, nullptr, [openSearch] { openSearch(false); });
+    ActionRegistry::Register(window, WindowAction::actionSearch, &ActionRegistry::AlwaysEnabled,
+                             [openSearch] { openSearch(false); });
+    ActionRegistry::Register(window, WindowAction::actionSearch_and_Redact, nullptr,
+                             [openSearch] { openSearch(true); });
 
     // The object tree lists what the new edit mode works on; the window has switched the mode
     // by the time these run.
-    for (QAction* mode : {ui->actionEdit_Document, ui->actionEdit_Text, ui->actionEdit_Images,
-                          ui->actionEdit_Vector_Images, ui->actionEdit_Forms, ui->actionEdit_Forms_2,
-                          ui->actionHand_Tool, ui->actionSelect_Text, ui->actionTake_Snapshot})
-        QObject::connect(mode, &QAction::triggered, window, onCurrent(&DocumentPanels::EditModeChanged));
+    for (WindowAction mode :
+         {WindowAction::actionEdit_Document, WindowAction::actionEdit_Text, WindowAction::actionEdit_Images,
+          WindowAction::actionEdit_Vector_Images, WindowAction::actionEdit_Forms,
+          WindowAction::actionEdit_Forms_2, WindowAction::actionHand_Tool, WindowAction::actionSelect_Text,
+          WindowAction::actionTake_Snapshot})
+        ActionRegistry::Register(window, mode, nullptr, onCurrent(&DocumentPanels::EditModeChanged));
 
     // Page thumbnails grow and shrink in steps; the View menu offers only the steps left.
     auto resizeThumbnails = [tabs](bool enlarge) {
         if (DocumentPanels* panels = DocumentPanels::ForTab(tabs->CurrentPage()))
             panels->Thumbnails()->ChangeThumbnailsSize(enlarge);
     };
-    QObject::connect(ui->actionEnlarge_Page_Thumbnails, &QAction::triggered, window,
-                     [resizeThumbnails] { resizeThumbnails(true); });
-    QObject::connect(ui->actionReduce_Page_Thumbnails, &QAction::triggered, window,
-                     [resizeThumbnails] { resizeThumbnails(false); });
-    QObject::connect(ui->menuView, &QMenu::aboutToShow, window, [tabs, ui] {
-        DocumentPanels* panels = DocumentPanels::ForTab(tabs->CurrentPage());
-        QThumbnailsList* list = panels ? panels->Thumbnails() : nullptr;
-        ui->actionEnlarge_Page_Thumbnails->setEnabled(list && list->CellSize() < list->MaximumCellSize());
-        ui->actionReduce_Page_Thumbnails->setEnabled(list && list->CellSize() > list->MinimumCellSize());
+    auto canResize = [tabs](bool enlarge) {
+        return [tabs, enlarge](const MainWindow*) {
+            DocumentPanels* panels = DocumentPanels::ForTab(tabs->CurrentPage());
+            QThumbnailsList* list = panels ? panels->Thumbnails() : nullptr;
+            if (!list)
+                return false;
+            return enlarge ? list->CellSize() < list->MaximumCellSize()
+                           : list->CellSize() > list->MinimumCellSize();
+        };
+    };
+    ActionRegistry::Register(window, WindowAction::actionEnlarge_Page_Thumbnails, canResize(true),
+                             [resizeThumbnails] { resizeThumbnails(true); });
+    ActionRegistry::Register(window, WindowAction::actionReduce_Page_Thumbnails, canResize(false),
+                             [resizeThumbnails] { resizeThumbnails(false); });
+    QObject::connect(ui->menuView, &QMenu::aboutToShow, window, [window, ui] {
+        ui->actionEnlarge_Page_Thumbnails->setEnabled(
+            ActionRegistry::IsEnabled(window, WindowAction::actionEnlarge_Page_Thumbnails));
+        ui->actionReduce_Page_Thumbnails->setEnabled(
+            ActionRegistry::IsEnabled(window, WindowAction::actionReduce_Page_Thumbnails));
     });
 
     // Show Comments List: the object tree lists the comments in the hand mode; a second choice
     // closes it again.
-    QObject::connect(ui->actionShow_Comments_List, &QAction::triggered, window, [window, tabs, checkOnly, ui] {
-        window->on_actionHand_Tool_triggered();
-        DocumentPanels* panels = DocumentPanels::ForTab(tabs->CurrentPage());
-        if (!panels)
-            return;
-        if (panels->IsCommentsListShown()) {
-            panels->CloseLeftPanel();
-        } else {
-            checkOnly(ui->actionObject_TreeView);
-            panels->OpenLeftTab(4);
-            panels->EditModeChanged();
-        }
-    });
+    ActionRegistry::Register(window, WindowAction::actionShow_Comments_List, nullptr,
+                             [window, tabs, checkOnly, ui] {
+                                 ActionRegistry::Run(window, WindowAction::actionHand_Tool);
+                                 DocumentPanels* panels = DocumentPanels::ForTab(tabs->CurrentPage());
+                                 if (!panels)
+                                     return;
+                                 if (panels->IsCommentsListShown()) {
+                                     panels->CloseLeftPanel();
+                                 } else {
+                                     checkOnly(ui->actionObject_TreeView);
+                                     panels->OpenLeftTab(4);
+                                     panels->EditModeChanged();
+                                 }
+                             });
 
     // Replace Pages of the thumbnails' menu is the window's command on the current document.
     DocumentPanels::SetReplacePagesCommand([ui] { ui->actionReplace_Pages->trigger(); });

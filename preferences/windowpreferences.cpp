@@ -8,6 +8,7 @@
 #include "app/settings/globalsettings.h"
 #include "app/startup/translations.h"
 #include "app/util/files.h"
+#include "mainwindow/actionregistry.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowform.h"
 #include "preferences/aboutdialog.h"
@@ -30,85 +31,85 @@ WindowPreferences::RestartNotice& Notice() {
 const QString kStatusGroup = QStringLiteral("toolbar_status/");
 
 // The catalogue ids that stand for one of the window's actions.
-const QList<QPair<const char*, const char*>>& ActionIds() {
-    static const QList<QPair<const char*, const char*>> table = {
-        {"save", "actionSave"},
-        {"save_as", "actionSave_As"},
-        {"email_delivery", "actionEmail"},
-        {"print", "actionPrint"},
-        {"system_print", "actionSystemPrint"},
-        {"cut", "actionCut"},
-        {"copy", "actionCopy"},
-        {"paste", "actionPaste"},
-        {"delete", "actionDelete_Object"},
-        {"undo", "actionUndo"},
-        {"redo", "actionRedo"},
-        {"align_left", "actionAlign_Left"},
-        {"align_right", "actionAlign_Right"},
-        {"align_top", "actionAlign_Top"},
-        {"align_bottom", "actionAlign_Bottom"},
-        {"align_center_horizontal", "actionAlign_Center_Horizontal"},
-        {"align_center_vertical", "actionAlign_Center_Vertical"},
-        {"send_to_back", "actionSend_to_Back"},
-        {"send_backward", "actionSend_Backward"},
-        {"bring_forward", "actionBring_Forward"},
-        {"bring_to_front", "actionBring_to_Front"},
-        {"grid", "actionGrid"},
-        {"snap_to_grid", "actionSnap_to_Grid"},
-        {"previous_view", "actionPrevious_View"},
-        {"next_view", "actionNext_View"},
-        {"previous_page", "actionPrevious_Page"},
-        {"next_page", "actionNext_Page"},
-        {"zoom_out", "actionZoom_Out"},
-        {"actual_size", "actionActual_Size"},
-        {"zoom_in", "actionZoom_In"},
-        {"fit_page", "actionFit_Page"},
-        {"fit_width", "actionFit_Width"},
-        {"continuous_page", "actionContinuous"},
-        {"facing_pages", "actionFacing_Pages"},
-        {"rotate_counterclockwise", "actionRotate_Counterclockwise_90_degrees"},
-        {"rotate_clockwise", "actionRotate_Clockwise_90_degrees"},
-        {"edit_document", "actionEdit_Document"},
-        {"edit_text", "actionEdit_Text"},
-        {"edit_images", "actionEdit_Images"},
-        {"edit_vector_images", "actionEdit_Vector_Images"},
-        {"edit_forms", "actionEdit_Forms"},
-        {"hand_tool", "actionHand_Tool"},
-        {"select_text", "actionSelect_Text"},
-        {"take_snapshot", "actionTake_Snapshot"},
-        {"insert_link", "actionAdd_Link"},
-        {"button", "actionAdd_Button"},
-        {"check_box", "actionAdd_Check_box"},
-        {"combo_box", "actionAdd_Combo_box"},
-        {"text_field", "actionAdd_Edit_Box"},
-        {"list_box", "actionAdd_List_box"},
-        {"radio_button", "actionAdd_Radio_button"},
-        {"signature", "actionAdd_Signature"},
-        {"insert_formatted_text", "actionAdd_RTF"},
-        {"insert_text", "actionAdd_Text"},
-        {"insert_image", "actionAdd_Image"},
-        {"line", "actionAdd_Line"},
-        {"rectangle", "actionAdd_Rectangle"},
-        {"ellipse", "actionAdd_Ellipse"},
-        {"pencil", "actionAdd_Pencil"},
-        {"sticky_note", "actionAdd_Sticky_Note"},
-        {"attach_file_comment", "actionAttach_File_Comment"},
-        {"typewriter", "actionTypewriter_Comment"},
-        {"callout", "actionCallout_Comment"},
-        {"mark_redaction", "actionMark_for_Redaction"},
-        {"search_redact", "actionSearch_and_Redact"},
-        {"apply_redaction", "actionApply_Redaction"},
-        {"insert_blank_pages", "actionInsert_a_Blank_Pages"},
-        {"delete_pages", "actionDelete_Pages"},
-        {"crop_pages", "actionCrop_Pages"},
-        {"page_layout", "actionPage_layout"},
-        {"rotate_pages", "actionRotate_Pages"},
-        {"extract_pages", "actionExtract_Pages_to_PDF"},
-        {"insert_pages", "actionImport_Pages_from_Files"},
-        {"document_actions", "actionDocument_Actions"},
-        {"document_js", "actionDocument_JavaScript"},
-        {"page_properties", "actionPage_Properties"},
-        {"ocr", "actionOCR"},
+const QList<QPair<const char*, WindowAction>>& ActionIds() {
+    static const QList<QPair<const char*, WindowAction>> table = {
+        {"save", WindowAction::actionSave},
+        {"save_as", WindowAction::actionSave_As},
+        {"email_delivery", WindowAction::actionEmail},
+        {"print", WindowAction::actionPrint},
+        {"system_print", WindowAction::actionSystemPrint},
+        {"cut", WindowAction::actionCut},
+        {"copy", WindowAction::actionCopy},
+        {"paste", WindowAction::actionPaste},
+        {"delete", WindowAction::actionDelete_Object},
+        {"undo", WindowAction::actionUndo},
+        {"redo", WindowAction::actionRedo},
+        {"align_left", WindowAction::actionAlign_Left},
+        {"align_right", WindowAction::actionAlign_Right},
+        {"align_top", WindowAction::actionAlign_Top},
+        {"align_bottom", WindowAction::actionAlign_Bottom},
+        {"align_center_horizontal", WindowAction::actionAlign_Center_Horizontal},
+        {"align_center_vertical", WindowAction::actionAlign_Center_Vertical},
+        {"send_to_back", WindowAction::actionSend_to_Back},
+        {"send_backward", WindowAction::actionSend_Backward},
+        {"bring_forward", WindowAction::actionBring_Forward},
+        {"bring_to_front", WindowAction::actionBring_to_Front},
+        {"grid", WindowAction::actionGrid},
+        {"snap_to_grid", WindowAction::actionSnap_to_Grid},
+        {"previous_view", WindowAction::actionPrevious_View},
+        {"next_view", WindowAction::actionNext_View},
+        {"previous_page", WindowAction::actionPrevious_Page},
+        {"next_page", WindowAction::actionNext_Page},
+        {"zoom_out", WindowAction::actionZoom_Out},
+        {"actual_size", WindowAction::actionActual_Size},
+        {"zoom_in", WindowAction::actionZoom_In},
+        {"fit_page", WindowAction::actionFit_Page},
+        {"fit_width", WindowAction::actionFit_Width},
+        {"continuous_page", WindowAction::actionContinuous},
+        {"facing_pages", WindowAction::actionFacing_Pages},
+        {"rotate_counterclockwise", WindowAction::actionRotate_Counterclockwise_90_degrees},
+        {"rotate_clockwise", WindowAction::actionRotate_Clockwise_90_degrees},
+        {"edit_document", WindowAction::actionEdit_Document},
+        {"edit_text", WindowAction::actionEdit_Text},
+        {"edit_images", WindowAction::actionEdit_Images},
+        {"edit_vector_images", WindowAction::actionEdit_Vector_Images},
+        {"edit_forms", WindowAction::actionEdit_Forms},
+        {"hand_tool", WindowAction::actionHand_Tool},
+        {"select_text", WindowAction::actionSelect_Text},
+        {"take_snapshot", WindowAction::actionTake_Snapshot},
+        {"insert_link", WindowAction::actionAdd_Link},
+        {"button", WindowAction::actionAdd_Button},
+        {"check_box", WindowAction::actionAdd_Check_box},
+        {"combo_box", WindowAction::actionAdd_Combo_box},
+        {"text_field", WindowAction::actionAdd_Edit_Box},
+        {"list_box", WindowAction::actionAdd_List_box},
+        {"radio_button", WindowAction::actionAdd_Radio_button},
+        {"signature", WindowAction::actionAdd_Signature},
+        {"insert_formatted_text", WindowAction::actionAdd_RTF},
+        {"insert_text", WindowAction::actionAdd_Text},
+        {"insert_image", WindowAction::actionAdd_Image},
+        {"line", WindowAction::actionAdd_Line},
+        {"rectangle", WindowAction::actionAdd_Rectangle},
+        {"ellipse", WindowAction::actionAdd_Ellipse},
+        {"pencil", WindowAction::actionAdd_Pencil},
+        {"sticky_note", WindowAction::actionAdd_Sticky_Note},
+        {"attach_file_comment", WindowAction::actionAttach_File_Comment},
+        {"typewriter", WindowAction::actionTypewriter_Comment},
+        {"callout", WindowAction::actionCallout_Comment},
+        {"mark_redaction", WindowAction::actionMark_for_Redaction},
+        {"search_redact", WindowAction::actionSearch_and_Redact},
+        {"apply_redaction", WindowAction::actionApply_Redaction},
+        {"insert_blank_pages", WindowAction::actionInsert_a_Blank_Pages},
+        {"delete_pages", WindowAction::actionDelete_Pages},
+        {"crop_pages", WindowAction::actionCrop_Pages},
+        {"page_layout", WindowAction::actionPage_layout},
+        {"rotate_pages", WindowAction::actionRotate_Pages},
+        {"extract_pages", WindowAction::actionExtract_Pages_to_PDF},
+        {"insert_pages", WindowAction::actionImport_Pages_from_Files},
+        {"document_actions", WindowAction::actionDocument_Actions},
+        {"document_js", WindowAction::actionDocument_JavaScript},
+        {"page_properties", WindowAction::actionPage_Properties},
+        {"ocr", WindowAction::actionOCR},
     };
     return table;
 }
@@ -147,7 +148,7 @@ WindowPreferences::~WindowPreferences() {
 void WindowPreferences::RegisterActions() {
     Ui_MainWindow* ui = window_->Form();
     for (const auto& row : ActionIds())
-        if (QAction* action = ui->ActionByName(QLatin1String(row.second)))
+        if (QAction* action = ui->Action(row.second))
             toolbars_->RegisterAction(action, QLatin1String(row.first));
     // Header and Footer, Watermark and Background: an action of their own that adds, with a
     // menu holding the removal.
@@ -180,7 +181,7 @@ void WindowPreferences::BuildToolbars() {
     toolbars_->InitItemIcons();
     Ui_MainWindow* ui = window_->Form();
     toolbars_->SetMainWindow(window_);
-    toolbars_->SetToolbarMenu(window_->findChild<QMenu*>(QStringLiteral("menuToolbars")));
+    toolbars_->SetToolbarMenu(window_->ToolbarsMenu());
     RegisterActions();
 
     // The split buttons: their menus and the tools they can show, in the window's numbering.
@@ -215,10 +216,9 @@ void WindowPreferences::BuildToolbars() {
     toolbars_->SetMenu(QStringLiteral("edit_tools"), editMenu);
     toolbars_->SetChoices(QStringLiteral("edit_tools"), editMenu->actions());
     toolbars_->SetMenu(QStringLiteral("label"), ui->menuCommentLabel);
-    toolbars_->SetMenu(QStringLiteral("button_stamp"), window_->findChild<QMenu*>(QStringLiteral("menuStampComment")));
+    toolbars_->SetMenu(QStringLiteral("button_stamp"), window_->StampMenu());
     toolbars_->SetMenu(QStringLiteral("button_show"), window_->CommentViewMenu());
-    toolbars_->SetMenu(QStringLiteral("button_place_initials"),
-                       window_->findChild<QMenu*>(QStringLiteral("menuPlaceInitials")));
+    toolbars_->SetMenu(QStringLiteral("button_place_initials"), window_->InitialsMenu());
     toolbars_->SetMenu(QStringLiteral("toolbars"), toolbars_->ToolbarMenu());
     toolbars_->SetActionActualSize(ui->actionActual_Size);
     ConnectToolbars();

@@ -9,6 +9,7 @@
 
 #include "app/settings/globalsettings.h"
 #include "document/qpdfdocument.h"
+#include "mainwindow/actionregistry.h"
 #include "mainwindow/mainwindow.h"
 #include "panels/qthumbnailslist.h"
 #include "platform/system/openfiles.h"
@@ -214,8 +215,7 @@ void EmailDocument(MainWindow* window) {
         return;
     // The message carries the file as it is on disk: a changed document is saved first.
     if (document->IsModifiedFlag() || document->GetFilePath().isEmpty()) {
-        if (QAction* save = window->findChild<QAction*>(QStringLiteral("actionSave")))
-            save->trigger();
+        ActionRegistry::Action(window, WindowAction::actionSave)->trigger();
         if (document->IsModifiedFlag() || document->GetFilePath().isEmpty())
             return;
     }
@@ -225,15 +225,18 @@ void EmailDocument(MainWindow* window) {
 }
 
 void Install(MainWindow* window) {
-    if (QAction* print = window->findChild<QAction*>(QStringLiteral("actionPrint")))
-        QObject::connect(print, &QAction::triggered, window, [window] {
-            const QList<int> pages = SelectedThumbnailPages(window);
-            PrintDocument(window, pages.isEmpty() ? nullptr : &pages);
-        });
-    if (QAction* system = window->findChild<QAction*>(QStringLiteral("actionSystemPrint")))
-        QObject::connect(system, &QAction::triggered, window, [window] { SystemPrint(window); });
-    if (QAction* email = window->findChild<QAction*>(QStringLiteral("actionEmail")))
-        QObject::connect(email, &QAction::triggered, window, [window] { EmailDocument(window); });
+    // Their enabling follows the document's pages and print right (the window's enabling pass).
+    const QList<ActionRow> rows = {
+        {WindowAction::actionPrint,
+         [](MainWindow* w) {
+             const QList<int> pages = SelectedThumbnailPages(w);
+             PrintDocument(w, pages.isEmpty() ? nullptr : &pages);
+         },
+         nullptr},
+        {WindowAction::actionSystemPrint, &SystemPrint, nullptr},
+        {WindowAction::actionEmail, &EmailDocument, nullptr},
+    };
+    ActionRegistry::Register(window, rows);
     MainWindow::SetPrintPresetHandler([](MainWindow* w, const QString& name) { PrintWithPreset(w, name); });
     // Documents' mail requests and mailto submissions go through the same e-mail road.
     SetMailSenderFactory([] { return std::make_unique<QEmail>(); });

@@ -11,6 +11,7 @@
 #include "engine/forms/cpdfsdk_pageview.h"
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_document.h"
+#include "mainwindow/actionregistry.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowform.h"
 #include "panels/documentpanels.h"
@@ -175,15 +176,15 @@ void AttachScriptingCommands(MainWindow* window) {
                 command(tab);
         };
     };
-    QObject::connect(ui->actionDocument_JavaScript, &QAction::triggered, window,
-                     onCurrent(&ScriptingCommands::DocumentJavaScript));
-    QObject::connect(ui->actionDocument_Actions, &QAction::triggered, window,
-                     onCurrent(&ScriptingCommands::DocumentActions));
-    QObject::connect(ui->actionEdit_Tab_Order, &QAction::triggered, window,
-                     onCurrent(&ScriptingCommands::EditTabOrder));
-    QObject::connect(ui->actionPage_Properties, &QAction::triggered, window,
-                     onCurrent(&ScriptingCommands::ShowPageProperties));
-    QObject::connect(ui->actionJavaScript_Console, &QAction::triggered, window, [window, tabs] {
+    ActionRegistry::Register(window, WindowAction::actionDocument_JavaScript, nullptr,
+                             onCurrent(&ScriptingCommands::DocumentJavaScript));
+    ActionRegistry::Register(window, WindowAction::actionDocument_Actions, nullptr,
+                             onCurrent(&ScriptingCommands::DocumentActions));
+    ActionRegistry::Register(window, WindowAction::actionEdit_Tab_Order, nullptr,
+                             onCurrent(&ScriptingCommands::EditTabOrder));
+    ActionRegistry::Register(window, WindowAction::actionPage_Properties, nullptr,
+                             onCurrent(&ScriptingCommands::ShowPageProperties));
+    ActionRegistry::Register(window, WindowAction::actionJavaScript_Console, nullptr, [window, tabs] {
         if (!tabs->CurrentPage())
             return;
         JavaScriptConsoleDlg* console = ScriptingCommands::Console(window, true);

@@ -13,6 +13,7 @@
 #include "../document/controllerfixtures.h"
 #include "app/settings/globalsettings.h"
 #include "document/qpdfdocument.h"
+#include "mainwindow/actionregistry.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowform.h"
 #include "tabs/qdoctab.h"
@@ -139,7 +140,7 @@ private slots:
         QVERIFY(messages_.isEmpty());
 
         // Save and close current session: the session is stored, the window goes on unnamed.
-        window_->on_actionSave_and_close_current_session_triggered();
+        ActionRegistry::Run(window_.get(), WindowAction::actionSave_and_close_current_session);
         QCOMPARE(window_->DocTab()->count(), 0);
         QVERIFY(window_->CurrentSession().name.isEmpty());
         QVERIFY(GlobalSettings::GetLastOpenSessionPath(GlobalSettings::Instance()).isEmpty());
@@ -196,7 +197,7 @@ private slots:
         GlobalSettings::CloseManagedSessionsGroup(group);
         const QString file = dir_.filePath("work.jxvsession");
         window_->saveAnswer = file;
-        window_->on_actionSave_session_to_file_triggered();
+        ActionRegistry::Run(window_.get(), WindowAction::actionSave_session_to_file);
         QVERIFY(messages_.isEmpty());
         QCOMPARE(window_->CurrentSession().name, file);
         QVERIFY(!window_->CurrentSession().inSettings);
@@ -212,15 +213,15 @@ private slots:
         QCOMPARE(QDir::cleanPath(moved.documents.at(1).path), dir_.filePath("moved/rel-b.pdf"));
 
         // Back through the menu command after closing everything.
-        window_->on_actionSave_and_close_current_session_triggered();
+        ActionRegistry::Run(window_.get(), WindowAction::actionSave_and_close_current_session);
         QCOMPARE(window_->DocTab()->count(), 0);
         window_->openAnswer = file;
-        window_->on_actionOpen_session_from_file_triggered();
+        ActionRegistry::Run(window_.get(), WindowAction::actionOpen_session_from_file);
         QCOMPARE(window_->DocTab()->count(), 2);
         QCOMPARE(window_->DocTab()->GetTabFilePath(1), b);
 
         window_->openAnswer = Fixture("not-a-session.pdf");
-        window_->on_actionOpen_session_from_file_triggered();
+        ActionRegistry::Run(window_.get(), WindowAction::actionOpen_session_from_file);
         QCOMPARE(messages_.last(), "Failed to open session:" + window_->openAnswer);
 
         messages_.clear();
@@ -247,7 +248,7 @@ private slots:
     // "New session"; from the dialog, Switch to opens a session after the dialog is gone, and
     // Remove takes it off the recent list of the Sessions menu.
     void managedSessionRows() {
-        window_->on_actionSave_and_close_current_session_triggered();
+        ActionRegistry::Run(window_.get(), WindowAction::actionSave_and_close_current_session);
         const QString a = Fixture("m-a.pdf"), b = Fixture("m-b.pdf");
         QVERIFY(window_->OpenDocument(a, QString()));
         QVERIFY(window_->OpenDocument(b, QString()));

@@ -1,0 +1,126 @@
+#include "mainwindow/actionregistry.h"
+
+#include <QAction>
+#include <QHash>
+#include <QObject>
+#include <memory>
+#include <vector>
+
+#include "mainwindow/mainwindow.h"
+#include "mainwindow/mainwindowform.h"
+
+namespace {
+
+const char* const kNames[] = {
+#define PARDEEL_ACTION(name, ...) #name,
+#include "mainwindow/mainwindow_actions.def"
+#undef PARDEEL_ACTION
+};
+
+// The rows of one window, kept by the window's object tree.
+class RowStore : public QObject {
+public:
+    explicit RowStore(QObject* parent) : QObject(parent) {}
+    std::vector<std::unique_ptr<ActionRow>> rows[int(WindowAction::Count)];
+};
+
+QHash<const MainWindow*, RowStore*>& Stores() {
+    static QHash<const MainWindow*, RowStore*> stores;
+    return stores;
+}
+
+RowStore* StoreOf(const MainWindow* window, bool create) {
+    RowStore* store = Stores().value(window);
+    if (!store && create) {
+        store = new RowStore(const_cast<MainWindow*>(window));
+        Stores().insert(window, store);
+        QObject::connect(store, &QObject::destroyed, [window] { Stores().remove(window); });
+    }
+    return store;
+}
+
+bool Valid(WindowAction action) {
+    return int(action) >= 0 && action < WindowAction::Count;
+}
+
+}  // namespace
+
+namespace ActionRegistry {
+
+bool AlwaysEnabled(const MainWindow*) {
+    return true;
+}
+
+QAction* Action(const MainWindow* window, WindowAction action) {
+    return Valid(action) && window->Form() ? window->Form()->Action(action) : nullptr;
+}
+
+WindowAction IdOf(const MainWindow* window, const QAction* action) {
+    for (int i = 0; i < int(WindowAction::Count); ++i)
+        if (action && Action(window, WindowAction(i)) == action)
+            return WindowAction(i);
+    return WindowAction::Count;
+}
+
+const char* Name(WindowAction action) {
+    return Valid(action) ? kNames[int(action)] : "";
+}
+
+void Register(MainWindow* window, const QList<ActionRow>& rows) {
+    RowStore* store = StoreOf(window, true);
+    for (const ActionRow& row : rows) {
+        if (!Valid(row.action))
+            continue;
+        store->rows[int(row.action)].push_back(std::make_unique<ActionRow>(row));
+        QAction* action = Action(window, row.action);
+        if (!action || !row.handler)
+            continue;
+        const ActionRow::Handler handler = row.handler;
+        QObject::connect(action, &QAction::triggered, window, [window, handler] { handler(window); });
+    }
+}
+
+void Register(MainWindow* window,
+              WindowAction action,
+              ActionRow::EnablingRule enabled,
+              std::function<void()> handler) {
+    ActionRow::Handler run;
+    if (handler)
+        run = [handler](MainWindow*) { handler(); };
+    Register(window, {ActionRow{action, run, enabled}});
+}
+
+bool Run(MainWindow* window, WindowAction action) {
+    for (const ActionRow* row : Rows(window, action))
+        if (row->handler) {
+            row->handler(window);
+            return true;
+        }
+    return false;
+}
+
+QList<const ActionRow*> Rows(const MainWindow* window, WindowAction action) {
+    QList<const ActionRow*> found;
+    RowStore* store = Valid(action) ? StoreOf(window, false) : nullptr;
+    if (store)
+        for (const auto& row : store->rows[int(action)])
+            found.append(row.get());
+    return found;
+}
+
+bool IsEnabled(const MainWindow* window, WindowAction action) {
+    bool ownRule = false;
+    for (const ActionRow* row : Rows(window, action)) {
+        if (!row->enabled)
+            continue;
+        ownRule = true;
+        if (!row->enabled(window))
+            return false;
+    }
+    if (ownRule)
+        return true;
+    QAction* shown = Action(window, action);
+    return shown && shown->isEnabled();
+}
+
+}  // namespace ActionRegistry
