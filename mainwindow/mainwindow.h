@@ -316,9 +316,6 @@ public slots:
     void on_actionDeleteWatermark_triggered();
     void on_actionAddBackground_triggered();
     void on_actionDeleteBackground_triggered();
-    void on_actionExportToCSV_triggered();
-    void on_actionExportToExcel_triggered();
-    void on_actionExportToWord_triggered();
     void on_actionClose_triggered();
     void on_actionFirst_Page_triggered();
     void on_actionLast_Page_triggered();

@@ -5,10 +5,12 @@
 
 #include "document/exportwriters.h"
 #include "engine/page/cpdf_page.h"
+#include "engine/text/cpdf_textpage.h"
 #include "model/enginepageset.h"
 #include "model/pageimageexport.h"
 #include "pageview/enginepageshapes.h"
 #include "pageview/pageshapeexport.h"
+#include "pageview/readingorder.h"
 #include "shapes/pdfshape.h"
 #include "shapes/pdfshapetextblock.h"
 
@@ -36,4 +38,21 @@ void EnginePageExports::ExportPageToWord(PageExportJob* job, int position, bool 
         return;
     EnginePageShapes page(pages, position);
     ExportPageShapesToWord(word, page.parts, lastPage);
+}
+
+QString EnginePageExports::PageText(int position) {
+    if (position < 0 || position >= pages.Count())
+        return QString();
+    CPDF_Page* page = pages.EnginePage(position);
+    if (!page)
+        return QString();
+    const CFX_FloatRect box = page->GetPageBBox();
+    const int rotation = page->GetPageRotation();
+    CPDF_TextPage text(page);
+    const AnnotationText annotationText = AddAnnotationText(text, *page);
+    if (!text.ParseTextPage())
+        return QString();
+    return ReadingOrderText(
+        text, [box, rotation](double x, double y) { return PDFShape::PageToView(box, rotation, x, y); },
+        ReadingMediaBox(*page));
 }

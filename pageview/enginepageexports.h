@@ -3,6 +3,8 @@
 // its annotations) for the time of its export and dropped after it.
 #pragma once
 
+#include <QString>
+
 #include "model/pageexportloops.h"
 
 class EnginePageSet;
@@ -12,6 +14,9 @@ public:
     explicit EnginePageExports(EnginePageSet& pages) : pages(pages) {}
     void ExportPageTables(PageExportJob* job, int position) override;
     void ExportPageToWord(PageExportJob* job, int position, bool lastPage) override;
+    // The text the page shows in reading order, its annotations' text included, as the page
+    // view gives it to Pages to Text; empty for a position without a page.
+    QString PageText(int position);
 
 private:
     EnginePageSet& pages;

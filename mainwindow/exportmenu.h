@@ -1,0 +1,8 @@
+// The window's File > Export entries, connected from the export table: each entry that names an
+// action runs its dialog over the current document tab.
+#pragma once
+
+class MainWindow;
+
+// Once, after the subsystems have registered their exports.
+void ConnectExportMenu(MainWindow* window);
