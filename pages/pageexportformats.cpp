@@ -107,27 +107,22 @@ ExportResult WriteText(DocumentModel& model, const ExportRequest& request) {
 }  // namespace
 
 void RegisterExports() {
-    ExportFormat images;
-    images.id = QStringLiteral("images");
-    images.name = QObject::tr("Pages to Images");
-    images.suffixes = QStringList{QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("tif"),
-                                  QStringLiteral("bmp")};
-    images.action = QStringLiteral("actionExportToImages");
-    images.options = {{QStringLiteral("--dpi"), QStringLiteral("dpi"), QStringLiteral("D")},
-                      {QStringLiteral("--multipage"), QStringLiteral("multipage"), QString()}};
-    images.dialog = OnTab(&ExportToImages);
-    images.write = &WriteImages;
-    ExportFormats::Register(images);
-
-    ExportFormat text;
-    text.id = QStringLiteral("text");
-    text.name = QObject::tr("Pages to Text");
-    text.suffixes = QStringList{QStringLiteral("txt")};
-    text.action = QStringLiteral("actionExportToText");
-    text.options = {{QStringLiteral("--per-page"), QStringLiteral("per-page"), QString()}};
-    text.dialog = OnTab(&ExportToText);
-    text.write = &WriteText;
-    ExportFormats::Register(text);
+    ExportFormats::Register(
+        {QStringLiteral("images"),
+         QObject::tr("Pages to Images"),
+         {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("tif"), QStringLiteral("bmp")},
+         QStringLiteral("actionExportToImages"),
+         {{QStringLiteral("--dpi"), QStringLiteral("dpi"), QStringLiteral("D")},
+          {QStringLiteral("--multipage"), QStringLiteral("multipage"), QString()}},
+         OnTab(&ExportToImages),
+         &WriteImages});
+    ExportFormats::Register({QStringLiteral("text"),
+                             QObject::tr("Pages to Text"),
+                             {QStringLiteral("txt")},
+                             QStringLiteral("actionExportToText"),
+                             {{QStringLiteral("--per-page"), QStringLiteral("per-page"), QString()}},
+                             OnTab(&ExportToText),
+                             &WriteText});
 }
 
 }  // namespace PageOrganisation

@@ -46,34 +46,18 @@ std::function<ExportResult(DocumentModel&, const ExportRequest&)> Writer(PageExp
 }  // namespace
 
 void RegisterTableExports() {
-    ExportFormat excel;
-    excel.id = QStringLiteral("xlsx");
-    excel.name = QObject::tr("Pages to Excel");
-    excel.suffixes = QStringList{QStringLiteral("xlsx")};
-    excel.action = QStringLiteral("actionExportToExcel");
-    excel.options = {{QStringLiteral("--mode"), QStringLiteral("mode"), QStringLiteral("N")},
-                     {QStringLiteral("--other"), QStringLiteral("other"), QString()}};
-    excel.dialog = Dialog(PageExportFormat::Excel);
-    excel.write = Writer(PageExportFormat::Excel);
-    ExportFormats::Register(excel);
-
-    ExportFormat csv;
-    csv.id = QStringLiteral("csv");
-    csv.name = QObject::tr("Pages to CSV");
-    csv.suffixes = QStringList{QStringLiteral("csv")};
-    csv.action = QStringLiteral("actionExportToCSV");
-    csv.options = {{QStringLiteral("--separator"), QStringLiteral("separator"), QStringLiteral("S")}};
-    csv.dialog = Dialog(PageExportFormat::Csv);
-    csv.write = Writer(PageExportFormat::Csv);
-    ExportFormats::Register(csv);
-
-    ExportFormat word;
-    word.id = QStringLiteral("docx");
-    word.name = QObject::tr("Pages to Word");
-    word.suffixes = QStringList{QStringLiteral("docx")};
-    word.action = QStringLiteral("actionExportToWord");
-    word.options = {{QStringLiteral("--fill"), QStringLiteral("fill"), QString()}};
-    word.dialog = Dialog(PageExportFormat::Word);
-    word.write = Writer(PageExportFormat::Word);
-    ExportFormats::Register(word);
+    const auto entry = [](const char* id, const QString& name, const char* action,
+                          const QList<ExportOption>& options, PageExportFormat format) {
+        ExportFormats::Register({QLatin1String(id), name, QStringList{QLatin1String(id)},
+                                 QLatin1String(action), options, Dialog(format), Writer(format)});
+    };
+    entry("xlsx", QObject::tr("Pages to Excel"), "actionExportToExcel",
+          {{QStringLiteral("--mode"), QStringLiteral("mode"), QStringLiteral("N")},
+           {QStringLiteral("--other"), QStringLiteral("other"), QString()}},
+          PageExportFormat::Excel);
+    entry("csv", QObject::tr("Pages to CSV"), "actionExportToCSV",
+          {{QStringLiteral("--separator"), QStringLiteral("separator"), QStringLiteral("S")}},
+          PageExportFormat::Csv);
+    entry("docx", QObject::tr("Pages to Word"), "actionExportToWord",
+          {{QStringLiteral("--fill"), QStringLiteral("fill"), QString()}}, PageExportFormat::Word);
 }
