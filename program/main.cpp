@@ -24,6 +24,7 @@
 #include "convert/tiff/tifftopdf.h"
 #include "convert/xps/xpsconvert.h"
 #include "print/printcommands.h"
+#include "print/printexportformat.h"
 #include "document/qpdfdocument.h"
 #include "model/pageimageexport.h"
 #include "engine/api/fpdfview.h"
@@ -282,6 +283,7 @@ int main(int argc, char** argv) {
     // File > Export: the entries of the export table, registered by the subsystems that own them.
     PageOrganisation::RegisterExports();
     RegisterTableExports();
+    PrintCommands::RegisterPrintExport();
     ConnectExportMenu(&window);
     QObject::connect(&app, &QtSingleApplication::messageReceived, &window, &MainWindow::ReceiveMessage);
     window.show();

@@ -6,8 +6,9 @@ Run as: xvfb-private.py -a -s "-screen 0 1280x1024x24" python3 gui_exporttable.p
 pdfprobe export --list gives the table. Each entry writes page 1 of a corpus file through
 pdfprobe, and the same page through its menu entry in the real program (a shortcut set for the
 entry's action in the settings group "KeyboardShortcuts", the path typed into the dialog's file
-field, Return to export). Each output is read with a reader of its own: the PNG header, Python's
-csv module, openpyxl, python-docx; the text and the table rows the window writes are those
+field, Return to export); printing to a file has no entry in that menu (File > Print is its road).
+Each output is read with a reader of its own: the PNG header, Python's csv module, openpyxl,
+python-docx, pdfinfo and pdftotext; the text and the table rows the window writes are those
 pdfprobe writes.
 """
 import csv
@@ -100,6 +101,12 @@ def read(entry, files, where):
         text = python("import docx,sys; print(' '.join(p.text for p in docx.Document(sys.argv[1]).paragraphs))", path)
         check("courier" in text, "%s: python-docx reads the text: %r" % (label, text[:60]))
         return text
+    if kind == "pdf":
+        info = subprocess.run(["pdfinfo", path], capture_output=True, text=True).stdout
+        text = subprocess.run(["pdftotext", path, "-"], capture_output=True, text=True).stdout
+        check("Pages:           1\n" in info and "FONT: courier" in text,
+              "%s: pdfinfo reads one page, pdftotext its text: %r" % (label, text[:60]))
+        return text
     check(False, "%s: no reader for .%s" % (label, kind))
     return None
 
@@ -111,8 +118,8 @@ def main():
     subprocess.run(["qpdf", "--empty", "--pages", os.path.join(CORPUS, "pdfjs", "standard_fonts.pdf"), "1", "--",
                     page], check=True)
     entries = table()
-    check({"images", "text", "xlsx", "csv", "docx"} <= {e["id"] for e in entries},
-          "the table holds images, text, xlsx, csv and docx")
+    check({"images", "text", "xlsx", "csv", "docx", "print"} <= {e["id"] for e in entries},
+          "the table holds images, text, xlsx, csv, docx and print")
 
     probed = {}
     for entry in entries:

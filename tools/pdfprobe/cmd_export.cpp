@@ -1,9 +1,9 @@
 // pdfprobe export IN OUT --format ID [--pages RANGE] [options of the format] | --list: runs the
-// writer of an entry of the export table (the formats of the window's File > Export menu) on the
-// pages (all when no range is given; RANGE as "1-3,5", 1-based) and writes OUT (a format that
-// writes several files names them from OUT); exits 1 with the reason when nothing could be
-// written. --list prints one line per entry, tab-separated: its id, menu text, suffixes, the
-// window action that starts it and its options.
+// writer of an entry of the export table (the formats of the window's File > Export menu and
+// printing to a file) on the pages (all when no range is given; RANGE as "1-3,5", 1-based) and
+// writes OUT (a format that writes several files names them from OUT); exits 1 with the reason
+// when nothing could be written. --list prints one line per entry, tab-separated: its id, menu
+// text, suffixes, the window action that starts it and its options.
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QStringList>
@@ -19,6 +19,7 @@
 #include "model/exportformats.h"
 #include "model/pageimageexport.h"
 #include "pages/pageexportformats.h"
+#include "print/printexportformat.h"
 #include "tools/pdfprobe/modeldocument.h"
 #include "tools/pdfprobe/pdfprobe.h"
 
@@ -65,6 +66,7 @@ int PdfProbe_export(const PdfProbeArgs& given) {
     PdfProbeArgs args = given;
     PageOrganisation::RegisterExports();
     RegisterTableExports();
+    PrintCommands::RegisterPrintExport();
     if (PdfProbeTakeSwitch(args, "--list")) {
         for (const ExportFormat& format : ExportFormats::All())
             printf("%s\t%s\t%s\t%s\t%s\n", qPrintable(format.id), qPrintable(format.name),
@@ -75,22 +77,27 @@ int PdfProbe_export(const PdfProbeArgs& given) {
     std::string formatId, range;
     PdfProbeTakeOption(args, "--format", &formatId);
     const bool hasRange = PdfProbeTakeOption(args, "--pages", &range);
-    // Every format's options are taken, so that one meant for another format is passed over.
+    // The format's options first (another format may name one of them too), then every other
+    // format's, so that one meant for another format is passed over.
     const ExportFormat* format = ExportFormats::Find(QString::fromStdString(formatId));
     QVariantMap options;
-    for (const ExportFormat& entry : ExportFormats::All()) {
-        for (const ExportOption& option : entry.options) {
-            const std::string flag = option.flag.toStdString();
-            std::string value;
-            if (option.value.isEmpty() ? PdfProbeTakeSwitch(args, flag.c_str())
-                                       : PdfProbeTakeOption(args, flag.c_str(), &value)) {
-                if (&entry == format)
-                    options.insert(option.key, option.value.isEmpty()
-                                                   ? QVariant(true)
-                                                   : QVariant(QString::fromStdString(value)));
-            }
-        }
-    }
+    auto take = [&args](const ExportOption& option, QVariant* value) {
+        const std::string flag = option.flag.toStdString();
+        std::string text;
+        if (option.value.isEmpty() ? !PdfProbeTakeSwitch(args, flag.c_str())
+                                   : !PdfProbeTakeOption(args, flag.c_str(), &text))
+            return false;
+        *value = option.value.isEmpty() ? QVariant(true) : QVariant(QString::fromStdString(text));
+        return true;
+    };
+    QVariant value;
+    if (format)
+        for (const ExportOption& option : format->options)
+            if (take(option, &value))
+                options.insert(option.key, value);
+    for (const ExportFormat& entry : ExportFormats::All())
+        for (const ExportOption& option : entry.options)
+            take(option, &value);
     if (args.size() != 2 || !format || !format->write)
         return PdfProbeUsage(Usage().toLocal8Bit().constData());
     auto app = PdfProbeStartGui();
