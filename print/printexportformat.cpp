@@ -62,11 +62,20 @@ ExportResult PrintToFile(DocumentModel& model, const ExportRequest& request) {
     return result;
 }
 
+// The print dialog as File > Print opens it, with the pages selected in the thumbnails.
+void PrintDialogOverTab(QWidget* tab) {
+    auto* window = qobject_cast<MainWindow*>(tab ? tab->window() : nullptr);
+    if (!window)
+        return;
+    const QList<int> pages = SelectedThumbnailPages(window);
+    PrintDocument(window, pages.isEmpty() ? nullptr : &pages);
+}
+
 }  // namespace
 
 void RegisterPrintExport() {
     // No entry of the Export menu: File > Print with "Print to File (PDF)" is its road in the
-    // window, and the dialog hook opens the print dialog.
+    // window.
     ExportFormats::Register(
         {QStringLiteral("print"),
          PrintToFileName(),
@@ -74,10 +83,7 @@ void RegisterPrintExport() {
          QString(),
          {{QStringLiteral("--preset"), QStringLiteral("preset"), QStringLiteral("NAME")},
           {QStringLiteral("--mode"), QStringLiteral("mode"), QStringLiteral("size|poster|multiple")}},
-         [](QWidget* tab) {
-             if (auto* window = qobject_cast<MainWindow*>(tab ? tab->window() : nullptr))
-                 PrintDocument(window, nullptr);
-         },
+         &PrintDialogOverTab,
          &PrintToFile});
 }
 
