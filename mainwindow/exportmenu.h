@@ -6,3 +6,7 @@ class MainWindow;
 
 // Once, after the subsystems have registered their exports.
 void ConnectExportMenu(MainWindow* window);
+
+// Registers "all-images", Extract all Images (each image placed on the pages written to a file of
+// its own), in ExportFormats; once, by the program and by pdfprobe.
+void RegisterImageExtractionExport();

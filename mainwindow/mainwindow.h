@@ -368,7 +368,6 @@ public slots:
     void on_actionSelect_Text_triggered();
     void on_actionTake_Snapshot_triggered();
     void on_actionApply_Redaction_triggered();
-    void on_actionExport_all_images_triggered();
 
     // The Edit menu and the editing modes.
     void on_actionEdit_Text_triggered();

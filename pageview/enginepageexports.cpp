@@ -9,6 +9,7 @@
 #include "model/enginepageset.h"
 #include "model/pageimageexport.h"
 #include "pageview/enginepageshapes.h"
+#include "pageview/pageimageextraction.h"
 #include "pageview/pageshapeexport.h"
 #include "pageview/readingorder.h"
 #include "shapes/pdfshape.h"
@@ -23,7 +24,8 @@ void EnginePageExports::ExportPageTables(PageExportJob* job, int position) {
     const int w = qRound(page.parts.width * 300.0 / 72.0), h = qRound(page.parts.height * 300.0 / 72.0);
     // In the table search's format, so that it reads the page's pixels without a copy of its own;
     // the drawing goes as soon as it is converted.
-    QImage image = RenderEnginePageContent(page.page, w, h, false, false, true).convertToFormat(QImage::Format_ARGB32);
+    QImage image =
+        RenderEnginePageContent(page.page, w, h, false, false, true).convertToFormat(QImage::Format_ARGB32);
     if (image.isNull())
         return;
     image.setDotsPerMeterX(11811);
@@ -55,4 +57,15 @@ QString EnginePageExports::PageText(int position) {
     return ReadingOrderText(
         text, [box, rotation](double x, double y) { return PDFShape::PageToView(box, rotation, x, y); },
         ReadingMediaBox(*page));
+}
+
+bool EnginePageExports::ExportPageImages(int position,
+                                         const QString& base,
+                                         const QString& format,
+                                         QStringList* written) {
+    if (position < 0 || position >= pages.Count())
+        return true;
+    EnginePageShapes page(pages, position);
+    return WritePageShapeImages(page.shapes, page.page ? page.page->m_pResources : nullptr, base, format,
+                                position + 1, written);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include "model/pageexportloops.h"
 
@@ -17,6 +18,9 @@ public:
     // The text the page shows in reading order, its annotations' text included, as the page
     // view gives it to Pages to Text; empty for a position without a page.
     QString PageText(int position);
+    // The images placed on the page, as Extract all Images writes them (WritePageShapeImages);
+    // false when one could not be written.
+    bool ExportPageImages(int position, const QString& base, const QString& format, QStringList* written);
 
 private:
     EnginePageSet& pages;

@@ -283,6 +283,7 @@ int main(int argc, char** argv) {
     // File > Export: the entries of the export table, registered by the subsystems that own them.
     PageOrganisation::RegisterExports();
     RegisterTableExports();
+    RegisterImageExtractionExport();
     PrintCommands::RegisterPrintExport();
     ConnectExportMenu(&window);
     QObject::connect(&app, &QtSingleApplication::messageReceived, &window, &MainWindow::ReceiveMessage);

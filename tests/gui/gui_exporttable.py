@@ -29,7 +29,9 @@ PDFPROBE = os.path.abspath(sys.argv[4])
 # The dialog each menu entry opens, by the entry's action.
 TITLES = {"actionExportToImages": "Export to Image", "actionExportToText": "Export to text",
           "actionExportToExcel": "Export to Excel", "actionExportToCSV": "Export to CSV",
-          "actionExportToWord": "Export to Word"}
+          "actionExportToWord": "Export to Word", "actionExport_all_images": "Save As..."}
+# Extract all Images names its files from the name given, which it takes as it is typed.
+NAMED_AS_TYPED = {"actionExport_all_images"}
 
 
 def table():
@@ -65,7 +67,7 @@ def csv_rows(path):
 
 def outputs(entry, out):
     """The files an export to `out` wrote (tables and images name theirs from it)."""
-    stem = os.path.splitext(out)[0]
+    stem = os.path.splitext(out)[0] if os.path.splitext(out)[1] == "." + entry["suffixes"][0] else out
     if os.path.exists(out):
         return [out]
     return sorted(glob.glob(stem + "_*." + entry["suffixes"][0]))
@@ -82,6 +84,10 @@ def read(entry, files, where):
     if kind == "png":
         size = png_size(path)
         check(size is not None and size[0] > 100 and size[1] > 100, "%s: a PNG image %s" % (label, size))
+        if entry["action"] in NAMED_AS_TYPED:
+            # The images placed on the page are written as they are: the same bytes either way.
+            with open(path, "rb") as f:
+                return f.read()
         return size
     if kind == "txt":
         with open(path, encoding="utf-8") as f:
@@ -111,38 +117,11 @@ def read(entry, files, where):
     return None
 
 
-def main():
-    shutil.rmtree(WORK, ignore_errors=True)
-    os.makedirs(WORK, exist_ok=True)
-    page = os.path.join(WORK, "fonts-1.pdf")
-    subprocess.run(["qpdf", "--empty", "--pages", os.path.join(CORPUS, "pdfjs", "standard_fonts.pdf"), "1", "--",
-                    page], check=True)
-    entries = table()
-    check({"images", "text", "xlsx", "csv", "docx", "print"} <= {e["id"] for e in entries},
-          "the table holds images, text, xlsx, csv, docx and print")
-
-    probed = {}
-    for entry in entries:
-        folder = os.path.join(WORK, "probe-" + entry["id"])
-        os.makedirs(folder)
-        out = os.path.join(folder, "out." + entry["suffixes"][0])
-        # At the image dialog's resolution, so that both images are the same size.
-        extra = ["--dpi", "300"] if entry["id"] == "images" else []
-        run = subprocess.run([PDFPROBE, "export", page, out, "--format", entry["id"]] + extra, capture_output=True,
-                             text=True)
-        check(run.returncode == 0, "pdfprobe export --format %s: %s" % (entry["id"], run.stderr.strip()[-200:]))
-        probed[entry["id"]] = read(entry, outputs(entry, out), "pdfprobe")
-
-    menu = [e for e in entries if e["action"]]
-    check({e["action"] for e in menu} == set(TITLES), "the menu's export entries are in the table: %s"
-          % [e["action"] for e in menu])
-    keys = {e["action"]: i + 4 for i, e in enumerate(menu)}
-    # The image dialog writes the format of the settings (the suffix typed gives way to it).
-    home = Home("window", {"KeyboardShortcuts": {a: "Ctrl+Shift+F%d" % n for a, n in keys.items()},
-                           "General": {"export_image_image_format": "png"}})
-    process = g.launch(home, [page])
+def run_menu(home, pdf, entries, keys, probed):
+    """Opens pdf in the program and runs each entry through its shortcut and dialog."""
+    process = g.launch(home, [pdf])
     try:
-        for entry in menu:
+        for entry in entries:
             title = TITLES.get(entry["action"], "")
             dialog = g.dialog_by_key("ctrl+shift+F%d" % keys[entry["action"]], title)
             check(dialog is not None, "%s opens \"%s\"" % (entry["action"], title))
@@ -150,7 +129,9 @@ def main():
                 continue
             # Keys typed before the dialog has drawn and taken the focus are lost on a loaded machine.
             g.settle()
-            out = os.path.join(home.root, "window-%s.%s" % (entry["id"], entry["suffixes"][0]))
+            out = os.path.join(home.root, "window-%s" % entry["id"])
+            if entry["action"] not in NAMED_AS_TYPED:
+                out += "." + entry["suffixes"][0]
             subprocess.run(["xdotool", "mousemove", "400", "60"])
             subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+a"])
             subprocess.run(["xdotool", "type", "--delay", "20", out])
@@ -165,6 +146,43 @@ def main():
                 check(shown == probed.get(entry["id"]), "%s: the window wrote what pdfprobe wrote" % entry["id"])
     finally:
         g.stop(process)
+
+
+def main():
+    shutil.rmtree(WORK, ignore_errors=True)
+    os.makedirs(WORK, exist_ok=True)
+    page = os.path.join(WORK, "fonts-1.pdf")
+    subprocess.run(["qpdf", "--empty", "--pages", os.path.join(CORPUS, "pdfjs", "standard_fonts.pdf"), "1", "--",
+                    page], check=True)
+    # The page has text and ruled tables but no image: the images placed on pages come from a
+    # second small file.
+    pictures = os.path.join(CORPUS, "pdfjs", "issue6931_reduced.pdf")
+    source = {"all-images": pictures}
+    entries = table()
+    check({"images", "text", "xlsx", "csv", "docx", "all-images", "print"} <= {e["id"] for e in entries},
+          "the table holds images, text, xlsx, csv, docx, all-images and print")
+
+    probed = {}
+    for entry in entries:
+        folder = os.path.join(WORK, "probe-" + entry["id"])
+        os.makedirs(folder)
+        out = os.path.join(folder, "out." + entry["suffixes"][0])
+        # At the image dialog's resolution, so that both images are the same size.
+        extra = ["--dpi", "300"] if entry["id"] == "images" else []
+        run = subprocess.run([PDFPROBE, "export", source.get(entry["id"], page), out, "--format", entry["id"]] + extra,
+                             capture_output=True, text=True)
+        check(run.returncode == 0, "pdfprobe export --format %s: %s" % (entry["id"], run.stderr.strip()[-200:]))
+        probed[entry["id"]] = read(entry, outputs(entry, out), "pdfprobe")
+
+    menu = [e for e in entries if e["action"]]
+    check({e["action"] for e in menu} == set(TITLES), "the menu's export entries are in the table: %s"
+          % [e["action"] for e in menu])
+    keys = {e["action"]: i + 3 for i, e in enumerate(menu)}
+    # The image dialog writes the format of the settings (the suffix typed gives way to it).
+    home = Home("window", {"KeyboardShortcuts": {a: "Ctrl+Shift+F%d" % n for a, n in keys.items()},
+                           "General": {"export_image_image_format": "png"}})
+    for pdf in sorted(set(source.get(e["id"], page) for e in menu), key=lambda p: p != page):
+        run_menu(home, pdf, [e for e in menu if source.get(e["id"], page) == pdf], keys, probed)
     print("%d failure(s)" % len(g.failures))
     return 1 if g.failures else 0
 

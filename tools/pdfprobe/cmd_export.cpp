@@ -14,6 +14,7 @@
 #include "convert/tables/tableexportformats.h"
 #include "convert/tiff/bmptotiff.h"
 #include "convert/tiff/multipagetiff.h"
+#include "mainwindow/exportmenu.h"
 #include "model/documentmodel.h"
 #include "model/enginepageset.h"
 #include "model/exportformats.h"
@@ -66,6 +67,7 @@ int PdfProbe_export(const PdfProbeArgs& given) {
     PdfProbeArgs args = given;
     PageOrganisation::RegisterExports();
     RegisterTableExports();
+    RegisterImageExtractionExport();
     PrintCommands::RegisterPrintExport();
     if (PdfProbeTakeSwitch(args, "--list")) {
         for (const ExportFormat& format : ExportFormats::All())
