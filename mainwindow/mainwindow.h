@@ -302,9 +302,6 @@ public slots:
     void OpenAppNewWindow();
 
     void on_actionSave_Optimized_As_triggered();
-    void on_actionExportToCSV_triggered();
-    void on_actionExportToExcel_triggered();
-    void on_actionExportToWord_triggered();
     void OpenAppSession(app_session session, bool closeAll);
     void OpenAppSession(app_session session);
     void AddAppSessionToRecent(app_session session);
@@ -413,7 +410,6 @@ private:
     void on_actionSelect_Text_triggered();
     void on_actionTake_Snapshot_triggered();
     void on_actionApply_Redaction_triggered();
-    void on_actionExport_all_images_triggered();
     void on_actionEdit_Text_triggered();
     void on_actionEdit_Images_triggered();
     void on_actionEdit_Vector_Images_triggered();

@@ -26,7 +26,6 @@ void MainWindow::RegisterActionRows() {
         ROW(actionExport_Form_Data),
         ROW(actionImport_Comments_Data),
         ROW(actionImport_Form_Data),
-        ALWAYS_ROW(actionExport_all_images),
         ROW(actionApply_Redaction),
         ROW(actionReset_Forms),
         // Headers, footers, watermarks and backgrounds.
@@ -106,8 +105,6 @@ void MainWindow::RegisterActionRows() {
         ROW(actionSave_and_close_current_session),
         ALWAYS_ROW(actionManage_sessions),
     });
-    // File > Export to: CSV, Excel and Word.
-    ActionRegistry::Register(this, {ROW(actionExportToCSV), ROW(actionExportToExcel), ROW(actionExportToWord)});
 #undef ROW
 #undef ALWAYS_ROW
     // clang-format on

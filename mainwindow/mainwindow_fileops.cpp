@@ -142,18 +142,6 @@ void MainWindow::TabRenamed(const QString& oldName, const QString& newName) {
     m_doc_Tab_currentChanged(m_docTab->currentIndex());
 }
 
-void MainWindow::on_actionExportToCSV_triggered() {
-    m_docTab->ExportToCSV();
-}
-
-void MainWindow::on_actionExportToExcel_triggered() {
-    m_docTab->ExportToExcel();
-}
-
-void MainWindow::on_actionExportToWord_triggered() {
-    m_docTab->ExportToWord();
-}
-
 void MainWindow::on_actionReplace_Pages_triggered() {
     m_docTab->ReplacePages([this](QWidget* parent, const QString& path, QString& password) {
         return PasswordPromptFor(parent, path, password);

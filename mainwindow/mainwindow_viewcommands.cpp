@@ -244,23 +244,3 @@ void MainWindow::on_actionApply_Redaction_triggered() {
     }
     m_docTab->ChangeShapes();
 }
-
-void MainWindow::on_actionExport_all_images_triggered() {
-    QPDFDocument* doc = CurrentDocument();
-    if (!doc)
-        return;
-    GlobalSettings* settings = GlobalSettings::Instance();
-    QString folder = GlobalSettings::GetExportImagePath(settings);
-    if (folder.isEmpty())
-        folder = DocumentsFolder();
-    const QString base = QFileInfo(m_docTab->GetTabFilePath(m_docTab->currentIndex())).completeBaseName();
-    QString selectedFilter;
-    const QString path = QFileDialog::getSaveFileName(this, UiText::SaveAs(), folder + QDir::separator() + base,
-                                                      tr("PNG Images (*.png);;BMP Images (*.bmp)"), &selectedFilter);
-    if (path.isEmpty())
-        return;
-    GlobalSettings::SetExportImagePath(settings, QFileInfo(path).absolutePath());
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    doc->ExportAllImages(path, selectedFilter);
-    QApplication::restoreOverrideCursor();
-}

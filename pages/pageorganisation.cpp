@@ -505,6 +505,12 @@ void ExportToImages(QTabPage* tab) {
 
 bool WritePageTexts(QPDFDocument* document, const QString& path, const QList<int>& pages, bool singleFile,
                     QString* failed) {
+    return WritePageTexts([document](int page) { return document->GetPageText(page); }, path, pages, singleFile,
+                          failed);
+}
+
+bool WritePageTexts(const std::function<QString(int)>& pageText, const QString& path, const QList<int>& pages,
+                    bool singleFile, QString* failed) {
     auto write = [&](const QString& file, const QString& text) {
         QFile out(file);
         if (!out.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate)) {
@@ -519,12 +525,12 @@ bool WritePageTexts(QPDFDocument* document, const QString& path, const QList<int
     if (singleFile) {
         QString text;
         for (int page : pages)
-            text += document->GetPageText(page);
+            text += pageText(page);
         ok = write(path, text);
     } else {
         const QStringList files = ExportTextDialog::PerPageFiles(path, pages);
         for (int i = 0; i < pages.size(); ++i)
-            ok = write(files[i], document->GetPageText(pages[i])) && ok;
+            ok = write(files[i], pageText(pages[i])) && ok;
     }
     return ok;
 }
@@ -615,8 +621,6 @@ void Install(MainWindow* window) {
         onTab(WindowAction::actionOrganize_Pages, &OrganizePages),
         onTab(WindowAction::actionCrop_Pages, &CropPages),
         onTab(WindowAction::actionDelete_across_pages, &DeleteAcrossPages),
-        onTab(WindowAction::actionExportToImages, &ExportToImages),
-        onTab(WindowAction::actionExportToText, &ExportToText),
         onTab(WindowAction::actionPage_layout, [](QTabPage* tab) { PageLayout(tab, nullptr); }),
         // A new document needs none open.
         {WindowAction::actionNew, [](MainWindow* w) { NewBlankDocument(w); }, &ActionRegistry::AlwaysEnabled},

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 #include "engine/core/fx_coordinates.h"
 #include "model/pageextraction.h"
 
@@ -68,6 +70,9 @@ bool RunExtract(QTabPage* tab, const ExtractRequest& request, QString* failed);
 // the path of a file that could not be written goes to `failed`.
 bool WritePageTexts(QPDFDocument* document, const QString& path, const QList<int>& pages, bool singleFile,
                     QString* failed);
+// The same with each page's text from pageText (the document model's pages, with no view).
+bool WritePageTexts(const std::function<QString(int)>& pageText, const QString& path, const QList<int>& pages,
+                    bool singleFile, QString* failed);
 
 // Inserts files (path, range) at a position kind (0 before the current page, 1 after it, 2 before
 // the first, 3 after the last, 4 after page afterPage, 1-based, kept within the document) with

@@ -40,6 +40,7 @@
 #include "pageview/pageundorecord.h"
 #include "shapes/annotshape.h"
 #include "engine_ext/writer/optimizeoptions.h"
+#include "pageview/pageimageextraction.h"
 #include "shapes/pdfshape.h"
 #include "shapes/pdfshapeimage.h"
 #include "shapes/pdfshapepath.h"
@@ -47,11 +48,6 @@
 namespace {
 
 DocPageBase::ImageServices* g_imageServices = nullptr;
-
-// A number padded with zeros to four digits; longer numbers stay as they are.
-QString Padded(int n) {
-    return QStringLiteral("%1").arg(n, 4, 10, QLatin1Char('0'));
-}
 
 bool IsSigned(PDFShape* shape) {
     auto* annot = static_cast<AnnotShape*>(shape);
@@ -320,20 +316,7 @@ void DocPageBase::ActSaveImageToFile() {
 
 void DocPageBase::ExportPageImages(const QString& base, const QString& formatText, int pageNumber) {
     EnsureShapeList();
-    const QString prefix = base + QLatin1Char('_') + tr("Page") + QLatin1Char('_') + Padded(pageNumber) +
-                           QLatin1Char('_') + tr("Image") + QLatin1Char('_');
-    const bool png = formatText.contains(QLatin1String("png"));
-    int number = 0;
-    for (PDFShape* shape : shapes) {
-        if (!shape->IsImage())
-            continue;
-        ++number;
-        bool isMask = false;
-        const QImage image =
-            static_cast<PdfShapeImage*>(shape)->GetImage(&isMask, enginePage_ ? enginePage_->m_pResources : nullptr);
-        image.save(prefix + Padded(number) + (png ? QStringLiteral(".png") : QStringLiteral(".bmp")),
-                   png ? "png" : "bmp");
-    }
+    WritePageShapeImages(shapes, enginePage_ ? enginePage_->m_pResources : nullptr, base, formatText, pageNumber);
 }
 
 void DocPageBase::ExportImages(const QString& folder, const QString& format, PageImageCounter& counter) {

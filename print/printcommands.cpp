@@ -20,11 +20,6 @@
 
 namespace PrintCommands {
 
-namespace {
-
-// The pages selected in the thumbnails shown beside the current document. The thumbnails always
-// count the current page as selected: that page alone is no choice of the user's, and the whole
-// document is printed then.
 QList<int> SelectedThumbnailPages(MainWindow* window) {
     QList<int> pages;
     for (QThumbnailsList* list : window->findChildren<QThumbnailsList*>()) {
@@ -37,6 +32,8 @@ QList<int> SelectedThumbnailPages(MainWindow* window) {
         pages.clear();
     return pages;
 }
+
+namespace {
 
 void ResetTabs(MainWindow* window) {
     if (window->DocTab())

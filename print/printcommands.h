@@ -33,6 +33,11 @@ void SplitManualDuplex(const QList<int>& pages, QList<int>& firstPass, QList<int
 // in range order without repeats.
 QList<int> PagesOfRanges(const QList<QPair<int, int>>& ranges, int pageCount);
 
+// The pages selected in the thumbnails shown beside the current document, for the print dialog
+// to preselect. The thumbnails always count the current page as selected: that page alone is no
+// choice of the user's, and the list is empty then (the whole document is printed).
+QList<int> SelectedThumbnailPages(MainWindow* window);
+
 // The name a print job is spooled under.
 QString JobName(MainWindow* window);
 

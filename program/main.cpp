@@ -18,11 +18,13 @@
 #include "annotations/annotationinspectordialogs.h"
 #include "annotations/redactionapplier.h"
 #include "convert/tables/pageexports.h"
+#include "convert/tables/tableexportformats.h"
 #include "convert/tiff/bmptotiff.h"
 #include "convert/tiff/multipagetiff.h"
 #include "convert/tiff/tifftopdf.h"
 #include "convert/xps/xpsconvert.h"
 #include "print/printcommands.h"
+#include "print/printexportformat.h"
 #include "document/qpdfdocument.h"
 #include "model/pageimageexport.h"
 #include "engine/api/fpdfview.h"
@@ -33,9 +35,11 @@
 #include "ocr/imageservices.h"
 #include "ocr/ocrcommands.h"
 #include "ocr/tesseractengine.h"
+#include "mainwindow/exportmenu.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/qtsingleapplication.h"
 #include "model/fileappender.h"
+#include "pages/pageexportformats.h"
 #include "pages/pageorganisation.h"
 #include "pages/decoration_dialogs/decorationdialogs.h"
 #include "pages/decorations/stampformobjects.h"
@@ -276,6 +280,12 @@ int main(int argc, char** argv) {
     MainOptionsDialog::SetLanguageInstaller([](QWidget* parent) { return RunLanguageInstaller(parent); });
     AttachScriptingCommands(&window);
     PrintCommands::Install(&window);
+    // File > Export: the entries of the export table, registered by the subsystems that own them.
+    PageOrganisation::RegisterExports();
+    RegisterTableExports();
+    RegisterImageExtractionExport();
+    PrintCommands::RegisterPrintExport();
+    ConnectExportMenu(&window);
     QObject::connect(&app, &QtSingleApplication::messageReceived, &window, &MainWindow::ReceiveMessage);
     window.show();
     Log(QStringLiteral("Show main window"));

@@ -595,21 +595,6 @@ void QDocTab::ManageHeaderAndFooter() {
         tab->ManageHeaderAndFooter();
 }
 
-void QDocTab::ExportToCSV() {
-    if (QTabPage* tab = CurrentPage())
-        tab->ExportToCSV();
-}
-
-void QDocTab::ExportToExcel() {
-    if (QTabPage* tab = CurrentPage())
-        tab->ExportToExcel();
-}
-
-void QDocTab::ExportToWord() {
-    if (QTabPage* tab = CurrentPage())
-        tab->ExportToWord();
-}
-
 void QDocTab::RenameTab() {
     QTabPage* tab = CurrentPage();
     if (!tab || tab->GetFilePath().isEmpty())

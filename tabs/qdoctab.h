@@ -126,8 +126,6 @@ public:
     int NewDocument(int count, float width, float height, const CFX_FloatRect& contentBox);
     // Replace Pages on the current tab; askPassword asks for the password of a protected source.
     void ReplacePages(const std::function<bool(QWidget*, const QString&, QString&)>& askPassword);
-    // Pages to CSV, Excel and Word on the current tab; ignored with no tab.
-    void ExportToCSV();
     bool HasPageDecorations(int kind);
     bool DeletePageDecorations(int kind);
     void AddBackground();
@@ -136,8 +134,6 @@ public:
     void ManageHeaderAndFooter();
     // One header and footer definition on several documents (through the installed dialogs).
     void AddHeaderToMultiple();
-    void ExportToExcel();
-    void ExportToWord();
     // Text recognition on the current tab; ignored with no tab.
     void OCR();
     // Optimize Scanned Pages on the current tab's document (0-based pages); ignored with no tab.

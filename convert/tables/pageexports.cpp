@@ -54,7 +54,13 @@ namespace {
 
 bool RunPageExport(PageExportFormat format, const QString& path, const QList<int>& pages,
                    const PageExportOptions& options, QStringList* written,
-                   const std::function<bool(ExportDocument*)>& run) {
+                   const std::function<bool(ExportDocument*)>& run, QString* failure = nullptr) {
+    auto show = [failure](const QString& text) {
+        if (failure)
+            *failure = text;
+        else
+            ExportDocument::ShowMessage(text);
+    };
     QString failed, reason;
     {
         // The job's progress dialog closes before the message shows.
@@ -65,7 +71,7 @@ bool RunPageExport(PageExportFormat format, const QString& path, const QList<int
         if (written)
             *written = job->WrittenFiles();
         if (ok && job->WrittenFiles().isEmpty() && format != PageExportFormat::Word) {
-            ExportDocument::ShowMessage(QObject::tr("No table was found on the pages: no file was written."));
+            show(QObject::tr("No table was found on the pages: no file was written."));
             return false;
         }
         if (ok)
@@ -73,7 +79,7 @@ bool RunPageExport(PageExportFormat format, const QString& path, const QList<int
         failed = job->FailedPath().isEmpty() ? path : job->FailedPath();
         reason = job->FailedReason();
     }
-    ExportDocument::ShowMessage(ExportFailureText(failed, reason));
+    show(ExportFailureText(failed, reason));
     return false;
 }
 
@@ -86,9 +92,10 @@ bool ExportPages(PageExportFormat format, QPDFDocument* document, const QString&
 }
 
 bool ExportPages(PageExportFormat format, PageExportPages& source, const QString& path, const QList<int>& pages,
-                 const PageExportOptions& options, QStringList* written) {
-    return RunPageExport(format, path, pages, options, written,
-                         [&](ExportDocument* job) { return RunPageExportJob(format, source, job); });
+                 const PageExportOptions& options, QStringList* written, QString* failure) {
+    return RunPageExport(
+        format, path, pages, options, written, [&](ExportDocument* job) { return RunPageExportJob(format, source, job); },
+        failure);
 }
 
 void DialogPageExportRunner::Run(PageExportFormat format, QWidget* parent, QPDFDocument* document, int currentPage,

@@ -34,8 +34,9 @@ bool RunPageExportJob(PageExportFormat format, PageExportPages& pages, ExportDoc
 // write says so and returns false.
 bool ExportPages(PageExportFormat format, QPDFDocument* document, const QString& path, const QList<int>& pages,
                  const PageExportOptions& options, QStringList* written = nullptr);
+// With `failure`, the message of a failed export goes there instead of being shown.
 bool ExportPages(PageExportFormat format, PageExportPages& pages, const QString& path, const QList<int>& pageList,
-                 const PageExportOptions& options, QStringList* written = nullptr);
+                 const PageExportOptions& options, QStringList* written = nullptr, QString* failure = nullptr);
 // The message of a failed write of `file`.
 QString ExportFailureText(const QString& file, const QString& reason);
 
