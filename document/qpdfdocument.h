@@ -829,7 +829,8 @@ public:
     // The visible part of the current page in points from its top-left corner.
     QRect GetCurrentPageRect() const;
     QString GetPageText(int page) const;
-    void ExportAllImages(const QString& folder, const QString& format);
+    // False when an image could not be written.
+    bool ExportAllImages(const QString& folder, const QString& format);
     void ExportTables(PageExportJob* job);
     void ExportToWord(PageExportJob* job);
     // Writes the pages as BMP, PNG, JPEG or TIFF files in the format of the settings.

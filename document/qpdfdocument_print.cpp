@@ -92,12 +92,13 @@ QString QPDFDocument::GetPageText(int page) const {
     return text;
 }
 
-void QPDFDocument::ExportAllImages(const QString& folder, const QString& format) {
+bool QPDFDocument::ExportAllImages(const QString& folder, const QString& format) {
     PageImageCounter counter;
     for (int i = 0; i < pages_.size(); ++i) {
         counter.pageNumber = i + 1;
         RunPageCommand(PageAt(i), PageCmd::ExportImages, folder, format, counter);
     }
+    return !counter.failed;
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMessageBox>
 
 #include "app/settings/globalsettings.h"
 #include "app/util/files.h"
@@ -62,8 +63,10 @@ void ExtractAllImages(QWidget* widget) {
         return;
     GlobalSettings::SetExportImagePath(settings, QFileInfo(path).absolutePath());
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    document->ExportAllImages(path, selectedFilter);
+    const bool written = document->ExportAllImages(path, selectedFilter);
     QApplication::restoreOverrideCursor();
+    if (!written)
+        QMessageBox::warning(tab->window(), QObject::tr("Save failed"), QObject::tr("Can't save to the file:") + path);
 }
 
 // The path's suffix (.png or .bmp) names the format and is left out of the files' names.

@@ -22,6 +22,7 @@ public:
 struct PageImageCounter {
     int pageNumber = 0;
     int imageCount = 0;
+    bool failed = false;  // an image of some page could not be written
 };
 
 // The TIFF writers of the image export. Each returns 0 on success.

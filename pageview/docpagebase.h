@@ -566,7 +566,7 @@ public:
     void ShowObjectMenu(class QContextMenuEvent* event);
     void ObjectDoubleClick(QMouseEvent* event);
     QString ChooseImageFile();
-    void ExportPageImages(const QString& base, const QString& formatText, int pageNumber);
+    bool ExportPageImages(const QString& base, const QString& formatText, int pageNumber);
     virtual void ExportImages(const QString& folder, const QString& format, PageImageCounter& counter);
     void ApplyImageOperations(const LookScannedOptions& options);
     bool OptimizePageImages(CPDF_Document* document, const struct OptimizeOptions& options, bool autoRotate,

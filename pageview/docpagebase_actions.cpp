@@ -314,13 +314,14 @@ void DocPageBase::ActSaveImageToFile() {
     GlobalSettings::SetExportImagePath(settings, folder);
 }
 
-void DocPageBase::ExportPageImages(const QString& base, const QString& formatText, int pageNumber) {
+bool DocPageBase::ExportPageImages(const QString& base, const QString& formatText, int pageNumber) {
     EnsureShapeList();
-    WritePageShapeImages(shapes, enginePage_ ? enginePage_->m_pResources : nullptr, base, formatText, pageNumber);
+    return WritePageShapeImages(shapes, enginePage_ ? enginePage_->m_pResources : nullptr, base, formatText, pageNumber);
 }
 
 void DocPageBase::ExportImages(const QString& folder, const QString& format, PageImageCounter& counter) {
-    ExportPageImages(folder, format, counter.pageNumber);
+    if (!ExportPageImages(folder, format, counter.pageNumber))
+        counter.failed = true;
     for (PDFShape* shape : shapes)
         counter.imageCount += shape->IsImage() ? 1 : 0;
 }
