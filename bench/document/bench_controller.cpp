@@ -36,6 +36,20 @@ namespace {
 using bench_pages::Best;
 using bench_pages::Run;
 
+// A controller shown in the area (1000 x 800) with the file open and page 1 painted through the
+// render device; null when the file does not open or has no pages.
+QPDFDocument* OpenPainted(BenchScrollArea& area, const char* path) {
+    area.resize(1000, 800);
+    auto* doc = new QPDFDocument(nullptr, false, false, 96);
+    doc->SetScrollArea(&area);
+    area.setWidget(doc);
+    area.show();
+    if (doc->LoadPDF(QString::fromLocal8Bit(path), QString()) != 0 || doc->PageCount() == 0)
+        return nullptr;
+    doc->GetPageWidget(0)->grab();
+    return doc;
+}
+
 int ChildOpen(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -44,14 +58,8 @@ int ChildOpen(int argc, char** argv) {
     QElapsedTimer timer;
     timer.start();
     BenchScrollArea area;
-    area.resize(1000, 800);
-    auto* doc = new QPDFDocument(nullptr, false, false, 96);
-    doc->SetScrollArea(&area);
-    area.setWidget(doc);
-    area.show();
-    if (doc->LoadPDF(QString::fromLocal8Bit(argv[2]), QString()) != 0 || doc->PageCount() == 0)
+    if (!OpenPainted(area, argv[2]))
         return 1;
-    doc->GetPageWidget(0)->grab();  // page 1 painted through the render device
     fprintf(stderr, "%.4f\n", timer.nsecsElapsed() / 1e9);
     // The measurement ends with the painted page, as the outside renderers end with theirs.
     fflush(nullptr);
@@ -112,14 +120,9 @@ int ChildRotate(int argc, char** argv) {
     InstallDocPageFactory();
     FPDF_InitLibrary();
     BenchScrollArea area;
-    area.resize(1000, 800);
-    auto* doc = new QPDFDocument(nullptr, false, false, 96);
-    doc->SetScrollArea(&area);
-    area.setWidget(doc);
-    area.show();
-    if (doc->LoadPDF(QString::fromLocal8Bit(argv[2]), QString()) != 0 || doc->PageCount() == 0)
+    QPDFDocument* doc = OpenPainted(area, argv[2]);
+    if (!doc)
         return 1;
-    doc->GetPageWidget(0)->grab();
     QElapsedTimer timer;
     timer.start();
     {
