@@ -61,7 +61,7 @@ public:
     // it lists.
     void FollowPageList(const QVector<PageListEntry>* turns = nullptr);
 
-    // The page dictionary's rotation or boxes changed: a loaded page measures itself again.
+    // The page dictionary's rotation changed: a loaded page measures itself again.
     void PageGeometryChanged(CPDF_Dictionary* dict);
 
 private:

@@ -8,8 +8,6 @@
 #include <QFlags>
 #include <QObject>
 
-#include "engine/core/fx_coordinates.h"
-
 class CPDF_Dictionary;
 class DocumentModel;
 
@@ -19,7 +17,6 @@ public:
     // What changed on the page, for its views.
     enum Change : unsigned {
         RotationChanged = 1u << 0,
-        BoxesChanged = 1u << 1,
     };
     Q_DECLARE_FLAGS(Changes, Change)
 
@@ -35,13 +32,6 @@ public:
     // Turns the page to `value` quarter turns, or by `value` with relative. False when there is
     // no page to turn.
     bool Rotate(int value, bool relative);
-
-    // The page's media box and its crop box (the media box where it has none), as the page
-    // dictionary gives them, inherited where the page has none.
-    CFX_FloatRect MediaBox() const;
-    CFX_FloatRect CropBox() const;
-    // Gives the page new boxes; the objects stay where they are in page space.
-    bool SetBoxes(const CFX_FloatRect& mediaBox, const CFX_FloatRect& cropBox);
 
     // Every change made through the model since the page model was made, or since the flags
     // were last cleared.
