@@ -63,7 +63,6 @@ R RunPageCommand(PageWidget* page, const PageCommand<R(Args...)>& command, Given
 
 namespace PageCmd {
     inline const PageCommand<void(const CFX_FloatRect&, const CFX_FloatRect&)> SetPageBoxes{"SetPageBoxes"};
-    inline const PageCommand<void(int, bool)> RotatePage{"RotatePage"};
     inline const PageCommand<void(double, double, const QPointF&)> ScaleContent{"ScaleContent"};
     inline const PageCommand<void(bool)> SetRecreateForms{"SetRecreateForms"};
     inline const PageCommand<void(bool)> SetMaintainAspectRatio{"SetMaintainAspectRatio"};

@@ -18,6 +18,14 @@ PageWidget::PageWidget(PageWidgetContext& context)
 
 PageWidget::~PageWidget() = default;
 
+void PageWidget::FollowPageModel(PageModel::Changes) {
+    if (!enginePage_)
+        return;
+    enginePage_->RecalcGeometry();
+    enginePage_->ClearRenderCache();
+    update();
+}
+
 void PageWidget::EnsureConnected() {
     if (connected_ || !controller_)
         return;

@@ -28,6 +28,7 @@
 #include "engine/doc/cpdf_action.h"
 #include "engine/doc/cpdf_dest.h"
 #include "model/documentmodel.h"
+#include "model/pagemodel.h"
 
 class CPDF_Dictionary;
 class CPDF_Document;
@@ -97,6 +98,8 @@ public:
     virtual void SetZoom(double zoom) { zoom_ = zoom; }
     double GetZoom() const { return zoom_; }
     virtual void GetSize(CFX_FloatRect& mediaBox, CFX_FloatRect& cropBox) { (void)mediaBox, (void)cropBox; }
+    // The page's model changed the page (its rotation): the page measures and paints again.
+    virtual void FollowPageModel(PageModel::Changes what);
 
     // ---- loading and caches -----------------------------------------------------------
     virtual void LoadShapes() {}

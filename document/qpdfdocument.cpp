@@ -381,6 +381,8 @@ PageWidget* QPDFDocument::CreatePage(int pageIndex, bool applyState, bool loadNo
         page = new PageWidget(context);
     }
     RunPageCommand(page, PageCmd::SetRecreateForms, recreateForms_);
+    if (PageModel* model = model_->Page(pageIndex))
+        connect(model, &PageModel::changed, page, [page](PageModel::Changes what) { page->FollowPageModel(what); });
     if (loadNow)
         page->EnsureConnected();
     RunPageCommand(page, PageCmd::SetMaintainAspectRatio, maintainAspect_);

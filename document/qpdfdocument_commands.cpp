@@ -297,8 +297,10 @@ void QPDFDocument::LoadPageShapes(int page) {
 }
 
 int QPDFDocument::GetPageRotation(int page) {
-    PageWidget* p = PageAt(page);
-    return p ? p->GetRotation() : 0;
+    if (PageWidget* p = pages_.value(page))
+        return p->GetRotation();
+    PageModel* model = model_->Page(page);
+    return model ? model->Rotation() : 0;
 }
 
 void QPDFDocument::GetPageBoxes(CFX_FloatRect& mediaBox, CFX_FloatRect& cropBox, int page) {
@@ -324,8 +326,12 @@ void QPDFDocument::RenderPagePreview(QImage& image, int page, double zoom) {
 
 void QPDFDocument::RotatePage(int page, int value, bool relative) {
     const PageListChangeScope scope(this);
-    if (PageWidget* p = PageAt(page))
-        RunPageCommand(p, PageCmd::RotatePage, value, relative);
+    PageModel* model = model_->Page(page);
+    if (!model || !model->Rotate(value, relative))
+        return;
+    // A page without a widget is measured again when the layout next asks for its size.
+    if (page < pageSizes_.size() && !pages_.value(page))
+        pageSizes_[page] = QSizeF();
 }
 
 CPDFSDK_PageView* QPDFDocument::GetPageView(int page) {

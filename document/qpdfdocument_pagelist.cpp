@@ -136,15 +136,15 @@ void QPDFDocument::FollowRestoredPageList(const PageListRestore& restore) {
         shown.insert(j, dict);
         InsertPageSlot(j, static_cast<PageWidget*>(restore.step.TakeHeld(dict)));
     }
-    // The turns the step recorded, through the widgets (which keep their own).
+    // The turns the step recorded, through the pages' models (the widgets made follow them).
     for (int j = 0; j < count && j < pages_.size(); ++j) {
         CPDF_Dictionary* dict = Doc()->GetPage(j);
         auto wanted = std::find_if(restore.target.begin(), restore.target.end(),
                                    [dict](const PageListEntry& entry) { return entry.dict == dict; });
         if (wanted == restore.target.end() || DocumentModel::PageRotation(dict) == wanted->rotation)
             continue;
-        if (PageWidget* page = PageAt(j))
-            RunPageCommand(page, PageCmd::RotatePage, wanted->rotation, false);
+        if (PageModel* page = model_->Page(j); page && page->Rotate(wanted->rotation, false) && !pages_[j])
+            pageSizes_[j] = QSizeF();
     }
     int index = -1;
     for (int i = 0; i < pages_.size() && index < 0; ++i)

@@ -10,6 +10,7 @@
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_document.h"
 #include "model/enginepageset.h"
+#include "model/pagemodel.h"
 #include "model/documentdecorations.h"
 
 DocumentModel::DocumentModel(QObject* parent) : QObject(parent) {}
@@ -20,6 +21,16 @@ DocumentModel::~DocumentModel() {
     pendingPageList_.reset();
     history_.Clear();
     Close();
+}
+
+PageModel* DocumentModel::Page(int index) {
+    CPDF_Dictionary* dict = document_ && index >= 0 && index < document_->GetPageCount() ? document_->GetPage(index) : nullptr;
+    if (!dict)
+        return nullptr;
+    std::unique_ptr<PageModel>& page = pageModels_[dict];
+    if (!page)
+        page = std::make_unique<PageModel>(*this, dict);
+    return page.get();
 }
 
 void DocumentModel::ReloadInteractiveForm() {
@@ -77,6 +88,7 @@ int DocumentModel::CreateEmpty() {
 
 void DocumentModel::Close() {
     DropEnginePages();
+    pageModels_.clear();
     formHandle_ = nullptr;
     docType_ = 0;
     if (!document_ || document_->IsInUse())
@@ -86,6 +98,7 @@ void DocumentModel::Close() {
 }
 
 void DocumentModel::Forget() {
+    pageModels_.clear();
     document_ = nullptr;
     docType_ = 0;
 }

@@ -15,6 +15,7 @@
 #include <QVector>
 
 #include <memory>
+#include <unordered_map>
 
 #include "engine/api/fpdfview.h"
 #include "engine/core/fx_system.h"
@@ -31,6 +32,7 @@ class DecorationPages;
 class DocumentDecorations;
 struct PageCopyRecord;
 class EnginePageSet;
+class PageModel;
 class CPDF_Font;
 class CPDF_InterForm;
 class CPDF_Object;
@@ -244,6 +246,12 @@ public:
     // operations, which keep them in line with the document.
     EnginePageSet* MadeEnginePages() const { return enginePages_.get(); }
 
+    // ---- pages ---------------------------------------------------------------------------------
+    // The model of page `index` (0-based), made when first asked for and kept with its page
+    // dictionary while the document is open, so that it follows its page through the page
+    // list's changes; null without such a page.
+    PageModel* Page(int index);
+
     // ---- search --------------------------------------------------------------------------------
     // Text search over the pages set by SetSearchPages (a view's, which prepares its pages and
     // places the hits on them); none without one.
@@ -289,6 +297,8 @@ private:
     std::unique_ptr<EnginePageSet> enginePages_;
     DecorationPages* decorationPages_ = nullptr;
     std::unique_ptr<DocumentDecorations> decorations_;
+    // the pages' models, by page dictionary
+    std::unordered_map<CPDF_Dictionary*, std::unique_ptr<PageModel>> pageModels_;
     // search
     DocumentSearch search_;
     // history

@@ -240,3 +240,12 @@ void EnginePageSet::FollowPageList(const QVector<PageListEntry>* turns) {
         }
     }
 }
+
+void EnginePageSet::PageGeometryChanged(CPDF_Dictionary* dict) {
+    for (std::vector<Page>* list : {&pages_, &held_})
+        for (Page& p : *list)
+            if (p.page && p.dict == dict) {
+                p.page->RecalcGeometry();
+                p.page->ClearRenderCache();
+            }
+}

@@ -61,6 +61,9 @@ public:
     // it lists.
     void FollowPageList(const QVector<PageListEntry>* turns = nullptr);
 
+    // The page dictionary's rotation changed: a loaded page measures itself again.
+    void PageGeometryChanged(CPDF_Dictionary* dict);
+
 private:
     struct Page {
         std::unique_ptr<CPDF_Page> page;

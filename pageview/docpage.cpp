@@ -141,12 +141,14 @@ void DocPage::SetZoom(double newZoom) {
     textSelectionRects.clear();
 }
 
-void DocPage::RotatePage(int value, bool relative) {
-    CloseCommentToolbar();
-    CloseStickyNotePopups();
-    ReleaseTextPage();
-    ClearTextSelection();
-    DocPageBase::RotatePage(value, relative);
+void DocPage::FollowPageModel(PageModel::Changes what) {
+    if (what & PageModel::RotationChanged) {
+        CloseCommentToolbar();
+        CloseStickyNotePopups();
+        ReleaseTextPage();
+        ClearTextSelection();
+    }
+    DocPageBase::FollowPageModel(what);
 }
 
 void DocPage::RefreshAfterFlatten() {

@@ -24,7 +24,7 @@ public:
     // ---- modes and zoom ------------------------------------------------------------------------
     void SetEditMode(int mode, bool keepSelection) override;
     void SetZoom(double newZoom) override;
-    void RotatePage(int value, bool relative) override;
+    void FollowPageModel(PageModel::Changes what) override;
     void RefreshAfterFlatten() override;
     void ReleasePageCaches(bool release) override;
 

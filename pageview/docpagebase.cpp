@@ -316,9 +316,11 @@ void DocPageBase::SetPageBoxes(const CFX_FloatRect& newMedia, const CFX_FloatRec
     emit changeShapes(unsigned(pageId_));
 }
 
-void DocPageBase::RotatePage(int value, bool relative) {
-    if (!RotateEnginePage(enginePage_.get(), value, relative))
+void DocPageBase::FollowPageModel(PageModel::Changes what) {
+    if (!enginePage_ || !(what & PageModel::RotationChanged))
         return;
+    enginePage_->RecalcGeometry();
+    enginePage_->ClearRenderCache();
     if (pageInfoLoaded) {
         rotation = enginePage_->GetPageRotation();
         pageBox = enginePage_->GetPageBBox();

@@ -126,7 +126,7 @@ public:
     double GetDestPageHeight() const override;
     void GetSize(CFX_FloatRect& mediaBoxOut, CFX_FloatRect& pageBoxOut) override;
     virtual void SetPageBoxes(const CFX_FloatRect& newMedia, const CFX_FloatRect& newPage);
-    virtual void RotatePage(int value, bool relative);
+    void FollowPageModel(PageModel::Changes what) override;
     // Scales the page's objects and comments by (sx, sy) in page space, taking the point
     // `origin` of the old page box to the lower-left corner of the current media box: after a
     // page-size change the content fills the new page as it filled the old one. One undo step.

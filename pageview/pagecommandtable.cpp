@@ -24,7 +24,6 @@ void Enter(PageCommandTable& table, const PageCommand<R(Args...)>& command, Call
 
 void Fill(PageCommandTable& table) {
     PAGE_COMMAND(SetPageBoxes);
-    PAGE_COMMAND(RotatePage);
     PAGE_COMMAND(ScaleContent);
     PAGE_COMMAND(SetMaintainAspectRatio);
     PAGE_COMMAND(SetRecreateForms);

@@ -6,6 +6,9 @@
 //                                             window shown and painted once); writes the seconds to OUT
 //   bench_controller --floor                  child: the toolkit alone: the same scroll area showing an
 //                                             empty widget of the page's size, painted once
+//   bench_controller --rotate FILE            child: every page of an open document turned a quarter
+//                                             clockwise, as the window's Rotate all does; prints the
+//                                             seconds and the page widgets made
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -22,6 +25,8 @@
 #include "../common/bench_scroll_area.h"
 #include "../common/page_count_files.h"
 #include "document/documentservices.h"
+#include "document/pagelistundo.h"
+#include "document/pagewidget.h"
 #include "document/qpdfdocument.h"
 #include "engine/api/fpdfview.h"
 #include "pageview/docpage.h"
@@ -31,6 +36,20 @@ namespace {
 using bench_pages::Best;
 using bench_pages::Run;
 
+// A controller shown in the area (1000 x 800) with the file open and page 1 painted through the
+// render device; null when the file does not open or has no pages.
+QPDFDocument* OpenPainted(BenchScrollArea& area, const char* path) {
+    area.resize(1000, 800);
+    auto* doc = new QPDFDocument(nullptr, false, false, 96);
+    doc->SetScrollArea(&area);
+    area.setWidget(doc);
+    area.show();
+    if (doc->LoadPDF(QString::fromLocal8Bit(path), QString()) != 0 || doc->PageCount() == 0)
+        return nullptr;
+    doc->GetPageWidget(0)->grab();
+    return doc;
+}
+
 int ChildOpen(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -39,14 +58,8 @@ int ChildOpen(int argc, char** argv) {
     QElapsedTimer timer;
     timer.start();
     BenchScrollArea area;
-    area.resize(1000, 800);
-    auto* doc = new QPDFDocument(nullptr, false, false, 96);
-    doc->SetScrollArea(&area);
-    area.setWidget(doc);
-    area.show();
-    if (doc->LoadPDF(QString::fromLocal8Bit(argv[2]), QString()) != 0 || doc->PageCount() == 0)
+    if (!OpenPainted(area, argv[2]))
         return 1;
-    doc->GetPageWidget(0)->grab();  // page 1 painted through the render device
     fprintf(stderr, "%.4f\n", timer.nsecsElapsed() / 1e9);
     // The measurement ends with the painted page, as the outside renderers end with theirs.
     fflush(nullptr);
@@ -99,6 +112,32 @@ int ChildFloor(int argc, char** argv) {
     _exit(0);
 }
 
+// Rotate all in a program at rest with the document open and page 1 painted: one page-list step
+// turning each page, then the new layout. Prints the seconds and the page widgets that exist.
+int ChildRotate(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    InstallDocPageFactory();
+    FPDF_InitLibrary();
+    BenchScrollArea area;
+    QPDFDocument* doc = OpenPainted(area, argv[2]);
+    if (!doc)
+        return 1;
+    QElapsedTimer timer;
+    timer.start();
+    {
+        const PageListChangeScope scope(doc);
+        for (int i = doc->PageCount() - 1; i >= 0; --i)
+            doc->RotatePage(i, 1, true);
+    }
+    doc->SetModified();
+    doc->RecalcLayout();
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    printf("%.4f %d\n", seconds, int(doc->findChildren<PageWidget*>().size()));
+    fflush(nullptr);
+    _exit(0);
+}
+
 int ChildEngine(const char* path) {
     FPDF_InitLibrary();
     FPDF_DOCUMENT doc = FPDF_LoadDocument(path, nullptr);
@@ -121,6 +160,8 @@ int main(int argc, char** argv) {
         return ChildRunning(argc, argv);
     if (argc == 2 && QByteArray(argv[1]) == "--floor")
         return ChildFloor(argc, argv);
+    if (argc == 3 && QByteArray(argv[1]) == "--rotate")
+        return ChildRotate(argc, argv);
     QCoreApplication app(argc, argv);
     QTemporaryDir temp;
     const QString work = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temp.path();
@@ -134,6 +175,23 @@ int main(int argc, char** argv) {
     const Run floor = Best({self.toStdString(), "--floor"}, 5);
     printf("toolkit floor (empty widget of the page's size painted, one process): %.3f s, peak %.1f MB\n\n",
            floor.seconds, floor.peakKb / 1024.0);
+    {
+        // Rotate all of the 1,000-page file, best of three runs.
+        double best = -1;
+        QString widgets;
+        for (int i = 0; i < 3; ++i) {
+            QProcess child;
+            child.start(self, {"--rotate", work + "/p1000.pdf"});
+            if (!child.waitForFinished(-1) || child.exitCode() != 0)
+                continue;
+            const QStringList fields = QString::fromLocal8Bit(child.readAllStandardOutput()).split(' ');
+            const double seconds = fields.value(0).toDouble();
+            if (best < 0 || seconds < best)
+                best = seconds, widgets = fields.value(1).trimmed();
+        }
+        printf("rotate all, 1000 pages: %.3f s, page widgets afterwards %s%s\n\n", best, qPrintable(widgets),
+               best < 0 ? "  (the run failed)" : "");
+    }
     printf("%-8s %12s %12s %12s %12s %12s %10s %10s %10s %12s %12s\n", "pages", "controller s", "running s",
            "mutool s", "pdftoppm s", "engine s", "time/mut", "run/mut", "mem/mut", "ctl peak MB", "mut peak MB");
     double previousTime = 0;

@@ -443,7 +443,7 @@ private slots:
         QCOMPARE(page->Popups().size(), 2);
         switch (change) {
         case 0: page->SetZoom(1.5); break;
-        case 1: page->RotatePage(1, true); break;
+        case 1: v.doc->RotatePage(0, 1, true); break;
         case 2: page->SetCommentProperties(Qt::green, 0.5, 1, 0); break;
         case 3: page->SetCommentTexts("Subject", "Author", "Changed"); break;
         default: page->SetCommentFlags(4); break;

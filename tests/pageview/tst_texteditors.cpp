@@ -185,7 +185,7 @@ private slots:
         ObjectView v;
         DocPage* page = OpenPage(v, EditAllObjects);
         QVERIFY(page);
-        page->RotatePage(1, false);
+        v.doc->RotatePage(0, 1, false);
         QCOMPARE(page->GetRotation(), 1);
         TextEditor* editor = NewTextAt(v, page, QPoint(200, 100));
         QVERIFY(editor);

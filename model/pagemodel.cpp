@@ -1,0 +1,41 @@
+// One page of the document model: its rotation, kept in the page dictionary.
+#include "model/pagemodel.h"
+
+#include "engine/parser/cpdf_dictionary.h"
+#include "engine/parser/cpdf_document.h"
+#include "model/documentmodel.h"
+#include "model/enginepageset.h"
+
+PageModel::PageModel(DocumentModel& document, CPDF_Dictionary* dict) : document_(document), dict_(dict) {}
+
+int PageModel::Index() const {
+    CPDF_Document* document = document_.Document();
+    for (int i = 0, n = document ? document->GetPageCount() : 0; i < n; ++i)
+        if (document->GetPage(i) == dict_)
+            return i;
+    return -1;
+}
+
+int PageModel::Rotation() const {
+    CPDF_Object* rotate = dict_ ? CPDF_Document::GetInheritedAttribute(dict_, "Rotate") : nullptr;
+    const int quarter = rotate ? rotate->GetInteger() / 90 % 4 : 0;
+    return quarter < 0 ? quarter + 4 : quarter;
+}
+
+bool PageModel::Rotate(int value, bool relative) {
+    if (!dict_)
+        return false;
+    int quarter = relative ? Rotation() + value : value;
+    quarter = ((quarter % 4) + 4) % 4;
+    dict_->SetAtInteger("Rotate", quarter * 90);
+    Note(RotationChanged);
+    return true;
+}
+
+void PageModel::Note(Changes what) {
+    changes_ |= what;
+    // The model's own engine pages measure the page again (those not loaded read it when they load).
+    if (EnginePageSet* pages = document_.MadeEnginePages())
+        pages->PageGeometryChanged(dict_);
+    emit changed(what);
+}

@@ -1,0 +1,52 @@
+// One page of the document model: what a page is apart from any view of it. Made by the
+// document model when first asked for and kept with its page dictionary, so that it follows
+// the page through insertions, deletions, moves and undo. It holds no widget and does not load
+// the page's content: its operations edit the page dictionary, and the views that show the page
+// hear `changed` and load again what they show.
+#pragma once
+
+#include <QFlags>
+#include <QObject>
+
+class CPDF_Dictionary;
+class DocumentModel;
+
+class PageModel : public QObject {
+    Q_OBJECT
+public:
+    // What changed on the page, for its views.
+    enum Change : unsigned {
+        RotationChanged = 1u << 0,
+    };
+    Q_DECLARE_FLAGS(Changes, Change)
+
+    PageModel(DocumentModel& document, CPDF_Dictionary* dict);
+
+    CPDF_Dictionary* Dict() const { return dict_; }
+    // The page's place in the document's page list, -1 while it is out of it (deleted, kept by
+    // the history).
+    int Index() const;
+
+    // Quarter turns clockwise (0-3), inherited from the page tree where the page has none.
+    int Rotation() const;
+    // Turns the page to `value` quarter turns, or by `value` with relative. False when there is
+    // no page to turn.
+    bool Rotate(int value, bool relative);
+
+    // Every change made through the model since the page model was made, or since the flags
+    // were last cleared.
+    Changes ChangeFlags() const { return changes_; }
+    void ClearChangeFlags() { changes_ = {}; }
+
+signals:
+    void changed(PageModel::Changes what);
+
+private:
+    void Note(Changes what);
+
+    DocumentModel& document_;
+    CPDF_Dictionary* dict_;
+    Changes changes_;
+};
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(PageModel::Changes)

@@ -1,0 +1,96 @@
+// Turning every page of a long document goes through the pages' models: no page widget is made
+// for a page that is not on screen, the pages measure again, undo turns them back, and the
+// saved file has every page's turn.
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+#include "../document/controllerfixtures.h"
+#include "document/pagewidget.h"
+#include "document/qpdfdocument.h"
+#include "engine/api/fpdfview.h"
+#include "engine/parser/cpdf_document.h"
+#include "model/documentmodel.h"
+#include "pageview/docpage.h"
+#include "tabs/qtabpage.h"
+
+namespace {
+
+constexpr int kPages = 1000;
+
+// The turn (in degrees) page i of the fixture starts with: every third page already turned.
+int StartDegrees(int i) {
+    return i % 3 == 0 ? 270 : 0;
+}
+
+}  // namespace
+
+class TestRotateAllPages : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir_;
+    QString path_;
+
+private slots:
+    void initTestCase() {
+        InstallDocPageFactory();
+        FPDF_InitLibrary();
+        QVERIFY(dir_.isValid());
+        path_ = dir_.filePath("long.pdf");
+        QVector<FixturePage> pages = NumberedPages(kPages);
+        for (int i = 0; i < kPages; ++i)
+            pages[i].rotate = StartDegrees(i);
+        QVERIFY(WriteFixturePdf(path_, pages));
+    }
+
+    void rotateEveryPage() {
+        QTabPage tab(nullptr, false, false, 72);
+        tab.resize(700, 500);
+        tab.show();
+        QCOMPARE(tab.OpenFile(path_, QString()), 0);
+        tab.ApplyInitialView(0, 1, 0, true, -1);
+        QPDFDocument* doc = tab.Document();
+        QCOMPARE(doc->PageCount(), kPages);
+        const int widgetsBefore = doc->findChildren<PageWidget*>().size();
+        QVERIFY2(widgetsBefore < 20, qPrintable(QString::number(widgetsBefore)));
+        // The first page (turned at the start) is on screen and has its widget.
+        QVERIFY(doc->findChildren<PageWidget*>().contains(doc->GetPageWidget(0)));
+
+        tab.RotateClockwise90Degrees();
+        QCOMPARE(doc->findChildren<PageWidget*>().size(), widgetsBefore);
+        for (int i : {0, 1, 2, 3, 500, kPages - 1})
+            QCOMPARE(doc->GetPageRotation(i), (StartDegrees(i) / 90 + 1) % 4);
+        // The pages are measured turned: an upright page is now wider than high, and so is the
+        // shown first page's widget.
+        QCOMPARE(doc->PageWidth(1), 792.0);
+        QCOMPARE(doc->PageHeight(kPages - 2), 612.0);
+        QCOMPARE(doc->GetPageWidget(0)->GetRotation(), 0);
+        QCOMPARE(doc->GetPageWidget(0)->GetPageWidth(), 612.0);
+        QCOMPARE(doc->findChildren<PageWidget*>().size(), widgetsBefore);
+
+        // One step of the history turns them all back, and again forward.
+        doc->Undo();
+        for (int i : {0, 1, 500, kPages - 1})
+            QCOMPARE(doc->GetPageRotation(i), StartDegrees(i) / 90);
+        QCOMPARE(doc->GetPageWidget(0)->GetRotation(), 3);
+        doc->Redo();
+        QCOMPARE(doc->GetPageRotation(kPages - 2), 1);
+        QCOMPARE(doc->GetPageWidget(0)->GetRotation(), 0);
+        QCOMPARE(doc->findChildren<PageWidget*>().size(), widgetsBefore);
+
+        const QString saved = dir_.filePath("turned.pdf");
+        QVERIFY(tab.Save(saved, nullptr, false));
+        FPDF_DOCUMENT file = FPDF_LoadDocument(saved.toLocal8Bit().constData(), nullptr);
+        QVERIFY(file);
+        CPDF_Document* engine = CPDFDocumentFromFPDFDocument(file);
+        QCOMPARE(engine->GetPageCount(), kPages);
+        int wrong = 0;
+        for (int i = 0; i < kPages; ++i)
+            wrong += DocumentModel::PageRotation(engine->GetPage(i)) != (StartDegrees(i) / 90 + 1) % 4;
+        FPDF_CloseDocument(file);
+        QCOMPARE(wrong, 0);
+    }
+};
+
+QTEST_MAIN(TestRotateAllPages)
+#include "tst_rotateallpages.moc"
