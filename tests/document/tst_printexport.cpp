@@ -62,6 +62,7 @@ private slots:
     void tiffCompression_data();
     void tiffCompression();
     void unwritableFolder();
+    void allImagesIntoUnwritableFolder();
     void pagesAsImagesMatchTheRender();
 
 private:
@@ -403,6 +404,28 @@ void TestPrintExport::unwritableFolder() {
         QCOMPARE(shown, "Save failed|Can't save to the file:" + base + "_1." + format);
         QVERIFY(!QFile::exists(dir_.Path("missing-folder")));
     }
+}
+
+// Extract all Images answers whether every image reached its file: a folder that cannot be
+// written fails the command instead of ending as if the images were saved.
+void TestPrintExport::allImagesIntoUnwritableFolder() {
+    QMap<int, QByteArray> objects;
+    objects[1] = "<< /Type /Catalog /Pages 2 0 R >>";
+    objects[2] = "<< /Type /Pages /Kids [3 0 R] /Count 1 >>";
+    objects[3] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /XObject << /Im1 5 0 R >> >> "
+                 "/Contents 4 0 R >>";
+    objects[4] = StreamObject("q 100 0 0 100 50 50 cm /Im1 Do Q");
+    const QByteArray pixels("\xff\x00\x00\x00\xff\x00\x00\x00\xff\xff\xff\xff", 12);
+    objects[5] = "<< /Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+                 "/Length 12 >>\nstream\n" + pixels + "\nendstream";
+    QVERIFY(WriteObjectsPdf(dir_.Path("image.pdf"), objects));
+    QVERIFY(Open(dir_.Path("image.pdf")));
+    QVERIFY(!doc_->ExportAllImages(dir_.Path("no-such-folder/img"), QStringLiteral("PNG Images (*.png)")));
+    QVERIFY(!QFile::exists(dir_.Path("no-such-folder")));
+    QVERIFY(doc_->ExportAllImages(dir_.Path("img"), QStringLiteral("PNG Images (*.png)")));
+    const QStringList written = QDir(dir_.path()).entryList({QStringLiteral("img_*.png")});
+    QCOMPARE(written.size(), 1);
+    QCOMPARE(QImage(dir_.Path(written.first())).size(), QSize(2, 2));
 }
 
 // Pages to Images draws pages side by side off the GUI thread, and a page with form fields on it;
