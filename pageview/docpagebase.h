@@ -21,6 +21,7 @@
 
 #include "model/pagedecorations.h"
 #include "document/pagewidget.h"
+#include "document/documentviewsettings.h"
 #include "engine/core/fx_coordinates.h"
 #include "engine_ext/annotwriter/annotwriter.h"
 #include "pageview/placingservices.h"
@@ -146,51 +147,21 @@ public:
     virtual void ResetToolState(unsigned int newTool);
     virtual void ResetToolState() { ResetToolState(tool); }
     void SetZoom(double newZoom) override;
-    virtual void LoadSettings();
     void LoadPathToolDefaults();
     int GetEditMode() const { return int(editMode); }
     unsigned int GetTool() const { return tool; }
 
-    // ---- setters the controller calls ---------------------------------------------------------------
-    virtual void SetScrollArea(DocumentScrollArea* area);
-    virtual void SetAttachmentsPanel(AttachmentsPanel* panel) { attachmentsPanel = panel; }
+    // ---- the view's settings (the document's record, or the page's own without a controller) ------------
+    DocumentViewSettings& ViewSettings() const { return *viewSettings_; }
     void SetColorScheme(const QColor& paper, const QColor& ink, bool on);
-    virtual void SetReplaceColors(const QColor& paper, const QColor& ink, bool on) { SetColorScheme(paper, ink, on); }
-    virtual void SetAntialiasing(bool text, bool images, bool paths);
-    virtual void SetGrid(double spacingX, double spacingY, int subdivisions, double offsetX, double offsetY, double lineWidth,
-                 const QColor& colour, bool show);
-    void SetGridSettings(double spacingX, double spacingY, int subdivisions, double offsetX, double offsetY,
-                         double lineWidth, const QColor& colour, bool show) {
-        SetGrid(spacingX, spacingY, subdivisions, offsetX, offsetY, lineWidth, colour, show);
-    }
     void SetXfaDynamic(bool on) { xfaDynamic = on; }
-    virtual void SetSnapToGrid(bool on) { snapToGrid = on; }
     void SetFormsLocked(bool on) { formsLocked = on; }
-    virtual void SetSignatureLock(bool on) { SetFormsLocked(on); }
     void SetSelectTextAllowed(bool on) { selectTextAllowed = on; }
-    virtual void SetCanCopy(bool on) { SetSelectTextAllowed(on); }
-    virtual void SetTextCopyAllowed(bool on) { SetSelectTextAllowed(on); }
-    virtual void SetFonts(const QList<sys_font_list_t>* fonts) { fontList = fonts; }
-    virtual void SetSplitPencilComment(bool on) { splitPencilComment = on; }
-    virtual void SetSplitPencilPath(bool on) { splitPencilPath = on; }
-    virtual void SetMouseMoveTime(int ms) { dragDelay = ms; }
     int MouseMoveTime() const { return dragDelay; }
     bool GridShown() const { return showGrid; }
     double GridSpacingX() const { return gridSpacingX; }
-    virtual void SetMeasureDialog(QWidget* dialog) { measureDialog = dialog; }
     void SetCommentStyle(int opacity, const QColor& colour, double lineWidth);
-    virtual void SetDrawingStyle(int opacity, const QColor& colour, double lineWidth) {
-        SetCommentStyle(opacity, colour, lineWidth);
-    }
-    virtual void SetMaintainAspectRatio(bool on) { keepAspect = on; }
-    // Form appearances made again from the fields' values when the page joins the form filler.
-    void SetRecreateForms(bool on) { recreateForms = on; }
-    // The field highlight colours (the required-field colour is the form filler's) and whether
-    // fields are highlighted; the page repaints when they change.
-    void SetHighlightColors(const QColor& field, const QColor& required, bool on);
-    // The controller's three display bytes and page options, kept for the page; the page
-    // repaints when the display bytes change.
-    void SetDisplayFlags(unsigned char a, unsigned char b, unsigned char c);
+    // The controller's page options, kept for the page.
     void SetPageOptions(int option, unsigned char byteOption) { pageOption = option, pageByteOption = byteOption; }
     bool RecreatesForms() const { return recreateForms; }
     bool ReplacesColours() const { return colorSchemeOn; }
@@ -224,9 +195,7 @@ public:
     // then its form fields.
     bool RenderToDevice(QPainter* painter, const QRect& target, bool grayscale, bool annotations) override;
     QRect VisiblePageRect() const override;
-    virtual void SetEditTextAsBlocks(bool on);
     bool IsEditTextAsBlocks() const { return editTextAsBlocks; }
-    virtual void SetSelectedItemHover(bool on);
     virtual void UpdateXFAWidgets();
     // Drops the press, drag, grip and modifier state of the mouse (before dialogs and saves).
     virtual void ResetMouseState();
@@ -399,9 +368,6 @@ public:
     // Hands the text property panel to whichever editor is open (free text, page text, rich text).
     // Attaches the text property panel to whichever text editor is open.
     void SetInspectorForEditors(class AnnotTextInspectorBase* panel);
-    // The controller's hand-over of the panel: anything else than a text property panel (or
-    // null) takes the panel away.
-    virtual void SetTextPropertyPanel(QWidget* panel);
     AnnotTextInspectorBase* GetTextInspector() const { return textInspector; }
     // The Add Rich Text tool: a new rich-text container at the point and its editor.
     void OpenRTFEditorAt(const QPointF& point);
@@ -585,6 +551,16 @@ signals:
     void signalEditText();
 
 protected:
+    // ---- the view's settings ----------------------------------------------------------------------------
+    // Reads the settings given so far and follows the record's changes (the page view's widget
+    // calls it once its own defaults are read).
+    void FollowViewSettings();
+    // Takes one setting from the record: the grid, highlight, display bytes, colours and
+    // antialiasing repaint the page when they change; the text blocks are built again; a text
+    // property panel (anything else, or null, takes the panel away) goes to the open editor.
+    void FollowViewSetting(DocumentViewSettings::Setting which);
+    // The stored preferences the page keeps.
+    void LoadSettings();
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -779,6 +755,9 @@ protected:
 
 private:
     void MakeObjectActions();
+    // The document's record when a controller made the page; else the page's own.
+    DocumentViewSettings* viewSettings_ = nullptr;
+    bool sharedViewSettings_ = false;
 
     // ---- placing tools, measurements, redaction marks and recognised words -------------------------------
     // A new annotation dictionary added to the page and appended as a shape; null when the
