@@ -120,7 +120,7 @@ public:
     void RunPageAction(bool open) override;
     void UnloadPage() override;
     void ReleasePageCaches(bool release) override;
-    virtual void ReloadAnnotShapes();
+    void ReloadAnnotShapes();
     virtual void RefreshAfterFlatten();
     CPDFSDK_PageView* GetPageView() override;
     int GetRotation() override;
@@ -138,12 +138,12 @@ public:
     CFX_FloatRect ScreenRectToPage(QPointF p1, QPointF p2, bool applyZoom) const;
     // A page rectangle as widget pixels at the zoom.
     QRect PageRectToScreen(const CFX_FloatRect& rect, double atZoom) const;
-    virtual int CountImages();
+    int CountImages();
     bool HasFormWidgets() override;
 
     // ---- modes, tools, settings ------------------------------------------------------------------
     virtual void SetEditMode(int mode, bool keepSelection);
-    virtual void SetTool(int newTool);
+    void SetTool(int newTool);
     virtual void ResetToolState(unsigned int newTool);
     virtual void ResetToolState() { ResetToolState(tool); }
     void SetZoom(double newZoom) override;
@@ -185,10 +185,10 @@ public:
     void BuildReadingOrder(bool nonText);
 
     // ---- decorations, printing and the page settings every page follows ----------------------------------
-    virtual bool HasDecoration(int kind);
+    bool HasDecoration(int kind);
     // Removes the matching decoration containers (last first) with their page objects; the shape
     // list is built again from the page afterwards. True when one went.
-    virtual bool RemoveDecorations(int position, const QString& key, int kind);
+    bool RemoveDecorations(int position, const QString& key, int kind);
     // Adds the page's header, footer and Bates applications to the entries under pageIndex.
     void CollectHeaderFooterEntries(HeaderFooterEntries& entries, int pageIndex);
     // Draws the page onto the painter of a print device (printing flag, limited image cache),
@@ -196,10 +196,10 @@ public:
     bool RenderToDevice(QPainter* painter, const QRect& target, bool grayscale, bool annotations) override;
     QRect VisiblePageRect() const override;
     bool IsEditTextAsBlocks() const { return editTextAsBlocks; }
-    virtual void UpdateXFAWidgets();
+    void UpdateXFAWidgets();
     // Drops the press, drag, grip and modifier state of the mouse (before dialogs and saves).
-    virtual void ResetMouseState();
-    virtual void ChageButtonLayout(int layout);
+    void ResetMouseState();
+    void ChageButtonLayout(int layout);
 
     // ---- rendering for the rest of the program --------------------------------------------------------
     bool RenderToImage(QImage& out, double atZoom, bool grayscale, bool transparent, bool annotations,
@@ -218,9 +218,9 @@ public:
     int PaintCount() const { return paintCount; }
 
     // ---- page edits the viewing road already offered ----------------------------------------------------
-    virtual void ImportAnnotation(CPDF_Dictionary* annot);
+    void ImportAnnotation(CPDF_Dictionary* annot);
     virtual void DeleteAnnotationByObjNum(int objNum);
-    virtual void PlaceImageOnPage(const QImage& image, const QRect& sourceRect, const QString& file = QString());
+    void PlaceImageOnPage(const QImage& image, const QRect& sourceRect, const QString& file = QString());
     void PrepareSave(FontSubsetCollection& subsets, bool keepTextEditor) override;
     void CloseEditors(bool keepTextEditor);
 
@@ -233,7 +233,7 @@ public:
     void UpdateGripCursor(PDFShape* shape, const QPoint& point);
     bool ClearSelection() override;
     // The shapes of the page the current editing mode can select.
-    virtual int CountEditableShapes();
+    int CountEditableShapes();
     virtual void SelectShapes(const QList<int>& indexes, int toActivate);
     // Adds to the selection every shape of the kinds in kindMask whose bounds meet one of the areas.
     virtual void SelectShapesInAreas(int kindMask, const QList<QRectF>& areas);
@@ -241,7 +241,7 @@ public:
     virtual void SelectShapesOfKind(int kindMask, bool visibleOnly);
     virtual void SelectAllShapes();
     int GetSelectionState(bool& canCopy, bool& canDelete) override;
-    virtual bool HasMultipleSelection();
+    bool HasMultipleSelection();
     void SelectInRubberBand(bool emitChange);
     void UpdateRubberBand();
     void SetActiveShape(int index, bool emitChange);
@@ -252,7 +252,7 @@ public:
     virtual QList<QRectF> GetSelectedRects();
     bool InSelection(int index) const;
     bool IsEligible(PDFShape* shape, bool forHitTest) const;
-    virtual void RepaintSelection();
+    void RepaintSelection();
 
     // ---- moving and resizing --------------------------------------------------------------------------
     void MoveSelection(const QPoint& point);
@@ -265,10 +265,10 @@ public:
     void SnapPositionToGrid(int index);
     void SnapSizeToGrid(int index);
     virtual void BringForward();
-    virtual void BringToFront();
-    virtual void SendBackward();
-    virtual void SendToBack();
-    virtual bool GetZOrderState(bool& back, bool& forward);
+    void BringToFront();
+    void SendBackward();
+    void SendToBack();
+    bool GetZOrderState(bool& back, bool& forward);
 
     // ---- page undo and redo ---------------------------------------------------------------------------
     void CommitUndoRecord(int operation, int value);
@@ -323,7 +323,7 @@ public:
     int AddStickyNoteAt(const QPoint& point, bool label);
     void PlaceImage(const QPoint& point);
     void PlaceInitials(const QPoint& point);
-    virtual bool AddFormObject(std::unique_ptr<CPDF_FormObject>& form, const QPointF* point,
+    bool AddFormObject(std::unique_ptr<CPDF_FormObject>& form, const QPointF* point,
                        const DecorationPlacement* placement, const QRectF* target, double referenceLine);
     void DrawImageOnPage(const QImage& image, const QRectF& part);
     void CreateDistanceMeasurement();
@@ -344,16 +344,16 @@ public:
     // The controller's hand-off of one recognised word: the first number is the recognition
     // image index, the rectangle's height gives the size, its bottom the baseline, option bit 0
     // an editable word.
-    virtual void AddRecognizedText(int imageIndex, void* font, const QString& fontName, const QString& text,
+    void AddRecognizedText(int imageIndex, void* font, const QString& fontName, const QString& text,
                            const QRectF& wordRect, const QRect& wordPixels, int options);
-    virtual void AddFormField(const QString& name, const QString& kind, double left, double top, double right,
+    void AddFormField(const QString& name, const QString& kind, double left, double top, double right,
                       double bottom) {
         AddFormFieldFromScript(CFX_WideString::FromQString(name), kind, float(left), float(top), float(right),
                                float(bottom));
     }
-    virtual void PlaceInitials(const QString& file, const QPixmap& preview) { SetInitialsTool(file, preview); }
+    void PlaceInitials(const QString& file, const QPixmap& preview) { SetInitialsTool(file, preview); }
     // The current layer onto the selected objects.
-    virtual void ActSetLayersToObjects();
+    void ActSetLayersToObjects();
 
     // ---- in-place text editor and rich-text editor -------------------------------------------------------
     // A new text object at a widget point with the page-text editor open on it (the Add Text
@@ -434,71 +434,71 @@ public:
     static void SetImageServices(ImageServices* services);
 
     // Object Inspector setters of page objects, with undo.
-    virtual void RemoveClipPathForSelection();
-    virtual void SetTextRenderModeForSelection(int mode);
-    virtual void SetPaintModeForSelection(int mode);
-    virtual void SetTextColorsForSelection(const QColor& fill, const QColor& stroke);
-    virtual void SetPathColorsForSelection(const QColor& fill, const QColor& stroke);
+    void RemoveClipPathForSelection();
+    void SetTextRenderModeForSelection(int mode);
+    void SetPaintModeForSelection(int mode);
+    void SetTextColorsForSelection(const QColor& fill, const QColor& stroke);
+    void SetPathColorsForSelection(const QColor& fill, const QColor& stroke);
     virtual void SetTextSpacingForSelection(double wordSpacing, double charSpacing);
     virtual void SetFontSizeForSelection(double size);
-    virtual void SetOpacityForSelection(double fill, double stroke);
+    void SetOpacityForSelection(double fill, double stroke);
     virtual void SetLineWidthForSelection(double width);
     virtual void SetMatrixForSelection(double a, double b, double c, double d, double e, double f);
-    virtual void RotateSelection(double degrees);
+    void RotateSelection(double degrees);
     virtual void SetFontForSelection(void* font);
     void SetLineHeightForSelection(double delta);
     // The inspector's line-height field reaches the page under this name.
     virtual void SetCharSpacingForSelection(double delta) { SetLineHeightForSelection(delta); }
     void SaveDefaultPathStyle();
     // Form-field and annotation setters, without undo.
-    virtual void ChangeFieldAlternateName(const QString& text);
-    virtual void ChangeFieldColorFull(const QColor& colour);
-    virtual void ChangeFieldColorBorder(const QColor& colour);
-    virtual void ChangeFieldBorderStyle(int style);
-    virtual void ChangeFieldBorderWidth(int width);
-    virtual void ChangeButtonBehavior(int mode);
-    virtual void ChangeCheckboxStyle(int style);
-    virtual void ChangeFieldColor(const QColor& colour);
-    virtual void ChangeControlAlignment(int alignment);
-    virtual void ChangeCheckboxDefaultChecked(bool on);
-    virtual void ChangeButtonLabelDown(const QString& text);
-    virtual void ChangeCheckboxExport(const QByteArray& name);
-    virtual void SetFieldFlags(int flags, int maxLen);
-    virtual void ChangeFieldFontFamily(const QString& name);
-    virtual void ChangeFieldFontSize(double size);
-    virtual void ChangeFieldhighlight(int mode);
-    virtual void ChangeListBoxItems(int selected, const QStringList& texts, const QStringList& values);
-    virtual void ChangeFieldName(const QString& text);
-    virtual void ChangeButtonLabel(const QString& text);
-    virtual void ChangeListBoxSelection(int index);
-    virtual void ChangeButtonLabelRoll(const QString& text);
-    virtual void ChangeFieldRotation(int rotation);
-    virtual void ChangeFieldFontColor(const QColor& colour);
-    virtual void ChangeTextValue(const QString& text, bool asDefault);
-    virtual void SetIconFit(const CPDF_IconFit& fit);
-    virtual void AddButtonIcon(const QString& path, int which);
-    virtual void ClearButtonIcon();
-    virtual void ClearButtonIconDown();
-    virtual void ClearButtonIconRoll();
+    void ChangeFieldAlternateName(const QString& text);
+    void ChangeFieldColorFull(const QColor& colour);
+    void ChangeFieldColorBorder(const QColor& colour);
+    void ChangeFieldBorderStyle(int style);
+    void ChangeFieldBorderWidth(int width);
+    void ChangeButtonBehavior(int mode);
+    void ChangeCheckboxStyle(int style);
+    void ChangeFieldColor(const QColor& colour);
+    void ChangeControlAlignment(int alignment);
+    void ChangeCheckboxDefaultChecked(bool on);
+    void ChangeButtonLabelDown(const QString& text);
+    void ChangeCheckboxExport(const QByteArray& name);
+    void SetFieldFlags(int flags, int maxLen);
+    void ChangeFieldFontFamily(const QString& name);
+    void ChangeFieldFontSize(double size);
+    void ChangeFieldhighlight(int mode);
+    void ChangeListBoxItems(int selected, const QStringList& texts, const QStringList& values);
+    void ChangeFieldName(const QString& text);
+    void ChangeButtonLabel(const QString& text);
+    void ChangeListBoxSelection(int index);
+    void ChangeButtonLabelRoll(const QString& text);
+    void ChangeFieldRotation(int rotation);
+    void ChangeFieldFontColor(const QColor& colour);
+    void ChangeTextValue(const QString& text, bool asDefault);
+    void SetIconFit(const CPDF_IconFit& fit);
+    void AddButtonIcon(const QString& path, int which);
+    void ClearButtonIcon();
+    void ClearButtonIconDown();
+    void ClearButtonIconRoll();
     virtual void SetCommentFlags(int flags);
     virtual void SetCommentTexts(const QString& subject, const QString& author, const QString& contents);
     virtual void SetCommentProperties(const QColor& colour, double opacity, double width, int icon);
-    virtual void SetReviewStateForSelection(int state);
+    void SetReviewStateForSelection(int state);
     virtual bool SetAction(unsigned int actionObjNum, int trigger, unsigned int annotObjNum);
-    virtual void RemoveAction(int trigger, int position);
-    virtual void SetLayerForSelection(unsigned int objNum);
-    virtual void RemoveLayerFromObjects(unsigned int objNum);
+    void RemoveAction(int trigger, int position);
+    void SetLayerForSelection(unsigned int objNum);
+    void RemoveLayerFromObjects(unsigned int objNum);
     int CountObjectsForMode();
     QList<HiddenStroke> HideColoredStrokesForPrinting();
     QList<PDFShape*> RestoreColoredStrokesAfterPrinting();
-    virtual void HideColouredHairlines() { HideColoredStrokesForPrinting(); }
-    virtual void TakeColouredHairlines(QList<PDFShape*>& paths) { paths = RestoreColoredStrokesAfterPrinting(); }
+    void HideColouredHairlines() { HideColoredStrokesForPrinting(); }
+    void TakeColouredHairlines(QList<PDFShape*>& paths) { paths = RestoreColoredStrokesAfterPrinting(); }
 
     // Geometry, alignment, fitting and auto-scroll.
-    virtual void SetLeftForSelection(bool absolute, double x);
-    virtual void SetTopForSelection(bool absolute, double y);
+    void SetLeftForSelection(bool absolute, double x);
+    void SetTopForSelection(bool absolute, double y);
     virtual void SetWidthForSelection(bool absolute, double w);
-    virtual void SetHeightForSelection(bool absolute, double h);
+    void SetHeightForSelection(bool absolute, double h);
     void SetAlignLeft();
     void SetAlignRight();
     void SetAlignTop();
@@ -506,9 +506,9 @@ public:
     void SetAlignCenterHorizontal();
     void SetAlignCenterVertical();
     // 0 left, 1 right, 2 top, 3 bottom, 4 centre horizontally, 5 centre vertically.
-    virtual void AlignSelection(int how);
+    void AlignSelection(int how);
     void SetFitToPage();
-    virtual void FitActiveShapeToPage() { SetFitToPage(); }
+    void FitActiveShapeToPage() { SetFitToPage(); }
     void AutoScrollWhileDragging(const QPoint& current, const QPoint& previous, bool useTimer);
     void StopMovePagesTimer();
 
@@ -518,7 +518,7 @@ public:
     void DeleteSelected(bool* emitChange);
     void PasteObjects(QVector<PageCopyRecord>& clipboard, bool atMouse);
     virtual void PasteObjectsAt(QVector<PageCopyRecord>& records, bool atCopyPosition);
-    virtual void PasteImage(const QImage& image);
+    void PasteImage(const QImage& image);
     // Pasted text as a new text object at the cursor; a web address is coloured, underlined and
     // gets a link (one undo step for all three).
     int PasteTextObject(const QString& text);
@@ -533,13 +533,13 @@ public:
     void ObjectDoubleClick(QMouseEvent* event);
     QString ChooseImageFile();
     void ExportPageImages(const QString& base, const QString& formatText, int pageNumber);
-    virtual void ExportImages(const QString& folder, const QString& format, PageImageCounter& counter);
+    void ExportImages(const QString& folder, const QString& format, PageImageCounter& counter);
     void ApplyImageOperations(const LookScannedOptions& options);
     bool OptimizePageImages(CPDF_Document* document, const struct OptimizeOptions& options, bool autoRotate,
                             bool removeBackground);
     QList<QPair<int, int>> TakeReplacedImageObjNums();
     virtual QList<QPair<int, int>> GetReplacedImageObjects() { return TakeReplacedImageObjNums(); }
-    virtual bool OptimizeImages(CPDF_Document* document, const struct OptimizeOptions& options) {
+    bool OptimizeImages(CPDF_Document* document, const struct OptimizeOptions& options) {
         return OptimizePageImages(document, options, false, false);
     }
     // Optimize Scanned Pages on this page: the filters (deskew, remove background) and then the
@@ -853,8 +853,8 @@ private:
 
     // ---- export hooks ----
 public:
-    virtual void ExportTables(PageExportJob* job, int position);
-    virtual void ExportToWord(PageExportJob* job, bool lastPage);
+    void ExportTables(PageExportJob* job, int position);
+    void ExportToWord(PageExportJob* job, bool lastPage);
     // The page's ruled tables, found in its 300-dpi image, handed to the table export job.
     void ExportTables(class TableDocument* job, int pageIndex);
     // The page's text blocks and images, in reading order, written into the Word document.
@@ -878,7 +878,7 @@ public:
     void RemoveAttachmentFromPanel(PDFShape* shape);
     // The rows of this page for the object tree, of the kinds the EditMode lists; the count.
     int AddObjectTreeRows(class ObjectTreeRows* tree, int pageNumber, int value);
-    virtual int FillObjectTree(ObjectTreePanel* panel, int pageIndex, bool allPages);
+    int FillObjectTree(ObjectTreePanel* panel, int pageIndex, bool allPages);
 
 private:
     // The geometry loop with its own repaint margin around the old and new places.
