@@ -406,12 +406,6 @@ void DocPageBase::ScaleContent(double sx, double sy, const QPointF& origin) {
     emit changeShapes(unsigned(pageId_));
 }
 
-QRect DocPageBase::GetVisiblePageRect() const {
-    const QRect r = visibleRegion().boundingRect();
-    const double z = zoom_ > 0 ? zoom_ : 1.0;
-    return QRect(QPoint(int(r.left() / z), int(r.top() / z)), QPoint(int(r.right() / z), int(r.bottom() / z)));
-}
-
 void DocPageBase::ScreenToPage(QPointF point, double& x, double& y) const {
     DeviceToPdfPoint(point, x, y, rotation, zoom_, pageBox);
 }

@@ -110,12 +110,15 @@ public:
     explicit DocPageBase(PageWidgetContext& context);
     ~DocPageBase() override;
 
+protected:
     // ---- loading and geometry -----------------------------------------------------------------
     void LoadPageInfo();
+public:
     void LoadShapes() override;
     bool ShapesLoaded() const override { return shapesLoaded; }
-    bool PageInfoLoaded() const { return pageInfoLoaded; }
+protected:
     void AttachToFormFiller();
+public:
     void AttachToForm() override { AttachToFormFiller(); }
     void RunPageAction(bool open) override;
     void UnloadPage() override;
@@ -132,10 +135,11 @@ public:
     // `origin` of the old page box to the lower-left corner of the current media box: after a
     // page-size change the content fills the new page as it filled the old one. One undo step.
     void ScaleContent(double sx, double sy, const QPointF& origin);
-    QRect GetVisiblePageRect() const;
     CFX_FloatRect GetPageBox() const { return pageBox; }
     void ScreenToPage(QPointF point, double& x, double& y) const;
+protected:
     CFX_FloatRect ScreenRectToPage(QPointF p1, QPointF p2, bool applyZoom) const;
+public:
     // A page rectangle as widget pixels at the zoom.
     QRect PageRectToScreen(const CFX_FloatRect& rect, double atZoom) const;
     int CountImages();
@@ -147,42 +151,43 @@ public:
     virtual void ResetToolState(unsigned int newTool);
     virtual void ResetToolState() { ResetToolState(tool); }
     void SetZoom(double newZoom) override;
+protected:
     void LoadPathToolDefaults();
+public:
     int GetEditMode() const { return int(editMode); }
     unsigned int GetTool() const { return tool; }
 
     // ---- the view's settings (the document's record, or the page's own without a controller) ------------
     DocumentViewSettings& ViewSettings() const { return *viewSettings_; }
+protected:
     void SetColorScheme(const QColor& paper, const QColor& ink, bool on);
-    void SetXfaDynamic(bool on) { xfaDynamic = on; }
     void SetFormsLocked(bool on) { formsLocked = on; }
     void SetSelectTextAllowed(bool on) { selectTextAllowed = on; }
+public:
     int MouseMoveTime() const { return dragDelay; }
     bool GridShown() const { return showGrid; }
     double GridSpacingX() const { return gridSpacingX; }
+protected:
     void SetCommentStyle(int opacity, const QColor& colour, double lineWidth);
+public:
     // The controller's page options, kept for the page.
     void SetPageOptions(int option, unsigned char byteOption) { pageOption = option, pageByteOption = byteOption; }
     bool RecreatesForms() const { return recreateForms; }
     bool ReplacesColours() const { return colorSchemeOn; }
     QColor PaperColor() const { return paperColor; }
     QColor FieldHighlightColor() const { return highlightColor; }
-    QColor RequiredFieldHighlightColor() const { return requiredHighlightColor; }
     bool FieldsHighlighted() const { return highlightOn; }
     const unsigned char* DisplayFlags() const { return displayFlags; }
     int PageOption() const { return pageOption; }
     unsigned char PageByteOption() const { return pageByteOption; }
-    void SetUndoGroupPending(bool on) { undoGroupPending = on; }
-    void SetCoordinateLabel(QLabel* label) { coordinateLabel = label; }
-    void SetFormsChanged() { formsChanged = true; }
 
     // ---- state queries -------------------------------------------------------------------------------
     PDFShape* FindShapeByObjNum(int objNum) override;
     bool IsModified(bool ignoreSignatures) override;
-    bool HasContentChanges() const { return signaturesChanged || formsChanged || objectsChanged; }
     const QList<PDFShape*>& Shapes() const { return shapes; }
-    const QList<int>& ReadingOrder() const { return readingOrder; }
+protected:
     void BuildReadingOrder(bool nonText);
+public:
 
     // ---- decorations, printing and the page settings every page follows ----------------------------------
     bool HasDecoration(int kind);
@@ -222,15 +227,19 @@ public:
     virtual void DeleteAnnotationByObjNum(int objNum);
     void PlaceImageOnPage(const QImage& image, const QRect& sourceRect, const QString& file = QString());
     void PrepareSave(FontSubsetCollection& subsets, bool keepTextEditor) override;
+protected:
     void CloseEditors(bool keepTextEditor);
 
     // Engine render flags of a screen paint for the antialiasing and colour-scheme settings.
     int ScreenRenderFlags() const;
+public:
 
     // ---- object selection (shapes of page objects and annotations) ------------------------------
     int ShapeIndexAt(const QPoint& point);
+protected:
     void HitGrip(PDFShape* shape, const QPoint& point);
     void UpdateGripCursor(PDFShape* shape, const QPoint& point);
+public:
     bool ClearSelection() override;
     // The shapes of the page the current editing mode can select.
     int CountEditableShapes();
@@ -242,21 +251,28 @@ public:
     virtual void SelectAllShapes();
     int GetSelectionState(bool& canCopy, bool& canDelete) override;
     bool HasMultipleSelection();
+protected:
     void SelectInRubberBand(bool emitChange);
     void UpdateRubberBand();
+public:
     void SetActiveShape(int index, bool emitChange);
     int GetActiveIndex() const { return activeIndex; }
     PDFShape* GetActiveShape(int& index) override;
     QRectF GetShapeRect(PDFShape* shape) override;
     virtual void GetSelectedShapeIndexes(QVector<int>& indexes);
     virtual QList<QRectF> GetSelectedRects();
+protected:
     bool InSelection(int index) const;
     bool IsEligible(PDFShape* shape, bool forHitTest) const;
+public:
     void RepaintSelection();
 
+protected:
     // ---- moving and resizing --------------------------------------------------------------------------
     void MoveSelection(const QPoint& point);
+public:
     void ResizeByGrip(const QPoint& point, int index);
+protected:
     QRectF ComputeResizeRect(PDFShape* shape, const QPoint& point) const;
     void MoveSelectionByPageDelta(double dx, double dy);
     void FlagShapeChanged(PDFShape* shape);
@@ -264,20 +280,25 @@ public:
     bool HandleObjectKeyPress(QKeyEvent* event);
     void SnapPositionToGrid(int index);
     void SnapSizeToGrid(int index);
+public:
     virtual void BringForward();
     void BringToFront();
     void SendBackward();
     void SendToBack();
     bool GetZOrderState(bool& back, bool& forward);
 
+protected:
     // ---- page undo and redo ---------------------------------------------------------------------------
     void CommitUndoRecord(int operation, int value);
     void RecordNewShapes();
     void RecordUndo(const PageUndoRecord& record, bool toRedo);
     void RestoreFromUndoRecord(const PageUndoRecord& record);
+public:
     virtual void Undo(bool emitChange);
     virtual void Redo(bool emitChange);
+protected:
     void ClearRedoStack();
+public:
     // The shape list changed without a record: older records would address other shapes.
     void DropUndoHistory();
     virtual void SetUndoReporting(bool on) { undoGroupPending = on; }
@@ -299,11 +320,11 @@ public:
     virtual void CollectCommentAuthors(QStringList& authors);
     // Deletes the page's comments (only those shown with onlyVisible); the number deleted.
     int DeleteComments(bool onlyVisible);
+protected:
     // Whether a comment passes the filters: the author, type category and review state lists
     // each pass everything when empty and combine with AND.
     static bool PassesCommentFilters(const QString& author, int category, int state, const QStringList& authors,
                                      const QList<int>& types, const QList<int>& states);
-    bool ShapeListBuilt() const { return shapeListBuilt; }
 
     // ---- placing tools, measurements, redaction marks and recognised words -------------------------------
     // Placing tools driven by the mouse; true when the event was taken.
@@ -316,17 +337,22 @@ public:
     void CreateTextMarkup();
     // The union of the text selection in page space and its rectangles (one: the union only).
     void GetSelectionQuads(CFX_FloatRect& unionOut, bool oneRect, QList<MarkupRect>& rectsOut);
+public:
     void SetStampTool(const QString& file, const QString& name, int page, const QPixmap& preview);
     void SetInitialsTool(const QString& file, const QPixmap& preview);
     void PlaceStamp(const QPointF& point);
+protected:
     void AddFileAttachmentAt(const QPoint& point);
     int AddStickyNoteAt(const QPoint& point, bool label);
     void PlaceImage(const QPoint& point);
+public:
     void PlaceInitials(const QPoint& point);
     bool AddFormObject(std::unique_ptr<CPDF_FormObject>& form, const QPointF* point,
                        const DecorationPlacement* placement, const QRectF* target, double referenceLine);
     void DrawImageOnPage(const QImage& image, const QRectF& part);
+protected:
     void CreateDistanceMeasurement();
+public:
     // Hands the crop tool's rectangle (page space) to the controller's crop dialog.
     void ShowCropDialog();
     QList<QPoint> PolygonPoints() const { return polygonPoints; }
@@ -355,12 +381,14 @@ public:
     // The current layer onto the selected objects.
     void ActSetLayersToObjects();
 
+protected:
     // ---- in-place text editor and rich-text editor -------------------------------------------------------
     // A new text object at a widget point with the page-text editor open on it (the Add Text
     // tool); keepPosition leaves it at the page origin, noUndo takes no undo record.
     void OpenTextEditorAt(const QPointF& point, bool keepPosition, bool noUndo);
     // Replaces a font that cannot be edited (not loaded for editing) before editing; true when it did.
     bool CheckFontForEditing(class PdfShapeText* text);
+public:
     // A font loaded for editing with that name, or none with the file of an installed font in path.
     // fontClass: a FontClass the stand-in keeps, -1 to take it from the name.
     class CPDF_Font* FindFontForEditing(const QString& name, bool bold, bool italic, QString& path,
@@ -368,11 +396,13 @@ public:
     // Hands the text property panel to whichever editor is open (free text, page text, rich text).
     // Attaches the text property panel to whichever text editor is open.
     void SetInspectorForEditors(class AnnotTextInspectorBase* panel);
+protected:
     AnnotTextInspectorBase* GetTextInspector() const { return textInspector; }
     // The Add Rich Text tool: a new rich-text container at the point and its editor.
     void OpenRTFEditorAt(const QPointF& point);
     void OpenRTFEditorOnShape(PDFShape* shape);
     void ExitRTFTextEditor();
+public:
     void ExitAnnotTextEditor();
     // Frees the page's text-block records and takes every text-block shape out of the list.
     void RemoveTextBlocks();
@@ -381,26 +411,32 @@ public:
     // The open page-text and rich-text editors, or null.
     class TextEditor* GetTextEditor() const;
     class RTFTextEdit* GetRTFEditor() const;
+protected:
     // Opens the page-text editor on the text (the editors are closed by the caller).
     void OpenTextEditorOnShape(PdfShapeText* text, bool fontReplaced);
     // The press of the text tools (new text, new rich text); a press beside an open page-text or
     // rich-text editor closes it. True when the press was taken.
     bool HandleTextToolPress(const QPoint& pos);
+public:
     // Pasted plain text becomes a new text object through the in-place editor, placed at the
     // cursor (or the page centre when the cursor is off the page); a web address goes to
     // PasteTextObject. Returns 2.
     virtual int PasteText(const QString& text);
 
+protected:
     // ---- comment editors: frame, grips, callout handles, free text ---------------------------------------
     // Remembers the comment a free-text editor opens on, so that closing it can tell whether
     // the comment changed.
     void BeginAnnotEdit(AnnotShape* shape, bool newShape);
+public:
     // Closes the open free-text editor, which writes its comment back; a changed existing
     // comment becomes one undo step.
     void FinishAnnotEdit();
+protected:
     // Closes the open free-text editor without writing (the page is being destroyed and its
     // engine annotations may be gone).
     void DiscardAnnotEdit();
+public:
 
     // ---- comment interaction, popups, replies and the floating toolbar -----------------------------------
 
@@ -449,7 +485,9 @@ public:
     void SetLineHeightForSelection(double delta);
     // The inspector's line-height field reaches the page under this name.
     virtual void SetCharSpacingForSelection(double delta) { SetLineHeightForSelection(delta); }
+protected:
     void SaveDefaultPathStyle();
+public:
     // Form-field and annotation setters, without undo.
     void ChangeFieldAlternateName(const QString& text);
     void ChangeFieldColorFull(const QColor& colour);
@@ -488,9 +526,10 @@ public:
     void RemoveAction(int trigger, int position);
     void SetLayerForSelection(unsigned int objNum);
     void RemoveLayerFromObjects(unsigned int objNum);
-    int CountObjectsForMode();
     QList<HiddenStroke> HideColoredStrokesForPrinting();
+protected:
     QList<PDFShape*> RestoreColoredStrokesAfterPrinting();
+public:
     void HideColouredHairlines() { HideColoredStrokesForPrinting(); }
     void TakeColouredHairlines(QList<PDFShape*>& paths) { paths = RestoreColoredStrokesAfterPrinting(); }
 
@@ -509,20 +548,24 @@ public:
     void AlignSelection(int how);
     void SetFitToPage();
     void FitActiveShapeToPage() { SetFitToPage(); }
+protected:
     void AutoScrollWhileDragging(const QPoint& current, const QPoint& previous, bool useTimer);
     void StopMovePagesTimer();
+public:
 
     // Clipboard and deletion.
     virtual void CopySelected(QVector<PageCopyRecord>& clipboard);
     virtual void CutSelected(QVector<PageCopyRecord>& clipboard);
+protected:
     void DeleteSelected(bool* emitChange);
+public:
     void PasteObjects(QVector<PageCopyRecord>& clipboard, bool atMouse);
     virtual void PasteObjectsAt(QVector<PageCopyRecord>& records, bool atCopyPosition);
     void PasteImage(const QImage& image);
+protected:
     // Pasted text as a new text object at the cursor; a web address is coloured, underlined and
     // gets a link (one undo step for all three).
     int PasteTextObject(const QString& text);
-    void DeleteAnnotByObjNum(int objNum);
     int NextSelectableIndex();
     bool IsEligibleInMode(int index);
     // The cursor position in view units (page pixels divided by the zoom).
@@ -532,6 +575,7 @@ public:
     void ShowObjectMenu(class QContextMenuEvent* event);
     void ObjectDoubleClick(QMouseEvent* event);
     QString ChooseImageFile();
+public:
     void ExportPageImages(const QString& base, const QString& formatText, int pageNumber);
     void ExportImages(const QString& folder, const QString& format, PageImageCounter& counter);
     void ApplyImageOperations(const LookScannedOptions& options);
@@ -815,7 +859,7 @@ private:
     bool LayerVisible(PDFShape* shape) const;
 
     // ---- drawing tools ----
-public:
+protected:
     // The drawing tools' part of the mouse flow (lines, rectangles, ellipses, pencil and the
     // drawn comments); true when the event was taken.
     bool DrawingPress(QMouseEvent* event);
@@ -842,6 +886,7 @@ public:
     void DrawMeasurePreview();
     // The pen and fill of the previews, from the tool's drawing style.
     ::ToolStyle PreviewStyle() const;
+public:
     const QList<QList<QPoint>>& InkStrokes() const { return inkStrokes; }
     bool HasPendingStroke() const { return pendingInk != nullptr; }
 
@@ -874,10 +919,12 @@ public:
     int BuildTextBlocks(bool force);
     // Adds the row of a file-attachment comment to the attachments panel.
     void AddAttachmentToPanel(CPDF_Dictionary* annot);
+protected:
     // Drops the attachments panel's rows of a file-attachment comment that leaves the page.
     void RemoveAttachmentFromPanel(PDFShape* shape);
     // The rows of this page for the object tree, of the kinds the EditMode lists; the count.
     int AddObjectTreeRows(class ObjectTreeRows* tree, int pageNumber, int value);
+public:
     int FillObjectTree(ObjectTreePanel* panel, int pageIndex, bool allPages);
 
 private:
