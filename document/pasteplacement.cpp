@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "model/pageedits.h"
-#include "model/pagetransforms.h"
+#include "engine_ext/geometry/pagetransforms.h"
 #include "engine/page/cpdf_page.h"
 #include "engine/page/cpdf_pageobject.h"
 #include "engine/parser/cpdf_array.h"

@@ -16,7 +16,7 @@
 #include "app/widgets/qpageruler.h"
 #include "document/documentservices.h"
 #include "document/enginecallbacks.h"
-#include "model/resourceregistry.h"
+#include "engine_ext/doc/resourceregistry.h"
 #include "model/pageoperations.h"
 #include "engine/forms/cpdfdoc_environment.h"
 #include "engine/forms/cpdfsdk_document.h"

@@ -30,7 +30,7 @@
 #include "document/documentservices.h"
 #include "document/enginecallbacks.h"
 #include "document/qpdfdocument.h"
-#include "model/pagetransforms.h"
+#include "engine_ext/geometry/pagetransforms.h"
 #include "engine/forms/cpdfdoc_environment.h"
 #include "engine/page/cpdf_page.h"
 #include "platform/system/openfiles.h"

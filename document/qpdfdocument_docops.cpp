@@ -9,7 +9,7 @@
 
 
 #include "app/settings/globalsettings.h"
-#include "model/pagetransforms.h"
+#include "engine_ext/geometry/pagetransforms.h"
 #include "document/qpdfdocument.h"
 #include "engine/forms/cfdf_document.h"
 #include "engine/forms/cpdf_interform.h"

@@ -9,9 +9,10 @@
 
 #include "app/settings/globalsettings.h"
 #include "app/util/planegeometry.h"
-#include "model/pagetransforms.h"
+#include "engine_ext/geometry/pagetransforms.h"
 #include "engine/core/fx_path.h"
 #include "engine/page/cpdf_pageobject.h"
+#include "shapes/calloutarrow.h"
 
 namespace {
 
@@ -284,4 +285,13 @@ void PainterPathToPathObject(QPainterPath& path, std::unique_ptr<CPDF_PathObject
     rect.top = float(minY);
     rect.right = float(maxX);
     rect.bottom = float(maxY);
+}
+
+void InstallCalloutLeaderPainter() {
+    ToolPreviewPainter::SetCalloutLeaderPainter([](QPainter* painter, const QPoint& start, const QPoint& knee,
+                                                   const QPoint& end, int style, int size, const QColor& fill,
+                                                   double zoom) {
+        DrawCalloutLeader(CreateCalloutArrow(style), painter, QRectF(), start, knee, end, float(zoom), fill, size,
+                          false);
+    });
 }

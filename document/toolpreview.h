@@ -86,3 +86,6 @@ void AppendCloudBumps(QPainterPath& path, const QPointF& target, double step, do
 // rectangle gets the smallest x and y as left and top, the largest as right and bottom.
 void PainterPathToPathObject(QPainterPath& path, std::unique_ptr<CPDF_PathObject>& pathObject, CFX_FloatRect& rect,
                              double step, double height, int rotation, double zoom, const CFX_FloatRect& pageBox);
+
+// Gives the drawing tools' callout preview the page-object model's leader painter.
+void InstallCalloutLeaderPainter();

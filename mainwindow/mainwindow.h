@@ -14,7 +14,7 @@
 #include "app/util/notavailable.h"
 #include "model/docsecurityinfo.h"
 #include "document/pagecopyrecord.h"
-#include "model/optimizeoptions.h"
+#include "engine_ext/writer/optimizeoptions.h"
 #include "tabs/appsession.h"
 
 class CPDF_FormControl;

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "model/optimizeoptions.h"
+#include "engine_ext/writer/optimizeoptions.h"
 
 class DocumentModel;
 

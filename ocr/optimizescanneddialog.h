@@ -6,7 +6,7 @@
 #include <QList>
 #include <QString>
 
-#include "model/optimizeoptions.h"
+#include "engine_ext/writer/optimizeoptions.h"
 
 class QAbstractButton;
 class QCheckBox;

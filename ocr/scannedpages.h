@@ -6,7 +6,7 @@
 #include <QString>
 #include <memory>
 
-#include "model/optimizeoptions.h"
+#include "engine_ext/writer/optimizeoptions.h"
 
 class QPDFDocument;
 namespace ImageProcessing {

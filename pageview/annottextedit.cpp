@@ -18,7 +18,7 @@
 #include <cmath>
 
 #include "app/util/textformatting.h"
-#include "model/resourceregistry.h"
+#include "engine_ext/doc/resourceregistry.h"
 #include "engine/font/cfx_font.h"
 #include "engine/font/cpdf_docpagedata.h"
 #include "engine/font/cpdf_font.h"

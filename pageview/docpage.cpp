@@ -24,7 +24,7 @@
 #include "app/util/uitext.h"
 #include "model/docsecurityinfo.h"
 #include "model/pageedits.h"
-#include "model/pagetransforms.h"
+#include "engine_ext/geometry/pagetransforms.h"
 #include "document/qpdfdocument.h"
 #include "engine/api/fpdf_formfill.h"
 #include "engine/api/fpdf_render.h"

@@ -19,7 +19,7 @@
 #include "model/optionalcontent.h"
 #include "model/pageimageexport.h"
 #include "model/pageedits.h"
-#include "model/pagetransforms.h"
+#include "engine_ext/geometry/pagetransforms.h"
 #include "document/qpdfdocument.h"
 #include "engine/api/fpdf_formfill.h"
 #include "engine/api/fpdf_render.h"

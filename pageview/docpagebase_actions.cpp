@@ -39,7 +39,7 @@
 #include "pageview/pageimageoptimize.h"
 #include "pageview/pageundorecord.h"
 #include "shapes/annotshape.h"
-#include "model/optimizeoptions.h"
+#include "engine_ext/writer/optimizeoptions.h"
 #include "shapes/pdfshape.h"
 #include "shapes/pdfshapeimage.h"
 #include "shapes/pdfshapepath.h"

@@ -15,7 +15,7 @@
 #include "document/documentservices.h"
 #include "document/editmode.h"
 #include "document/pagecopyrecord.h"
-#include "model/pagetransforms.h"
+#include "engine_ext/geometry/pagetransforms.h"
 #include "document/pasteplacement.h"
 #include "document/qpdfdocument.h"
 #include "engine/font/cpdf_docpagedata.h"

@@ -11,7 +11,7 @@
 #include <cmath>
 
 #include "app/util/planegeometry.h"
-#include "model/pagetransforms.h"
+#include "engine_ext/geometry/pagetransforms.h"
 #include "document/toolpreview.h"
 #include "engine/core/fx_path.h"
 #include "engine/page/cpdf_page.h"

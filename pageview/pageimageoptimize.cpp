@@ -2,8 +2,8 @@
 
 #include "engine/page/cpdf_colorspace.h"
 #include "engine/page/cpdf_page.h"
+#include "engine_ext/writer/optimizeoptions.h"
 #include "model/enginepageset.h"
-#include "model/optimizeoptions.h"
 #include "model/replacedimages.h"
 #include "pageview/enginepageshapes.h"
 #include "shapes/pdfshape.h"

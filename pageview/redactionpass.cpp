@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "app/settings/globalsettings.h"
-#include "model/pagetransforms.h"
+#include "engine_ext/geometry/pagetransforms.h"
 #include "engine/core/fx_path.h"
 #include "engine/forms/cpdf_formfield.h"
 #include "engine/forms/cpdf_interform.h"

@@ -58,7 +58,7 @@
 #include "scripting/forminspectordialogs.h"
 #include "scripting/js/jsengine.h"
 #include "scripting/scriptingcommands.h"
-#include "shapes/calloutarrow.h"
+#include "document/toolpreview.h"
 #include "tabs/appsession.h"
 #include "model/pdfbookmark.h"
 #include "tabs/qtabpage.h"

@@ -15,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-#include "model/resourceregistry.h"
+#include "engine_ext/doc/resourceregistry.h"
 #include "engine/core/fx_date.h"
 #include "shapes/pdfshape.h"
 

@@ -24,7 +24,7 @@
 #include "engine_ext/writer/pagecontentwriter.h"
 #include "shapes/annotdict.h"
 #include "shapes/annotshape.h"
-#include "model/colorconversion.h"
+#include "engine_ext/writer/colorconversion.h"
 
 using namespace annotdict;
 

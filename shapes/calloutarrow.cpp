@@ -7,8 +7,6 @@
 
 #include <cmath>
 
-#include "document/toolpreview.h"
-
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -235,13 +233,4 @@ QList<QPointF> DrawCalloutLeader(const std::shared_ptr<CalloutArrow>& arrow, QPa
         arrow->Draw(context);
     painter->drawPath(ending);
     return context.points;
-}
-
-void InstallCalloutLeaderPainter() {
-    ToolPreviewPainter::SetCalloutLeaderPainter([](QPainter* painter, const QPoint& start, const QPoint& knee,
-                                                   const QPoint& end, int style, int size, const QColor& fill,
-                                                   double zoom) {
-        DrawCalloutLeader(CreateCalloutArrow(style), painter, QRectF(), start, knee, end, float(zoom), fill, size,
-                          false);
-    });
 }

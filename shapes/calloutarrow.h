@@ -72,5 +72,3 @@ QList<QPointF> DrawCalloutLeader(const std::shared_ptr<CalloutArrow>& arrow, QPa
                                  const QRectF& origin, const QPoint& tip, const QPoint& knee, const QPoint& base,
                                  float zoom, const QColor& fill, int size, bool dashed);
 
-// Gives the drawing tools' callout preview the real leader painter.
-void InstallCalloutLeaderPainter();

@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "model/optimizeoptions.h"
+#include "engine_ext/writer/optimizeoptions.h"
 #include "shapes/pdfshape.h"
 
 class CPDF_Document;

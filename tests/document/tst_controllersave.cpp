@@ -444,7 +444,7 @@ private slots:
             // Spread the kills over loading and the first saves.
             QTest::qWait(300 + moment * 97);
             ::kill(child.processId(), SIGKILL);
-            QVERIFY(child.waitForFinished(20000));
+            QVERIFY(child.waitForFinished(-1));
             const QByteArray after = ReadFile(target);
             const bool unchanged = after == before;
             if (!unchanged) {

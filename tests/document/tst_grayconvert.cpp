@@ -1,9 +1,9 @@
 // Gray conversion of content given as text, of streams and of rich-text colours, as the
-// controller's "convert to gray" does it (model/colorconversion.h).
+// controller's "convert to gray" does it (engine_ext/writer/colorconversion.h).
 #include <QRegularExpression>
 #include <QtTest>
 
-#include "model/colorconversion.h"
+#include "engine_ext/writer/colorconversion.h"
 #include "tests/engine/corpusrows.h"
 #include "engine/api/fpdfview.h"
 #include "engine/core/fx_textcodec.h"

@@ -22,7 +22,7 @@
 #include "tests/support/testfiles.h"
 
 // The clean-up options belong to the scanning tools; the controller only passes them on.
-#include "model/optimizeoptions.h"
+#include "engine_ext/writer/optimizeoptions.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "model/pagetransforms.h"
+#include "engine_ext/geometry/pagetransforms.h"
 #include "document/toolpreview.h"
 #include "engine/core/fx_path.h"
 #include "engine/page/cpdf_pageobject.h"

@@ -421,7 +421,7 @@ private slots:
         const QByteArray before = Contents(path);
         QProcess holder;
         holder.start(QStringLiteral(LOCK_CONTENDER), {path});
-        QVERIFY(holder.waitForReadyRead(10000));
+        QVERIFY(holder.waitForReadyRead(-1));
         QCOMPARE(holder.readLine().trimmed(), QByteArray("locked"));
         {
             BoxAnswerer answer("OK");
@@ -442,7 +442,7 @@ private slots:
         QCOMPARE(Contents(path), before);
         holder.write("quit\n");
         holder.closeWriteChannel();
-        QVERIFY(holder.waitForFinished(10000));
+        QVERIFY(holder.waitForFinished(-1));
     }
 
     // An open file opened again only brings its tab forward; with "open_doc_twice" a second

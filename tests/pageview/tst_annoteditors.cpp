@@ -10,7 +10,7 @@
 #include <QTest>
 
 #include "document/editmode.h"
-#include "model/pagetransforms.h"
+#include "engine_ext/geometry/pagetransforms.h"
 #include "engine/parser/cpdf_array.h"
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_streamacc.h"

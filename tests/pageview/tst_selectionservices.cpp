@@ -31,7 +31,7 @@
 #include "engine/parser/cpdf_array.h"
 #include "engine/parser/cpdf_dictionary.h"
 #include "shapes/annotshape.h"
-#include "model/optimizeoptions.h"
+#include "engine_ext/writer/optimizeoptions.h"
 #include "shapes/pdfshape.h"
 #include "shapes/pdfshapeimage.h"
 #include "tests/pageview/pageobjectfixture.h"

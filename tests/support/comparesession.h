@@ -13,7 +13,7 @@ public:
     ~CompareSession() {
         if (process_.state() != QProcess::NotRunning) {
             process_.closeWriteChannel();
-            if (!process_.waitForFinished(30000))
+            if (!process_.waitForFinished(-1))
                 process_.kill();
         }
     }

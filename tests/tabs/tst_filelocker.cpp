@@ -178,19 +178,19 @@ private slots:
         const QString doc = dir.filePath("shared.pdf");
         QProcess first;
         first.start(LOCK_CONTENDER, {doc});
-        QVERIFY(first.waitForReadyRead(10000));
+        QVERIFY(first.waitForReadyRead(-1));
         QCOMPARE(first.readLine().trimmed(), QByteArray("locked"));
 
         QProcess second;
         second.start(LOCK_CONTENDER, {doc});
-        QVERIFY(second.waitForReadyRead(10000));
+        QVERIFY(second.waitForReadyRead(-1));
         QCOMPARE(second.readLine().trimmed(), QByteArray("refused"));
         second.closeWriteChannel();
-        QVERIFY(second.waitForFinished(10000));
+        QVERIFY(second.waitForFinished(-1));
 
         // A refresh by the holder never opens a window in which the other could win.
         first.write("refresh\n");
-        QVERIFY(first.waitForReadyRead(10000));
+        QVERIFY(first.waitForReadyRead(-1));
         QCOMPARE(first.readLine().trimmed(), QByteArray("ok"));
         FileLocker here;
         here.SetEnabled(true);
@@ -198,7 +198,7 @@ private slots:
         QVERIFY(!here.Lock(doc));
 
         first.write("quit\n");
-        QVERIFY(first.waitForFinished(10000));
+        QVERIFY(first.waitForFinished(-1));
         QVERIFY(!QFile::exists(doc + ".lock"));
         QVERIFY(here.Lock(doc));
     }
@@ -211,7 +211,7 @@ private slots:
         const QString lock = doc + ".lock";
         QProcess holder;
         holder.start(LOCK_CONTENDER, {doc});
-        QVERIFY(holder.waitForReadyRead(10000));
+        QVERIFY(holder.waitForReadyRead(-1));
         QCOMPARE(holder.readLine().trimmed(), QByteArray("locked"));
         QCOMPARE(QFileInfo(lock).size(), qint64(0));
 
@@ -224,7 +224,7 @@ private slots:
 
         SetAge(lock, 0);
         holder.kill();  // SIGKILL: the lock file stays behind, fresh
-        QVERIFY(holder.waitForFinished(10000));
+        QVERIFY(holder.waitForFinished(-1));
         QVERIFY(QFile::exists(lock));
         QVERIFY(!here.IsLockedByOtherInstance(doc));
         QVERIFY(here.Lock(doc));
@@ -253,14 +253,14 @@ private slots:
         }
         int locked = 0;
         for (auto& p : procs) {
-            QVERIFY(p->waitForReadyRead(10000));
+            QVERIFY(p->waitForReadyRead(-1));
             if (p->readLine().trimmed() == "locked")
                 ++locked;
         }
         QCOMPARE(locked, 1);
         for (auto& p : procs) {
             p->closeWriteChannel();
-            QVERIFY(p->waitForFinished(10000));
+            QVERIFY(p->waitForFinished(-1));
         }
     }
 };

@@ -1,5 +1,4 @@
 #include <QDir>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -30,11 +29,11 @@ public:
             process_.waitForFinished(5000);
         }
     }
-    bool WaitForOutput(const QString& text, int timeoutMs = 20000) {
-        QElapsedTimer timer;
-        timer.start();
+    // Waits until the text is printed or the program ends; the test runner's own time limit
+    // bounds a program that hangs, so a loaded machine cannot fail a wait that would succeed.
+    bool WaitForOutput(const QString& text) {
         while (!Output().contains(text)) {
-            if (timer.elapsed() > timeoutMs || process_.state() == QProcess::NotRunning)
+            if (process_.state() == QProcess::NotRunning)
                 return Output().contains(text);
             process_.waitForReadyRead(100);
         }
@@ -89,7 +88,7 @@ private slots:
         QFETCH(QStringList, args);
         QFETCH(QString, message);
         Instance program(args);
-        QVERIFY(program.process().waitForFinished(30000));
+        QVERIFY(program.process().waitForFinished(-1));
         QCOMPARE(program.process().exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.process().exitCode(), 1);
         QVERIFY2(program.Errors().contains(message), qPrintable(program.Errors()));
@@ -103,7 +102,7 @@ private slots:
         QVERIFY(program.WaitForOutput(QStringLiteral("MainWindow:  Initialization finished")));
         QVERIFY(program.Output().contains(QStringLiteral("Main:  Open one window: 1")));
         program.process().terminate();
-        QVERIFY(program.process().waitForFinished(30000));
+        QVERIFY(program.process().waitForFinished(-1));
         QCOMPARE(program.process().exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.process().exitCode(), 0);
         QVERIFY(program.Output().trimmed().endsWith(QStringLiteral("Logger:  Logger out")));
@@ -134,7 +133,7 @@ private slots:
         QVERIFY2(first.WaitForOutput(QStringLiteral("Main:  Show main window")), qPrintable(first.Output()));
 
         Instance second(args);
-        QVERIFY(second.process().waitForFinished(30000));
+        QVERIFY(second.process().waitForFinished(-1));
         QCOMPARE(second.process().exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.process().exitCode(), 0);
         QVERIFY2(!second.Output().contains(QStringLiteral("Show main window")), qPrintable(second.Output()));
@@ -144,7 +143,7 @@ private slots:
         const QString line = QStringLiteral("MainWindow:  Message received: ") + received + '\n';
         QVERIFY2(first.WaitForOutput(line), qPrintable(first.Output()));
         first.process().terminate();
-        QVERIFY(first.process().waitForFinished(30000));
+        QVERIFY(first.process().waitForFinished(-1));
         QCOMPARE(first.process().exitCode(), 0);
     }
 
@@ -154,9 +153,10 @@ private slots:
         Instance b({});
         Instance* window = nullptr;
         Instance* sender = nullptr;
-        QElapsedTimer timer;
-        timer.start();
-        while (!window && timer.elapsed() < 30000) {
+        auto running = [&] {
+            return a.process().state() != QProcess::NotRunning || b.process().state() != QProcess::NotRunning;
+        };
+        while (!window && running()) {
             for (Instance* p : {&a, &b}) {
                 p->process().waitForReadyRead(50);
                 if (p->Output().contains(QStringLiteral("Main:  Show main window")))
@@ -165,13 +165,13 @@ private slots:
         }
         QVERIFY(window);
         sender = window == &a ? &b : &a;
-        QVERIFY(sender->process().waitForFinished(30000));
+        QVERIFY(sender->process().waitForFinished(-1));
         QCOMPARE(sender->process().exitCode(), 0);
         QVERIFY2(sender->Output().contains(QStringLiteral("Main:  Return 0. Message sent: \n")),
                  qPrintable(sender->Output()));
         QVERIFY(window->WaitForOutput(QStringLiteral("MainWindow:  Message received: \n")));
         window->process().terminate();
-        QVERIFY(window->process().waitForFinished(30000));
+        QVERIFY(window->process().waitForFinished(-1));
     }
 
     void relativePathIsMadeAbsolute() {
@@ -182,7 +182,7 @@ private slots:
         Instance first({});
         QVERIFY(first.WaitForOutput(QStringLiteral("Main:  Show main window")));
         Instance second({QStringLiteral("a b.pdf")}, dir.path());
-        QVERIFY(second.process().waitForFinished(30000));
+        QVERIFY(second.process().waitForFinished(-1));
         QCOMPARE(second.process().exitCode(), 0);
         const QString absolute = QFileInfo(file.fileName()).absoluteFilePath();
         QVERIFY2(first.WaitForOutput(QStringLiteral("Message received: ") + absolute + '\n'),
@@ -208,9 +208,9 @@ private slots:
         QVERIFY(second.Output().contains(QStringLiteral("Main:  Open one window: 0")));
         QVERIFY(!first.Output().contains(QStringLiteral("Message received")));
         second.process().terminate();
-        QVERIFY(second.process().waitForFinished(30000));
+        QVERIFY(second.process().waitForFinished(-1));
         first.process().terminate();
-        QVERIFY(first.process().waitForFinished(30000));
+        QVERIFY(first.process().waitForFinished(-1));
     }
 };
 

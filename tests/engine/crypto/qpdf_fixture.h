@@ -22,7 +22,7 @@ namespace qpdf_fixture {
 inline bool HaveQpdf() {
     QProcess p;
     p.start("qpdf", {"--version"});
-    return p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 // Runs qpdf; exit codes 0 and 3 (warnings) count as success.

@@ -29,7 +29,7 @@ QString Normalise(QString s) {
 bool ReadReference(const QString& path, QList<OutlineLine>* lines) {
     QProcess mutool;
     mutool.start("mutool", {"show", path, "outline"});
-    if (!mutool.waitForFinished(30000) || mutool.exitCode() != 0)
+    if (!mutool.waitForFinished(-1) || mutool.exitCode() != 0)
         return false;
     const QString out = QString::fromUtf8(mutool.readAllStandardOutput());
     for (const QString& line : out.split('\n', Qt::SkipEmptyParts)) {

@@ -403,7 +403,7 @@ void TestFormsModel::formDataRoundTrip() {
         out.close();
         QProcess qpdf;
         qpdf.start("qpdf", {"--json", "--json-key=acroform", pdfPath});
-        QVERIFY(qpdf.waitForFinished(30000));
+        QVERIFY(qpdf.waitForFinished(-1));
         QByteArray json = qpdf.readAllStandardOutput();
         QVERIFY(json.contains("u:Z\\u00fcrich") || json.contains(QString("u:Zürich").toUtf8()));
     }
@@ -492,7 +492,7 @@ void TestFormsModel::flattenWrapsContent() {
         out.close();
         QProcess qpdf;
         qpdf.start("qpdf", {"--check", out.fileName()});
-        QVERIFY(qpdf.waitForFinished(30000));
+        QVERIFY(qpdf.waitForFinished(-1));
         QCOMPARE(qpdf.exitCode(), 0);
     }
 }

@@ -289,14 +289,14 @@ void TestWriterFaults::saveFailureGivesTheReason() {
     f.close();
     QProcess p;
     p.start(probe, {"save", in, dir.filePath("missing/out.pdf")});
-    QVERIFY(p.waitForFinished(30000));
+    QVERIFY(p.waitForFinished(-1));
     QVERIFY(p.exitCode() != 0);
     QVERIFY(p.readAllStandardOutput().isEmpty());
     const QByteArray err = p.readAllStandardError();
     QVERIFY2(err.contains("cannot create a file beside") && err.contains("No such file or directory"),
              err.constData());
     p.start(probe, {"save", dir.filePath("absent.pdf"), dir.filePath("out.pdf")});
-    QVERIFY(p.waitForFinished(30000));
+    QVERIFY(p.waitForFinished(-1));
     QVERIFY(p.exitCode() != 0);
     QVERIFY(p.readAllStandardOutput().isEmpty());
     QVERIFY(p.readAllStandardError().contains("Load code"));

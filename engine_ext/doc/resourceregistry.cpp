@@ -1,4 +1,4 @@
-#include "model/resourceregistry.h"
+#include "engine_ext/doc/resourceregistry.h"
 
 #include <QDebug>
 #include <QSet>

@@ -1,4 +1,4 @@
-#include "shapes/dlgchangefont.h"
+#include "pageview/dlgchangefont.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

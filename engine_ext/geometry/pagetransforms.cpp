@@ -1,4 +1,4 @@
-#include "model/pagetransforms.h"
+#include "engine_ext/geometry/pagetransforms.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "model/colorconversion.h"
+#include "engine_ext/writer/colorconversion.h"
 
 #include <QRegularExpression>
 #include <QString>

@@ -8,7 +8,7 @@
 
 #include "app/fonts/fontpickers.h"
 #include "app/settings/globalsettings.h"
-#include "shapes/dlgchangefont.h"
+#include "pageview/dlgchangefont.h"
 
 namespace {
 
