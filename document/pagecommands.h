@@ -64,37 +64,13 @@ R RunPageCommand(PageWidget* page, const PageCommand<R(Args...)>& command, Given
 namespace PageCmd {
     inline const PageCommand<void(const CFX_FloatRect&, const CFX_FloatRect&)> SetPageBoxes{"SetPageBoxes"};
     inline const PageCommand<void(double, double, const QPointF&)> ScaleContent{"ScaleContent"};
-    inline const PageCommand<void(bool)> SetRecreateForms{"SetRecreateForms"};
-    inline const PageCommand<void(bool)> SetMaintainAspectRatio{"SetMaintainAspectRatio"};
-    inline const PageCommand<void(unsigned char, unsigned char, unsigned char)> SetDisplayFlags{"SetDisplayFlags"};
     inline const PageCommand<void(int, unsigned char)> SetPageOptions{"SetPageOptions"};
-    inline const PageCommand<void(DocumentScrollArea*)> SetScrollArea{"SetScrollArea"};
-    inline const PageCommand<void(AttachmentsPanel*)> SetAttachmentsPanel{"SetAttachmentsPanel"};
-    inline const PageCommand<void(const QColor&, const QColor&, bool)> SetHighlightColors{"SetHighlightColors"};
-    inline const PageCommand<void(double, double, int, double, double, double, const QColor&, bool)> SetGrid{"SetGrid"};
-    inline const PageCommand<void(bool)> SetSnapToGrid{"SetSnapToGrid"};
-    inline const PageCommand<void(bool)> SetSignatureLock{"SetSignatureLock"};
-    inline const PageCommand<void(bool)> SetCanCopy{"SetCanCopy"};
-    inline const PageCommand<void(bool)> SetTextCopyAllowed{"SetTextCopyAllowed"};
-    inline const PageCommand<void(const QList<sys_font_list_t>*)> SetFonts{"SetFonts"};
     inline const PageCommand<void(int, bool)> SetEditMode{"SetEditMode"};
     inline const PageCommand<void(int)> SetTool{"SetTool"};
     inline const PageCommand<void()> ResetToolState{"ResetToolState"};
-    inline const PageCommand<void()> LoadSettings{"LoadSettings"};
-    inline const PageCommand<void(bool)> SetEditTextAsBlocks{"SetEditTextAsBlocks"};
     inline const PageCommand<void(const QString&, const QPixmap&)> PlaceInitials{"PlaceInitials"};
     inline const PageCommand<void(const QString&, const QString&, int&, const QPixmap&)> SetStampTool{"SetStampTool"};
     inline const PageCommand<void()> ResetMouseState{"ResetMouseState"};
-    inline const PageCommand<void(bool, bool, bool)> SetAntialiasing{"SetAntialiasing"};
-    inline const PageCommand<void(const QColor&, const QColor&, bool)> SetReplaceColors{"SetReplaceColors"};
-    inline const PageCommand<void(bool)> SetSelectedItemHover{"SetSelectedItemHover"};
-    // The text property panel the page's text editors use (the page view knows its type).
-    inline const PageCommand<void(QWidget*)> SetTextPropertyPanel{"SetTextPropertyPanel"};
-    inline const PageCommand<void(int)> SetMouseMoveTime{"SetMouseMoveTime"};
-    inline const PageCommand<void(QWidget*)> SetMeasureDialog{"SetMeasureDialog"};
-    inline const PageCommand<void(int, const QColor&, double)> SetDrawingStyle{"SetDrawingStyle"};
-    inline const PageCommand<void(bool)> SetSplitPencilComment{"SetSplitPencilComment"};
-    inline const PageCommand<void(bool)> SetSplitPencilPath{"SetSplitPencilPath"};
     inline const PageCommand<void(const QStringList&, const QList<int>&, const QList<int>&)> ApplyCommentFilters{"ApplyCommentFilters"};
     inline const PageCommand<void(bool, bool)> ShowAllComments{"ShowAllComments"};
     inline const PageCommand<void(QStringList&)> CollectCommentAuthors{"CollectCommentAuthors"};

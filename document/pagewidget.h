@@ -39,6 +39,7 @@ class CPDF_Page;
 class CPDFSDK_PageView;
 class DocumentScrollArea;
 class AttachmentsPanel;
+class DocumentViewSettings;
 class ObjectTreePanel;
 class PDFShape;
 class QFontSubset;
@@ -69,6 +70,7 @@ struct PageWidgetContext {
     CPDF_Document* document = nullptr;
     int pageId = -1;                         // unique in the process, never reused
     QSizeF fallbackSize{612.0, 792.0};       // size in points when there is no engine page
+    DocumentViewSettings* viewSettings = nullptr; // the document's view settings, borrowed; null: the page's own
 };
 
 class PageWidget : public QWidget {

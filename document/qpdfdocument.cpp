@@ -82,6 +82,7 @@ private:
 
 QPDFDocument::QPDFDocument(QWidget* parent, bool javaScript, bool javaScriptConsole, int dpi, bool)
     : QWidget(parent), javaScript_(javaScript), javaScriptConsole_(javaScriptConsole) {
+    viewSettings_ = new DocumentViewSettings(this);
     model_ = new DocumentModel(this);
     modelPeer_ = std::make_unique<ModelPeer>(this);
     model_->SetPages(modelPeer_.get());
@@ -97,8 +98,7 @@ QPDFDocument::QPDFDocument(QWidget* parent, bool javaScript, bool javaScriptCons
     connect(model_, &DocumentModel::changed, this, [this](DocumentModel::Changes what) {
         if (!(what & DocumentModel::SecurityChanged))
             return;
-        const bool allowed = model_->Security().fullAccess || model_->Security().copy;
-        SetOnPages("textCopy", [allowed](PageWidget* p) { RunPageCommand(p, PageCmd::SetTextCopyAllowed, allowed); });
+        viewSettings_->SetTextCopyAllowed(model_->Security().fullAccess || model_->Security().copy);
     });
     qRegisterMetaType<dest_t>("dest_t");
     qRegisterMetaType<search_st_t>("search_st_t");
@@ -109,6 +109,7 @@ QPDFDocument::QPDFDocument(QWidget* parent, bool javaScript, bool javaScriptCons
     viewTimer_ = new QTimer(this);
     viewTimer_->setSingleShot(true);
     ReadSettings();
+    GiveViewSettings();
     connect(this, &QPDFDocument::changePage, this, &QPDFDocument::RunPageTurnActions);
 }
 
@@ -130,22 +131,41 @@ void QPDFDocument::ReadSettings() {
     GlobalSettings* s = GlobalSettings::Instance();
     memoryUsage_ = GlobalSettings::GetMemoryUsage(s);
     recreateForms_ = GlobalSettings::GetRecreatePdfForms(s);
+    viewSettings_->SetRecreateForms(recreateForms_);
     convertXfa_ = GlobalSettings::GetConvertXfaWhenOpening(s);
     javaScriptSafeMode_ = GlobalSettings::GetEnableJavascriptSafemode(s);
     model_->ReadSaveSettings();
 }
 
+// The settings every page of the controller takes from the start, as the controller keeps them.
+void QPDFDocument::GiveViewSettings() {
+    viewSettings_->SetMaintainAspectRatio(maintainAspect_);
+    viewSettings_->SetDisplayFlags(displayFlags_[0], displayFlags_[1], displayFlags_[2]);
+    viewSettings_->SetScrollArea(scrollArea_);
+    viewSettings_->SetAttachmentsPanel(attachments_);
+    viewSettings_->SetHighlightColours(highlightColour1_, highlightColour2_, highlightFlag_);
+    viewSettings_->SetGrid(GridStyle());
+    viewSettings_->SetSnapToGrid(snapToGrid_);
+    viewSettings_->SetSignatureLock(signatureLock_);
+    viewSettings_->SetFonts(model_->FontList());
+}
+
+DocumentViewSettings::GridStyle QPDFDocument::GridStyle() const {
+    DocumentViewSettings::GridStyle g;
+    g.spacingX = gridStepX_, g.spacingY = gridStepY_, g.subdivisions = gridSubdivisions_;
+    g.offsetX = gridLeft_, g.offsetY = gridTop_, g.lineWidth = gridLineWidth_, g.colour = gridColour_;
+    g.shown = showGrid_;
+    return g;
+}
+
 void QPDFDocument::SetScrollArea(DocumentScrollArea* area) {
     scrollArea_ = area;
+    viewSettings_->SetScrollArea(area);
 }
 
 void QPDFDocument::SetAttachmentsPanel(AttachmentsPanel* panel) {
     attachments_ = panel;
-    // Pages not made yet take the panel when they are made: the widgets of a long document are
-    // not made for this.
-    for (PageWidget* page : pages_)
-        if (page)
-            RunPageCommand(page, PageCmd::SetAttachmentsPanel, panel);
+    viewSettings_->SetAttachmentsPanel(panel);
 }
 
 void QPDFDocument::SetPageWidgetFactory(PageWidgetFactory factory) {
@@ -162,14 +182,9 @@ void QPDFDocument::ApplySettings() {
         GlobalSettings* s = GlobalSettings::Instance();
         highlightColour1_ = GlobalSettings::GetHighlightFormColor(s);
         highlightColour2_ = GlobalSettings::GetHighlightRequiredFormColor(s);
-        ForAllPages([&](PageWidget* p) {
-            RunPageCommand(p, PageCmd::SetHighlightColors, highlightColour1_, highlightColour2_, false);
-        });
+        viewSettings_->SetHighlightColours(highlightColour1_, highlightColour2_, false);
     }
-    ForAllPages([&](PageWidget* p) {
-        RunPageCommand(p, PageCmd::SetRecreateForms, recreateForms_);
-        RunPageCommand(p, PageCmd::LoadSettings);
-    });
+    viewSettings_->ReloadPreferences();
 }
 
 void QPDFDocument::SetFormFillOptions(bool javaScript, bool javaScriptConsole) {
@@ -191,12 +206,12 @@ void QPDFDocument::SetPageOptions(int option, unsigned char byteOption) {
 
 void QPDFDocument::SetDisplayFlags(unsigned char a, unsigned char b, unsigned char c) {
     displayFlags_[0] = a, displayFlags_[1] = b, displayFlags_[2] = c;
-    ForAllPages([&](PageWidget* p) { RunPageCommand(p, PageCmd::SetDisplayFlags, a, b, c); });
+    viewSettings_->SetDisplayFlags(a, b, c);
 }
 
 void QPDFDocument::SetFontList(QList<sys_font_list_t>* fonts) {
     model_->SetFontList(fonts);
-    ForAllPages([&](PageWidget* p) { RunPageCommand(p, PageCmd::SetFonts, fonts); });
+    viewSettings_->SetFonts(fonts);
 }
 
 void QPDFDocument::SetScrollSettings(int scrollValue, bool withoutDelay) {
@@ -361,6 +376,7 @@ PageWidget* QPDFDocument::CreatePage(int pageIndex, bool applyState, bool loadNo
     context.formHandle = model_->FormHandle();
     context.document = Doc();
     context.pageId = g_NextPageId.fetch_add(1);
+    context.viewSettings = viewSettings_;
     CPDF_Dictionary* dict = Doc() ? Doc()->GetPage(pageIndex) : nullptr;
     if (dict) {
         context.enginePage = std::make_unique<CPDF_Page>(Doc(), dict, true);
@@ -380,21 +396,10 @@ PageWidget* QPDFDocument::CreatePage(int pageIndex, bool applyState, bool loadNo
         warned = true;
         page = new PageWidget(context);
     }
-    RunPageCommand(page, PageCmd::SetRecreateForms, recreateForms_);
     if (PageModel* model = model_->Page(pageIndex))
         connect(model, &PageModel::changed, page, [page](PageModel::Changes what) { page->FollowPageModel(what); });
     if (loadNow)
         page->EnsureConnected();
-    RunPageCommand(page, PageCmd::SetMaintainAspectRatio, maintainAspect_);
-    RunPageCommand(page, PageCmd::SetDisplayFlags, displayFlags_[0], displayFlags_[1], displayFlags_[2]);
-    RunPageCommand(page, PageCmd::SetScrollArea, scrollArea_);
-    RunPageCommand(page, PageCmd::SetAttachmentsPanel, attachments_);
-    RunPageCommand(page, PageCmd::SetHighlightColors, highlightColour1_, highlightColour2_, highlightFlag_);
-    RunPageCommand(page, PageCmd::SetGrid, gridStepX_, gridStepY_, gridSubdivisions_, gridLeft_, gridTop_, gridLineWidth_, gridColour_,
-                  showGrid_);
-    RunPageCommand(page, PageCmd::SetSnapToGrid, snapToGrid_);
-    RunPageCommand(page, PageCmd::SetSignatureLock, signatureLock_);
-    RunPageCommand(page, PageCmd::SetCanCopy, model_->Security().CanCopy());
     page->setFixedSize(int(page->GetPageWidth()), int(page->GetPageHeight()));
     page->hide();
     page->AttachToForm();
@@ -403,7 +408,6 @@ PageWidget* QPDFDocument::CreatePage(int pageIndex, bool applyState, bool loadNo
     if (applyState) {
         RunPageCommand(page, PageCmd::SetEditMode, editMode_, true);
         RunPageCommand(page, PageCmd::SetPageOptions, pageOption_, pageByteOption_);
-        RunPageCommand(page, PageCmd::SetFonts, model_->FontList());
     }
     for (const auto& setting : pageSettings_)
         setting.second(page);
@@ -667,23 +671,27 @@ bool QPDFDocument::ConfirmFullSave(QWidget* parent) {
     return true;
 }
 
-void QPDFDocument::UpdateSignatureLock() {
-    signatureLock_ = false;
-    CPDF_Dictionary* root = Doc() ? Doc()->GetRoot() : nullptr;
+// Whether a signature field of the form locks fields when signed.
+static bool FindSignatureLock(CPDF_Document* doc) {
+    CPDF_Dictionary* root = doc ? doc->GetRoot() : nullptr;
     CPDF_Dictionary* acroForm = root ? root->GetDictBy("AcroForm") : nullptr;
     CPDF_Array* fields = acroForm ? acroForm->GetArrayBy("Fields") : nullptr;
     if (!fields)
-        return;
+        return false;
     for (int i = 0; i < fields->GetCount(); ++i) {
         CPDF_Dictionary* field = fields->GetDictAt(i);
         if (!field || field->GetNameBy("FT") != "Sig")
             continue;
         CPDF_Dictionary* lock = field->GetDictBy("Lock");
-        if (lock && lock->KeyExist("Action")) {
-            signatureLock_ = true;
-            return;
-        }
+        if (lock && lock->KeyExist("Action"))
+            return true;
     }
+    return false;
+}
+
+void QPDFDocument::UpdateSignatureLock() {
+    signatureLock_ = FindSignatureLock(Doc());
+    viewSettings_->SetSignatureLock(signatureLock_);
 }
 
 // ---- accessors ------------------------------------------------------------------------------------

@@ -23,6 +23,7 @@
 
 #include "document/editmode.h"
 #include "document/pagewidget.h"
+#include "document/documentviewsettings.h"
 #include "model/pageexport.h"
 #include "model/searchhit.h"
 #include "model/headerfooter.h"
@@ -136,6 +137,8 @@ public:
     int GetTool() const { return tool_; }
     DocSecurityInfo GetSecurity() const { return model_->Security(); }
     QList<sys_font_list_t>* GetFonts() const { return model_->FontList(); }
+    // The settings of the view every page follows (the grid, colours, tools' panels).
+    DocumentViewSettings& ViewSettings() const { return *viewSettings_; }
     bool IsSinglePage() const { return singlePage_; }
     bool CanUndo() const { return model_->History().CanUndo(); }
     bool CanRedo() const { return model_->History().CanRedo(); }
@@ -656,6 +659,9 @@ private:
     QList<QSizeF> pageSizes_;
     QList<QRect> pageRects_;
     QList<QPair<QByteArray, std::function<void(PageWidget*)>>> pageSettings_;
+    DocumentViewSettings* viewSettings_ = nullptr;
+    void GiveViewSettings();
+    DocumentViewSettings::GridStyle GridStyle() const;
     // Ruler pair i belongs to page i; a pair is made the first time the grid needs it.
     mutable QList<QPair<qPageRuler*, qPageRuler*>> rulers_;
     int firstInsertedPageId_ = -1;

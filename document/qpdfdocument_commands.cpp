@@ -115,21 +115,33 @@ FORWARD_CURRENT(KeyReleased, HandleKeyRelease, (QKeyEvent * e), (e))
 
 #undef FORWARD_CURRENT
 
-// Settings of every page: pages made later take them too.
-#define FORWARD_ALL(Name, Call, Params, Args) \
-    void QPDFDocument::Name Params {          \
-        SetOnPages(#Name, [=](PageWidget* p) { PAGE_RUN(p, Call, Args); }); \
-    }
-
-FORWARD_ALL(SetEditTextElementsAsBlocks, SetEditTextAsBlocks, (bool v), (v))
-FORWARD_ALL(SetSnapToGrid, SetSnapToGrid, (bool v), (v))
-FORWARD_ALL(SetMeasureDialog, SetMeasureDialog, (QWidget * d), (d))
-FORWARD_ALL(SetDrawingStyle, SetDrawingStyle, (int o, const QColor& c, double w), (o, c, w))
-FORWARD_ALL(SetSplitPencilComment, SetSplitPencilComment, (bool v), (v))
-FORWARD_ALL(SetSplitPencilPath, SetSplitPencilPath, (bool v), (v))
-
-#undef FORWARD_ALL
 #undef PAGE_RUN
+
+// Settings of every page go to the view's record, which pages made later read too.
+void QPDFDocument::SetEditTextElementsAsBlocks(bool on) {
+    viewSettings_->SetEditTextAsBlocks(on);
+}
+
+void QPDFDocument::SetSnapToGrid(bool on) {
+    snapToGrid_ = on;
+    viewSettings_->SetSnapToGrid(on);
+}
+
+void QPDFDocument::SetMeasureDialog(QWidget* dialog) {
+    viewSettings_->SetMeasureDialog(dialog);
+}
+
+void QPDFDocument::SetDrawingStyle(int opacity, const QColor& colour, double lineWidth) {
+    viewSettings_->SetDrawingStyle(opacity, colour, lineWidth);
+}
+
+void QPDFDocument::SetSplitPencilComment(bool on) {
+    viewSettings_->SetSplitPencilComment(on);
+}
+
+void QPDFDocument::SetSplitPencilPath(bool on) {
+    viewSettings_->SetSplitPencilPath(on);
+}
 
 void QPDFDocument::ResetInteractionState() {
     ForAllPages([](PageWidget* p) { RunPageCommand(p, PageCmd::ResetMouseState); });
@@ -137,7 +149,7 @@ void QPDFDocument::ResetInteractionState() {
 
 void QPDFDocument::SetMaintainAspectRatio(bool on) {
     maintainAspect_ = on;
-    ForCurrentPage([&](PageWidget* p) { RunPageCommand(p, PageCmd::SetMaintainAspectRatio, on); });
+    viewSettings_->SetMaintainAspectRatio(on);
 }
 
 void QPDFDocument::ChangeFieldComment(const QString& subject, const QString& author, const QString& text) {
@@ -237,28 +249,26 @@ void QPDFDocument::SetStamp(const QString& name, const QString& text, int& kind,
 
 void QPDFDocument::SetAntialiasing(bool text, bool image, bool path) {
     antialiasText_ = text, antialiasImage_ = image, antialiasPath_ = path;
-    SetOnPages("SetAntialiasing", [=](PageWidget* p) { RunPageCommand(p, PageCmd::SetAntialiasing, text, image, path); });
+    viewSettings_->SetAntialiasing(text, image, path);
 }
 
 void QPDFDocument::SetReplaceColors(const QColor& background, const QColor& text, bool replace) {
     replaceBackground_ = background, replaceText_ = text, replaceColours_ = replace;
-    SetOnPages("SetReplaceColors", [=](PageWidget* p) { RunPageCommand(p, PageCmd::SetReplaceColors, background, text, replace); });
+    viewSettings_->SetReplaceColours(background, text, replace);
 }
 
 void QPDFDocument::SetTextPropertyPanel(QWidget* panel) {
-    SetOnPages("SetTextPropertyPanel", [panel = QPointer<QWidget>(panel)](PageWidget* p) {
-        RunPageCommand(p, PageCmd::SetTextPropertyPanel, panel.data());
-    });
+    viewSettings_->SetTextPropertyPanel(panel);
 }
 
 void QPDFDocument::SetSelectedItemHover(bool on) {
     selectedItemHover_ = on;
-    SetOnPages("SetSelectedItemHover", [=](PageWidget* p) { RunPageCommand(p, PageCmd::SetSelectedItemHover, on); });
+    viewSettings_->SetSelectedItemHover(on);
 }
 
 void QPDFDocument::SetMouseMoveTime(int ms) {
     mouseMoveTime_ = ms;
-    SetOnPages("SetMouseMoveTime", [=](PageWidget* p) { RunPageCommand(p, PageCmd::SetMouseMoveTime, ms); });
+    viewSettings_->SetMouseMoveTime(ms);
 }
 
 void QPDFDocument::RepaintAllPages() {
@@ -604,7 +614,7 @@ void QPDFDocument::HighlightFields() {
         FPDF_SetFormFieldRequiredHighlightColor(model_->FormHandle(), EngineColour(highlightColour2_));
         FPDF_SetFormFieldHighlightAlpha(model_->FormHandle(), (unsigned char)opacity);
     }
-    ForAllPages([&](PageWidget* p) { RunPageCommand(p, PageCmd::SetHighlightColors, highlightColour1_, highlightColour2_, true); });
+    viewSettings_->SetHighlightColours(highlightColour1_, highlightColour2_, true);
     RepaintAllPages();
 }
 
@@ -612,7 +622,7 @@ void QPDFDocument::RemoveFieldHighlight() {
     highlightFlag_ = false;
     if (model_->FormHandle())
         FPDF_RemoveFormFieldHighlight(model_->FormHandle());
-    ForAllPages([&](PageWidget* p) { RunPageCommand(p, PageCmd::SetHighlightColors, highlightColour1_, highlightColour2_, false); });
+    viewSettings_->SetHighlightColours(highlightColour1_, highlightColour2_, false);
     RepaintAllPages();
 }
 

@@ -411,10 +411,8 @@ void QPDFDocument::ShowGrid(bool on) {
     }
     gridColour_ = GlobalSettings::GetGridColor(s);
     gridColour_.setAlpha(qRound(opacity / 100.0 * 255));
+    viewSettings_->SetGrid(GridStyle());
     for (int i = 0; i < pages_.size(); ++i) {
-        if (pages_[i])
-            RunPageCommand(pages_[i], PageCmd::SetGrid, gridStepX_, gridStepY_, gridSubdivisions_, gridLeft_, gridTop_, gridLineWidth_,
-                               gridColour_, on);
         if (!rulers_[i].first)
             continue;
         rulers_[i].first->Configure(gridStepX_, gridStepY_, gridSubdivisions_, gridLeft_, gridTop_, unitScale_,

@@ -89,6 +89,7 @@ DocPage::DocPage(PageWidgetContext& context) : DocPageBase(context) {
     MakeCommentMenu();
     ConnectPlacingActions();
     LoadSettings();
+    FollowViewSettings();
 }
 
 DocPage::~DocPage() {

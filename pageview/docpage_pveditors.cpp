@@ -88,10 +88,6 @@ void DocPageBase::SetInspectorForEditors(AnnotTextInspectorBase* panel) {
         editor->SetInspector(panel);
 }
 
-void DocPageBase::SetTextPropertyPanel(QWidget* panel) {
-    SetInspectorForEditors(qobject_cast<AnnotTextInspectorBase*>(panel));
-}
-
 PDFShape* DocPageBase::GetCurrentShape(int& index) {
     index = -1;
     if (activeIndex >= 0 && activeIndex < shapes.size()) {

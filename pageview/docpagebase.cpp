@@ -84,6 +84,8 @@ DocPageBase::DocPageBase(PageWidgetContext& context) : PageWidget(context) {
     MakeObjectActions();
     pageId = pageId_;
     pageIndex = unsigned(pageId_);
+    sharedViewSettings_ = context.viewSettings != nullptr;
+    viewSettings_ = sharedViewSettings_ ? context.viewSettings : new DocumentViewSettings(this);
 }
 
 DocPageBase::~DocPageBase() {
@@ -406,12 +408,6 @@ void DocPageBase::ScaleContent(double sx, double sy, const QPointF& origin) {
     emit changeShapes(unsigned(pageId_));
 }
 
-QRect DocPageBase::GetVisiblePageRect() const {
-    const QRect r = visibleRegion().boundingRect();
-    const double z = zoom_ > 0 ? zoom_ : 1.0;
-    return QRect(QPoint(int(r.left() / z), int(r.top() / z)), QPoint(int(r.right() / z), int(r.bottom() / z)));
-}
-
 void DocPageBase::ScreenToPage(QPointF point, double& x, double& y) const {
     DeviceToPdfPoint(point, x, y, rotation, zoom_, pageBox);
 }
@@ -510,43 +506,9 @@ void DocPageBase::LoadPathToolDefaults() {
     toolStyle.pathStrokeOpacity = GlobalSettings::GetDefaultStrokeAlpha(s);
 }
 
-void DocPageBase::SetScrollArea(DocumentScrollArea* area) {
-    scrollArea = area ? area->ScrollWidget() : nullptr;
-}
-
 void DocPageBase::SetColorScheme(const QColor& paper, const QColor& ink, bool on) {
     const bool changed = paper != paperColor || ink != inkColor || on != colorSchemeOn;
     paperColor = paper, inkColor = ink, colorSchemeOn = on;
-    if (changed)
-        update();
-}
-
-void DocPageBase::SetAntialiasing(bool text, bool images, bool paths) {
-    antialiasText = text, antialiasImages = images, antialiasPaths = paths;
-    update();
-}
-
-void DocPageBase::SetHighlightColors(const QColor& field, const QColor& required, bool on) {
-    const bool changed = field != highlightColor || required != requiredHighlightColor || on != highlightOn;
-    highlightColor = field, requiredHighlightColor = required, highlightOn = on;
-    if (changed)
-        update();
-}
-
-void DocPageBase::SetDisplayFlags(unsigned char a, unsigned char b, unsigned char c) {
-    if (displayFlags[0] == a && displayFlags[1] == b && displayFlags[2] == c)
-        return;
-    displayFlags[0] = a, displayFlags[1] = b, displayFlags[2] = c;
-    update();
-}
-
-void DocPageBase::SetGrid(double spacingX, double spacingY, int subdivisions, double offsetX, double offsetY,
-                          double lineWidth, const QColor& colour, bool show) {
-    const bool changed = spacingX != gridSpacingX || spacingY != gridSpacingY || subdivisions != gridSubdivisions ||
-                         offsetX != gridOffsetX || offsetY != gridOffsetY || lineWidth != gridLineWidth ||
-                         colour != gridColor || show != showGrid;
-    gridSpacingX = spacingX, gridSpacingY = spacingY, gridSubdivisions = subdivisions;
-    gridOffsetX = offsetX, gridOffsetY = offsetY, gridLineWidth = lineWidth, gridColor = colour, showGrid = show;
     if (changed)
         update();
 }

@@ -21,6 +21,7 @@
 
 #include "model/pagedecorations.h"
 #include "document/pagewidget.h"
+#include "document/documentviewsettings.h"
 #include "engine/core/fx_coordinates.h"
 #include "engine_ext/annotwriter/annotwriter.h"
 #include "pageview/placingservices.h"
@@ -109,17 +110,20 @@ public:
     explicit DocPageBase(PageWidgetContext& context);
     ~DocPageBase() override;
 
+protected:
     // ---- loading and geometry -----------------------------------------------------------------
     void LoadPageInfo();
+public:
     void LoadShapes() override;
     bool ShapesLoaded() const override { return shapesLoaded; }
-    bool PageInfoLoaded() const { return pageInfoLoaded; }
+protected:
     void AttachToFormFiller();
+public:
     void AttachToForm() override { AttachToFormFiller(); }
     void RunPageAction(bool open) override;
     void UnloadPage() override;
     void ReleasePageCaches(bool release) override;
-    virtual void ReloadAnnotShapes();
+    void ReloadAnnotShapes();
     virtual void RefreshAfterFlatten();
     CPDFSDK_PageView* GetPageView() override;
     int GetRotation() override;
@@ -131,106 +135,76 @@ public:
     // `origin` of the old page box to the lower-left corner of the current media box: after a
     // page-size change the content fills the new page as it filled the old one. One undo step.
     void ScaleContent(double sx, double sy, const QPointF& origin);
-    QRect GetVisiblePageRect() const;
     CFX_FloatRect GetPageBox() const { return pageBox; }
     void ScreenToPage(QPointF point, double& x, double& y) const;
+protected:
     CFX_FloatRect ScreenRectToPage(QPointF p1, QPointF p2, bool applyZoom) const;
+public:
     // A page rectangle as widget pixels at the zoom.
     QRect PageRectToScreen(const CFX_FloatRect& rect, double atZoom) const;
-    virtual int CountImages();
+    int CountImages();
     bool HasFormWidgets() override;
 
     // ---- modes, tools, settings ------------------------------------------------------------------
     virtual void SetEditMode(int mode, bool keepSelection);
-    virtual void SetTool(int newTool);
+    void SetTool(int newTool);
     virtual void ResetToolState(unsigned int newTool);
     virtual void ResetToolState() { ResetToolState(tool); }
     void SetZoom(double newZoom) override;
-    virtual void LoadSettings();
+protected:
     void LoadPathToolDefaults();
+public:
     int GetEditMode() const { return int(editMode); }
     unsigned int GetTool() const { return tool; }
 
-    // ---- setters the controller calls ---------------------------------------------------------------
-    virtual void SetScrollArea(DocumentScrollArea* area);
-    virtual void SetAttachmentsPanel(AttachmentsPanel* panel) { attachmentsPanel = panel; }
+    // ---- the view's settings (the document's record, or the page's own without a controller) ------------
+    DocumentViewSettings& ViewSettings() const { return *viewSettings_; }
+protected:
     void SetColorScheme(const QColor& paper, const QColor& ink, bool on);
-    virtual void SetReplaceColors(const QColor& paper, const QColor& ink, bool on) { SetColorScheme(paper, ink, on); }
-    virtual void SetAntialiasing(bool text, bool images, bool paths);
-    virtual void SetGrid(double spacingX, double spacingY, int subdivisions, double offsetX, double offsetY, double lineWidth,
-                 const QColor& colour, bool show);
-    void SetGridSettings(double spacingX, double spacingY, int subdivisions, double offsetX, double offsetY,
-                         double lineWidth, const QColor& colour, bool show) {
-        SetGrid(spacingX, spacingY, subdivisions, offsetX, offsetY, lineWidth, colour, show);
-    }
-    void SetXfaDynamic(bool on) { xfaDynamic = on; }
-    virtual void SetSnapToGrid(bool on) { snapToGrid = on; }
     void SetFormsLocked(bool on) { formsLocked = on; }
-    virtual void SetSignatureLock(bool on) { SetFormsLocked(on); }
     void SetSelectTextAllowed(bool on) { selectTextAllowed = on; }
-    virtual void SetCanCopy(bool on) { SetSelectTextAllowed(on); }
-    virtual void SetTextCopyAllowed(bool on) { SetSelectTextAllowed(on); }
-    virtual void SetFonts(const QList<sys_font_list_t>* fonts) { fontList = fonts; }
-    virtual void SetSplitPencilComment(bool on) { splitPencilComment = on; }
-    virtual void SetSplitPencilPath(bool on) { splitPencilPath = on; }
-    virtual void SetMouseMoveTime(int ms) { dragDelay = ms; }
+public:
     int MouseMoveTime() const { return dragDelay; }
     bool GridShown() const { return showGrid; }
     double GridSpacingX() const { return gridSpacingX; }
-    virtual void SetMeasureDialog(QWidget* dialog) { measureDialog = dialog; }
+protected:
     void SetCommentStyle(int opacity, const QColor& colour, double lineWidth);
-    virtual void SetDrawingStyle(int opacity, const QColor& colour, double lineWidth) {
-        SetCommentStyle(opacity, colour, lineWidth);
-    }
-    virtual void SetMaintainAspectRatio(bool on) { keepAspect = on; }
-    // Form appearances made again from the fields' values when the page joins the form filler.
-    void SetRecreateForms(bool on) { recreateForms = on; }
-    // The field highlight colours (the required-field colour is the form filler's) and whether
-    // fields are highlighted; the page repaints when they change.
-    void SetHighlightColors(const QColor& field, const QColor& required, bool on);
-    // The controller's three display bytes and page options, kept for the page; the page
-    // repaints when the display bytes change.
-    void SetDisplayFlags(unsigned char a, unsigned char b, unsigned char c);
+public:
+    // The controller's page options, kept for the page.
     void SetPageOptions(int option, unsigned char byteOption) { pageOption = option, pageByteOption = byteOption; }
     bool RecreatesForms() const { return recreateForms; }
     bool ReplacesColours() const { return colorSchemeOn; }
     QColor PaperColor() const { return paperColor; }
     QColor FieldHighlightColor() const { return highlightColor; }
-    QColor RequiredFieldHighlightColor() const { return requiredHighlightColor; }
     bool FieldsHighlighted() const { return highlightOn; }
     const unsigned char* DisplayFlags() const { return displayFlags; }
     int PageOption() const { return pageOption; }
     unsigned char PageByteOption() const { return pageByteOption; }
-    void SetUndoGroupPending(bool on) { undoGroupPending = on; }
-    void SetCoordinateLabel(QLabel* label) { coordinateLabel = label; }
-    void SetFormsChanged() { formsChanged = true; }
 
     // ---- state queries -------------------------------------------------------------------------------
     PDFShape* FindShapeByObjNum(int objNum) override;
     bool IsModified(bool ignoreSignatures) override;
-    bool HasContentChanges() const { return signaturesChanged || formsChanged || objectsChanged; }
     const QList<PDFShape*>& Shapes() const { return shapes; }
-    const QList<int>& ReadingOrder() const { return readingOrder; }
+protected:
     void BuildReadingOrder(bool nonText);
+public:
 
     // ---- decorations, printing and the page settings every page follows ----------------------------------
-    virtual bool HasDecoration(int kind);
+    bool HasDecoration(int kind);
     // Removes the matching decoration containers (last first) with their page objects; the shape
     // list is built again from the page afterwards. True when one went.
-    virtual bool RemoveDecorations(int position, const QString& key, int kind);
+    bool RemoveDecorations(int position, const QString& key, int kind);
     // Adds the page's header, footer and Bates applications to the entries under pageIndex.
     void CollectHeaderFooterEntries(HeaderFooterEntries& entries, int pageIndex);
     // Draws the page onto the painter of a print device (printing flag, limited image cache),
     // then its form fields.
     bool RenderToDevice(QPainter* painter, const QRect& target, bool grayscale, bool annotations) override;
     QRect VisiblePageRect() const override;
-    virtual void SetEditTextAsBlocks(bool on);
     bool IsEditTextAsBlocks() const { return editTextAsBlocks; }
-    virtual void SetSelectedItemHover(bool on);
-    virtual void UpdateXFAWidgets();
+    void UpdateXFAWidgets();
     // Drops the press, drag, grip and modifier state of the mouse (before dialogs and saves).
-    virtual void ResetMouseState();
-    virtual void ChageButtonLayout(int layout);
+    void ResetMouseState();
+    void ChageButtonLayout(int layout);
 
     // ---- rendering for the rest of the program --------------------------------------------------------
     bool RenderToImage(QImage& out, double atZoom, bool grayscale, bool transparent, bool annotations,
@@ -249,22 +223,26 @@ public:
     int PaintCount() const { return paintCount; }
 
     // ---- page edits the viewing road already offered ----------------------------------------------------
-    virtual void ImportAnnotation(CPDF_Dictionary* annot);
+    void ImportAnnotation(CPDF_Dictionary* annot);
     virtual void DeleteAnnotationByObjNum(int objNum);
-    virtual void PlaceImageOnPage(const QImage& image, const QRect& sourceRect, const QString& file = QString());
+    void PlaceImageOnPage(const QImage& image, const QRect& sourceRect, const QString& file = QString());
     void PrepareSave(FontSubsetCollection& subsets, bool keepTextEditor) override;
+protected:
     void CloseEditors(bool keepTextEditor);
 
     // Engine render flags of a screen paint for the antialiasing and colour-scheme settings.
     int ScreenRenderFlags() const;
+public:
 
     // ---- object selection (shapes of page objects and annotations) ------------------------------
     int ShapeIndexAt(const QPoint& point);
+protected:
     void HitGrip(PDFShape* shape, const QPoint& point);
     void UpdateGripCursor(PDFShape* shape, const QPoint& point);
+public:
     bool ClearSelection() override;
     // The shapes of the page the current editing mode can select.
-    virtual int CountEditableShapes();
+    int CountEditableShapes();
     virtual void SelectShapes(const QList<int>& indexes, int toActivate);
     // Adds to the selection every shape of the kinds in kindMask whose bounds meet one of the areas.
     virtual void SelectShapesInAreas(int kindMask, const QList<QRectF>& areas);
@@ -272,22 +250,29 @@ public:
     virtual void SelectShapesOfKind(int kindMask, bool visibleOnly);
     virtual void SelectAllShapes();
     int GetSelectionState(bool& canCopy, bool& canDelete) override;
-    virtual bool HasMultipleSelection();
+    bool HasMultipleSelection();
+protected:
     void SelectInRubberBand(bool emitChange);
     void UpdateRubberBand();
+public:
     void SetActiveShape(int index, bool emitChange);
     int GetActiveIndex() const { return activeIndex; }
     PDFShape* GetActiveShape(int& index) override;
     QRectF GetShapeRect(PDFShape* shape) override;
     virtual void GetSelectedShapeIndexes(QVector<int>& indexes);
     virtual QList<QRectF> GetSelectedRects();
+protected:
     bool InSelection(int index) const;
     bool IsEligible(PDFShape* shape, bool forHitTest) const;
-    virtual void RepaintSelection();
+public:
+    void RepaintSelection();
 
+protected:
     // ---- moving and resizing --------------------------------------------------------------------------
     void MoveSelection(const QPoint& point);
+public:
     void ResizeByGrip(const QPoint& point, int index);
+protected:
     QRectF ComputeResizeRect(PDFShape* shape, const QPoint& point) const;
     void MoveSelectionByPageDelta(double dx, double dy);
     void FlagShapeChanged(PDFShape* shape);
@@ -295,20 +280,25 @@ public:
     bool HandleObjectKeyPress(QKeyEvent* event);
     void SnapPositionToGrid(int index);
     void SnapSizeToGrid(int index);
+public:
     virtual void BringForward();
-    virtual void BringToFront();
-    virtual void SendBackward();
-    virtual void SendToBack();
-    virtual bool GetZOrderState(bool& back, bool& forward);
+    void BringToFront();
+    void SendBackward();
+    void SendToBack();
+    bool GetZOrderState(bool& back, bool& forward);
 
+protected:
     // ---- page undo and redo ---------------------------------------------------------------------------
     void CommitUndoRecord(int operation, int value);
     void RecordNewShapes();
     void RecordUndo(const PageUndoRecord& record, bool toRedo);
     void RestoreFromUndoRecord(const PageUndoRecord& record);
+public:
     virtual void Undo(bool emitChange);
     virtual void Redo(bool emitChange);
+protected:
     void ClearRedoStack();
+public:
     // The shape list changed without a record: older records would address other shapes.
     void DropUndoHistory();
     virtual void SetUndoReporting(bool on) { undoGroupPending = on; }
@@ -330,11 +320,11 @@ public:
     virtual void CollectCommentAuthors(QStringList& authors);
     // Deletes the page's comments (only those shown with onlyVisible); the number deleted.
     int DeleteComments(bool onlyVisible);
+protected:
     // Whether a comment passes the filters: the author, type category and review state lists
     // each pass everything when empty and combine with AND.
     static bool PassesCommentFilters(const QString& author, int category, int state, const QStringList& authors,
                                      const QList<int>& types, const QList<int>& states);
-    bool ShapeListBuilt() const { return shapeListBuilt; }
 
     // ---- placing tools, measurements, redaction marks and recognised words -------------------------------
     // Placing tools driven by the mouse; true when the event was taken.
@@ -347,17 +337,22 @@ public:
     void CreateTextMarkup();
     // The union of the text selection in page space and its rectangles (one: the union only).
     void GetSelectionQuads(CFX_FloatRect& unionOut, bool oneRect, QList<MarkupRect>& rectsOut);
+public:
     void SetStampTool(const QString& file, const QString& name, int page, const QPixmap& preview);
     void SetInitialsTool(const QString& file, const QPixmap& preview);
     void PlaceStamp(const QPointF& point);
+protected:
     void AddFileAttachmentAt(const QPoint& point);
     int AddStickyNoteAt(const QPoint& point, bool label);
     void PlaceImage(const QPoint& point);
+public:
     void PlaceInitials(const QPoint& point);
-    virtual bool AddFormObject(std::unique_ptr<CPDF_FormObject>& form, const QPointF* point,
+    bool AddFormObject(std::unique_ptr<CPDF_FormObject>& form, const QPointF* point,
                        const DecorationPlacement* placement, const QRectF* target, double referenceLine);
     void DrawImageOnPage(const QImage& image, const QRectF& part);
+protected:
     void CreateDistanceMeasurement();
+public:
     // Hands the crop tool's rectangle (page space) to the controller's crop dialog.
     void ShowCropDialog();
     QList<QPoint> PolygonPoints() const { return polygonPoints; }
@@ -375,23 +370,25 @@ public:
     // The controller's hand-off of one recognised word: the first number is the recognition
     // image index, the rectangle's height gives the size, its bottom the baseline, option bit 0
     // an editable word.
-    virtual void AddRecognizedText(int imageIndex, void* font, const QString& fontName, const QString& text,
+    void AddRecognizedText(int imageIndex, void* font, const QString& fontName, const QString& text,
                            const QRectF& wordRect, const QRect& wordPixels, int options);
-    virtual void AddFormField(const QString& name, const QString& kind, double left, double top, double right,
+    void AddFormField(const QString& name, const QString& kind, double left, double top, double right,
                       double bottom) {
         AddFormFieldFromScript(CFX_WideString::FromQString(name), kind, float(left), float(top), float(right),
                                float(bottom));
     }
-    virtual void PlaceInitials(const QString& file, const QPixmap& preview) { SetInitialsTool(file, preview); }
+    void PlaceInitials(const QString& file, const QPixmap& preview) { SetInitialsTool(file, preview); }
     // The current layer onto the selected objects.
-    virtual void ActSetLayersToObjects();
+    void ActSetLayersToObjects();
 
+protected:
     // ---- in-place text editor and rich-text editor -------------------------------------------------------
     // A new text object at a widget point with the page-text editor open on it (the Add Text
     // tool); keepPosition leaves it at the page origin, noUndo takes no undo record.
     void OpenTextEditorAt(const QPointF& point, bool keepPosition, bool noUndo);
     // Replaces a font that cannot be edited (not loaded for editing) before editing; true when it did.
     bool CheckFontForEditing(class PdfShapeText* text);
+public:
     // A font loaded for editing with that name, or none with the file of an installed font in path.
     // fontClass: a FontClass the stand-in keeps, -1 to take it from the name.
     class CPDF_Font* FindFontForEditing(const QString& name, bool bold, bool italic, QString& path,
@@ -399,14 +396,13 @@ public:
     // Hands the text property panel to whichever editor is open (free text, page text, rich text).
     // Attaches the text property panel to whichever text editor is open.
     void SetInspectorForEditors(class AnnotTextInspectorBase* panel);
-    // The controller's hand-over of the panel: anything else than a text property panel (or
-    // null) takes the panel away.
-    virtual void SetTextPropertyPanel(QWidget* panel);
+protected:
     AnnotTextInspectorBase* GetTextInspector() const { return textInspector; }
     // The Add Rich Text tool: a new rich-text container at the point and its editor.
     void OpenRTFEditorAt(const QPointF& point);
     void OpenRTFEditorOnShape(PDFShape* shape);
     void ExitRTFTextEditor();
+public:
     void ExitAnnotTextEditor();
     // Frees the page's text-block records and takes every text-block shape out of the list.
     void RemoveTextBlocks();
@@ -415,26 +411,32 @@ public:
     // The open page-text and rich-text editors, or null.
     class TextEditor* GetTextEditor() const;
     class RTFTextEdit* GetRTFEditor() const;
+protected:
     // Opens the page-text editor on the text (the editors are closed by the caller).
     void OpenTextEditorOnShape(PdfShapeText* text, bool fontReplaced);
     // The press of the text tools (new text, new rich text); a press beside an open page-text or
     // rich-text editor closes it. True when the press was taken.
     bool HandleTextToolPress(const QPoint& pos);
+public:
     // Pasted plain text becomes a new text object through the in-place editor, placed at the
     // cursor (or the page centre when the cursor is off the page); a web address goes to
     // PasteTextObject. Returns 2.
     virtual int PasteText(const QString& text);
 
+protected:
     // ---- comment editors: frame, grips, callout handles, free text ---------------------------------------
     // Remembers the comment a free-text editor opens on, so that closing it can tell whether
     // the comment changed.
     void BeginAnnotEdit(AnnotShape* shape, bool newShape);
+public:
     // Closes the open free-text editor, which writes its comment back; a changed existing
     // comment becomes one undo step.
     void FinishAnnotEdit();
+protected:
     // Closes the open free-text editor without writing (the page is being destroyed and its
     // engine annotations may be gone).
     void DiscardAnnotEdit();
+public:
 
     // ---- comment interaction, popups, replies and the floating toolbar -----------------------------------
 
@@ -468,71 +470,74 @@ public:
     static void SetImageServices(ImageServices* services);
 
     // Object Inspector setters of page objects, with undo.
-    virtual void RemoveClipPathForSelection();
-    virtual void SetTextRenderModeForSelection(int mode);
-    virtual void SetPaintModeForSelection(int mode);
-    virtual void SetTextColorsForSelection(const QColor& fill, const QColor& stroke);
-    virtual void SetPathColorsForSelection(const QColor& fill, const QColor& stroke);
+    void RemoveClipPathForSelection();
+    void SetTextRenderModeForSelection(int mode);
+    void SetPaintModeForSelection(int mode);
+    void SetTextColorsForSelection(const QColor& fill, const QColor& stroke);
+    void SetPathColorsForSelection(const QColor& fill, const QColor& stroke);
     virtual void SetTextSpacingForSelection(double wordSpacing, double charSpacing);
     virtual void SetFontSizeForSelection(double size);
-    virtual void SetOpacityForSelection(double fill, double stroke);
+    void SetOpacityForSelection(double fill, double stroke);
     virtual void SetLineWidthForSelection(double width);
     virtual void SetMatrixForSelection(double a, double b, double c, double d, double e, double f);
-    virtual void RotateSelection(double degrees);
+    void RotateSelection(double degrees);
     virtual void SetFontForSelection(void* font);
     void SetLineHeightForSelection(double delta);
     // The inspector's line-height field reaches the page under this name.
     virtual void SetCharSpacingForSelection(double delta) { SetLineHeightForSelection(delta); }
+protected:
     void SaveDefaultPathStyle();
+public:
     // Form-field and annotation setters, without undo.
-    virtual void ChangeFieldAlternateName(const QString& text);
-    virtual void ChangeFieldColorFull(const QColor& colour);
-    virtual void ChangeFieldColorBorder(const QColor& colour);
-    virtual void ChangeFieldBorderStyle(int style);
-    virtual void ChangeFieldBorderWidth(int width);
-    virtual void ChangeButtonBehavior(int mode);
-    virtual void ChangeCheckboxStyle(int style);
-    virtual void ChangeFieldColor(const QColor& colour);
-    virtual void ChangeControlAlignment(int alignment);
-    virtual void ChangeCheckboxDefaultChecked(bool on);
-    virtual void ChangeButtonLabelDown(const QString& text);
-    virtual void ChangeCheckboxExport(const QByteArray& name);
-    virtual void SetFieldFlags(int flags, int maxLen);
-    virtual void ChangeFieldFontFamily(const QString& name);
-    virtual void ChangeFieldFontSize(double size);
-    virtual void ChangeFieldhighlight(int mode);
-    virtual void ChangeListBoxItems(int selected, const QStringList& texts, const QStringList& values);
-    virtual void ChangeFieldName(const QString& text);
-    virtual void ChangeButtonLabel(const QString& text);
-    virtual void ChangeListBoxSelection(int index);
-    virtual void ChangeButtonLabelRoll(const QString& text);
-    virtual void ChangeFieldRotation(int rotation);
-    virtual void ChangeFieldFontColor(const QColor& colour);
-    virtual void ChangeTextValue(const QString& text, bool asDefault);
-    virtual void SetIconFit(const CPDF_IconFit& fit);
-    virtual void AddButtonIcon(const QString& path, int which);
-    virtual void ClearButtonIcon();
-    virtual void ClearButtonIconDown();
-    virtual void ClearButtonIconRoll();
+    void ChangeFieldAlternateName(const QString& text);
+    void ChangeFieldColorFull(const QColor& colour);
+    void ChangeFieldColorBorder(const QColor& colour);
+    void ChangeFieldBorderStyle(int style);
+    void ChangeFieldBorderWidth(int width);
+    void ChangeButtonBehavior(int mode);
+    void ChangeCheckboxStyle(int style);
+    void ChangeFieldColor(const QColor& colour);
+    void ChangeControlAlignment(int alignment);
+    void ChangeCheckboxDefaultChecked(bool on);
+    void ChangeButtonLabelDown(const QString& text);
+    void ChangeCheckboxExport(const QByteArray& name);
+    void SetFieldFlags(int flags, int maxLen);
+    void ChangeFieldFontFamily(const QString& name);
+    void ChangeFieldFontSize(double size);
+    void ChangeFieldhighlight(int mode);
+    void ChangeListBoxItems(int selected, const QStringList& texts, const QStringList& values);
+    void ChangeFieldName(const QString& text);
+    void ChangeButtonLabel(const QString& text);
+    void ChangeListBoxSelection(int index);
+    void ChangeButtonLabelRoll(const QString& text);
+    void ChangeFieldRotation(int rotation);
+    void ChangeFieldFontColor(const QColor& colour);
+    void ChangeTextValue(const QString& text, bool asDefault);
+    void SetIconFit(const CPDF_IconFit& fit);
+    void AddButtonIcon(const QString& path, int which);
+    void ClearButtonIcon();
+    void ClearButtonIconDown();
+    void ClearButtonIconRoll();
     virtual void SetCommentFlags(int flags);
     virtual void SetCommentTexts(const QString& subject, const QString& author, const QString& contents);
     virtual void SetCommentProperties(const QColor& colour, double opacity, double width, int icon);
-    virtual void SetReviewStateForSelection(int state);
+    void SetReviewStateForSelection(int state);
     virtual bool SetAction(unsigned int actionObjNum, int trigger, unsigned int annotObjNum);
-    virtual void RemoveAction(int trigger, int position);
-    virtual void SetLayerForSelection(unsigned int objNum);
-    virtual void RemoveLayerFromObjects(unsigned int objNum);
-    int CountObjectsForMode();
+    void RemoveAction(int trigger, int position);
+    void SetLayerForSelection(unsigned int objNum);
+    void RemoveLayerFromObjects(unsigned int objNum);
     QList<HiddenStroke> HideColoredStrokesForPrinting();
+protected:
     QList<PDFShape*> RestoreColoredStrokesAfterPrinting();
-    virtual void HideColouredHairlines() { HideColoredStrokesForPrinting(); }
-    virtual void TakeColouredHairlines(QList<PDFShape*>& paths) { paths = RestoreColoredStrokesAfterPrinting(); }
+public:
+    void HideColouredHairlines() { HideColoredStrokesForPrinting(); }
+    void TakeColouredHairlines(QList<PDFShape*>& paths) { paths = RestoreColoredStrokesAfterPrinting(); }
 
     // Geometry, alignment, fitting and auto-scroll.
-    virtual void SetLeftForSelection(bool absolute, double x);
-    virtual void SetTopForSelection(bool absolute, double y);
+    void SetLeftForSelection(bool absolute, double x);
+    void SetTopForSelection(bool absolute, double y);
     virtual void SetWidthForSelection(bool absolute, double w);
-    virtual void SetHeightForSelection(bool absolute, double h);
+    void SetHeightForSelection(bool absolute, double h);
     void SetAlignLeft();
     void SetAlignRight();
     void SetAlignTop();
@@ -540,23 +545,27 @@ public:
     void SetAlignCenterHorizontal();
     void SetAlignCenterVertical();
     // 0 left, 1 right, 2 top, 3 bottom, 4 centre horizontally, 5 centre vertically.
-    virtual void AlignSelection(int how);
+    void AlignSelection(int how);
     void SetFitToPage();
-    virtual void FitActiveShapeToPage() { SetFitToPage(); }
+    void FitActiveShapeToPage() { SetFitToPage(); }
+protected:
     void AutoScrollWhileDragging(const QPoint& current, const QPoint& previous, bool useTimer);
     void StopMovePagesTimer();
+public:
 
     // Clipboard and deletion.
     virtual void CopySelected(QVector<PageCopyRecord>& clipboard);
     virtual void CutSelected(QVector<PageCopyRecord>& clipboard);
+protected:
     void DeleteSelected(bool* emitChange);
+public:
     void PasteObjects(QVector<PageCopyRecord>& clipboard, bool atMouse);
     virtual void PasteObjectsAt(QVector<PageCopyRecord>& records, bool atCopyPosition);
-    virtual void PasteImage(const QImage& image);
+    void PasteImage(const QImage& image);
+protected:
     // Pasted text as a new text object at the cursor; a web address is coloured, underlined and
     // gets a link (one undo step for all three).
     int PasteTextObject(const QString& text);
-    void DeleteAnnotByObjNum(int objNum);
     int NextSelectableIndex();
     bool IsEligibleInMode(int index);
     // The cursor position in view units (page pixels divided by the zoom).
@@ -566,14 +575,15 @@ public:
     void ShowObjectMenu(class QContextMenuEvent* event);
     void ObjectDoubleClick(QMouseEvent* event);
     QString ChooseImageFile();
+public:
     bool ExportPageImages(const QString& base, const QString& formatText, int pageNumber);
-    virtual void ExportImages(const QString& folder, const QString& format, PageImageCounter& counter);
+    void ExportImages(const QString& folder, const QString& format, PageImageCounter& counter);
     void ApplyImageOperations(const LookScannedOptions& options);
     bool OptimizePageImages(CPDF_Document* document, const struct OptimizeOptions& options, bool autoRotate,
                             bool removeBackground);
     QList<QPair<int, int>> TakeReplacedImageObjNums();
     virtual QList<QPair<int, int>> GetReplacedImageObjects() { return TakeReplacedImageObjNums(); }
-    virtual bool OptimizeImages(CPDF_Document* document, const struct OptimizeOptions& options) {
+    bool OptimizeImages(CPDF_Document* document, const struct OptimizeOptions& options) {
         return OptimizePageImages(document, options, false, false);
     }
     // Optimize Scanned Pages on this page: the filters (deskew, remove background) and then the
@@ -585,6 +595,16 @@ signals:
     void signalEditText();
 
 protected:
+    // ---- the view's settings ----------------------------------------------------------------------------
+    // Reads the settings given so far and follows the record's changes (the page view's widget
+    // calls it once its own defaults are read).
+    void FollowViewSettings();
+    // Takes one setting from the record: the grid, highlight, display bytes, colours and
+    // antialiasing repaint the page when they change; the text blocks are built again; a text
+    // property panel (anything else, or null, takes the panel away) goes to the open editor.
+    void FollowViewSetting(DocumentViewSettings::Setting which);
+    // The stored preferences the page keeps.
+    void LoadSettings();
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -779,6 +799,9 @@ protected:
 
 private:
     void MakeObjectActions();
+    // The document's record when a controller made the page; else the page's own.
+    DocumentViewSettings* viewSettings_ = nullptr;
+    bool sharedViewSettings_ = false;
 
     // ---- placing tools, measurements, redaction marks and recognised words -------------------------------
     // A new annotation dictionary added to the page and appended as a shape; null when the
@@ -836,7 +859,7 @@ private:
     bool LayerVisible(PDFShape* shape) const;
 
     // ---- drawing tools ----
-public:
+protected:
     // The drawing tools' part of the mouse flow (lines, rectangles, ellipses, pencil and the
     // drawn comments); true when the event was taken.
     bool DrawingPress(QMouseEvent* event);
@@ -863,6 +886,7 @@ public:
     void DrawMeasurePreview();
     // The pen and fill of the previews, from the tool's drawing style.
     ::ToolStyle PreviewStyle() const;
+public:
     const QList<QList<QPoint>>& InkStrokes() const { return inkStrokes; }
     bool HasPendingStroke() const { return pendingInk != nullptr; }
 
@@ -874,8 +898,8 @@ private:
 
     // ---- export hooks ----
 public:
-    virtual void ExportTables(PageExportJob* job, int position);
-    virtual void ExportToWord(PageExportJob* job, bool lastPage);
+    void ExportTables(PageExportJob* job, int position);
+    void ExportToWord(PageExportJob* job, bool lastPage);
     // The page's ruled tables, found in its 300-dpi image, handed to the table export job.
     void ExportTables(class TableDocument* job, int pageIndex);
     // The page's text blocks and images, in reading order, written into the Word document.
@@ -895,11 +919,13 @@ public:
     int BuildTextBlocks(bool force);
     // Adds the row of a file-attachment comment to the attachments panel.
     void AddAttachmentToPanel(CPDF_Dictionary* annot);
+protected:
     // Drops the attachments panel's rows of a file-attachment comment that leaves the page.
     void RemoveAttachmentFromPanel(PDFShape* shape);
     // The rows of this page for the object tree, of the kinds the EditMode lists; the count.
     int AddObjectTreeRows(class ObjectTreeRows* tree, int pageNumber, int value);
-    virtual int FillObjectTree(ObjectTreePanel* panel, int pageIndex, bool allPages);
+public:
+    int FillObjectTree(ObjectTreePanel* panel, int pageIndex, bool allPages);
 
 private:
     // The geometry loop with its own repaint margin around the old and new places.

@@ -462,16 +462,3 @@ void DocPageBase::DeleteSelected(bool* emitChange) {
         emit changeSign();
 }
 
-void DocPageBase::DeleteAnnotByObjNum(int objNum) {
-    EnsureShapeList();
-    for (int i = 0; i < shapes.size(); ++i) {
-        if (shapes[i]->IsAnnotation() && int(shapes[i]->GetObjNum()) == objNum) {
-            ClearSelection();
-            activeIndex = i;
-            shapes[i]->SetSelected(true);
-            bool emitChange = true;
-            DeleteSelected(&emitChange);
-            return;
-        }
-    }
-}

@@ -75,29 +75,6 @@ QRect DocPageBase::VisiblePageRect() const {
 
 // ---- settings every page follows --------------------------------------------------------------------
 
-void DocPageBase::SetEditTextAsBlocks(bool on) {
-    if (editTextAsBlocks == on)
-        return;
-    ClearSelection();
-    editTextAsBlocks = on;
-    if (!shapeListBuilt)
-        return;  // the blocks are built with the shape list
-    if (!on) {
-        ResetToolState(tool);
-        RemoveTextBlocks();
-    }
-    BuildTextBlocks(true);
-    update();
-}
-
-void DocPageBase::SetSelectedItemHover(bool on) {
-    if (selectedItemHover == on)
-        return;
-    selectedItemHover = on;
-    if (hoverIndex >= 0)
-        update();
-}
-
 void DocPageBase::UpdateXFAWidgets() {
     // The engine lays out no dynamic XFA forms: their pages show the PDF page and its widgets,
     // which a repaint draws with their current values.

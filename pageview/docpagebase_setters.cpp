@@ -379,22 +379,6 @@ void DocPageBase::RemoveLayerFromObjects(unsigned int objNum) {
 
 // ---- queries and printing -----------------------------------------------------------------------------------
 
-int DocPageBase::CountObjectsForMode() {
-    int count = 0;
-    for (PDFShape* shape : shapes) {
-        switch (editMode) {
-        case EditAllObjects: ++count; break;
-        case EditText: count += editTextAsBlocks ? shape->IsTextBlock() : shape->IsText(); break;
-        case EditVectorImages: count += shape->IsPathOrShading(); break;
-        case EditImages: count += shape->IsImage(); break;
-        case EditForms: count += shape->IsAnnotation(); break;
-        case EditHand: count += shape->IsAnnotation() && shape->IsMarkup(); break;
-        default: break;
-        }
-    }
-    return count;
-}
-
 // Printing must leave the document as it was: the alphas taken away are remembered with the
 // shapes and exactly those come back.
 QList<DocPageBase::HiddenStroke> DocPageBase::HideColoredStrokesForPrinting() {

@@ -25,39 +25,16 @@ void Enter(PageCommandTable& table, const PageCommand<R(Args...)>& command, Call
 void Fill(PageCommandTable& table) {
     PAGE_COMMAND(SetPageBoxes);
     PAGE_COMMAND(ScaleContent);
-    PAGE_COMMAND(SetMaintainAspectRatio);
-    PAGE_COMMAND(SetRecreateForms);
-    PAGE_COMMAND(SetHighlightColors);
-    PAGE_COMMAND(SetDisplayFlags);
     PAGE_COMMAND(SetPageOptions);
-    PAGE_COMMAND(SetScrollArea);
-    PAGE_COMMAND(SetAttachmentsPanel);
-    PAGE_COMMAND(SetGrid);
-    PAGE_COMMAND(SetSnapToGrid);
-    PAGE_COMMAND(SetSignatureLock);
-    PAGE_COMMAND(SetCanCopy);
-    PAGE_COMMAND(SetTextCopyAllowed);
-    PAGE_COMMAND(SetFonts);
     PAGE_COMMAND(SetEditMode);
     PAGE_COMMAND(SetTool);
     PAGE_COMMAND(ResetToolState);
-    PAGE_COMMAND(LoadSettings);
-    PAGE_COMMAND(SetEditTextAsBlocks);
     PAGE_COMMAND(PlaceInitials);
     Enter(table, PageCmd::SetStampTool,
           [](DocPage& page, const QString& file, const QString& name, int& number, const QPixmap& preview) {
               page.SetStampTool(file, name, number, preview);
           });
     PAGE_COMMAND(ResetMouseState);
-    PAGE_COMMAND(SetAntialiasing);
-    PAGE_COMMAND(SetReplaceColors);
-    PAGE_COMMAND(SetSelectedItemHover);
-    PAGE_COMMAND(SetTextPropertyPanel);
-    PAGE_COMMAND(SetMouseMoveTime);
-    PAGE_COMMAND(SetMeasureDialog);
-    PAGE_COMMAND(SetDrawingStyle);
-    PAGE_COMMAND(SetSplitPencilComment);
-    PAGE_COMMAND(SetSplitPencilPath);
     PAGE_COMMAND(ApplyCommentFilters);
     PAGE_COMMAND(ShowAllComments);
     PAGE_COMMAND(CollectCommentAuthors);

@@ -37,7 +37,6 @@ public:
     void SetWidthForSelection(bool absolute, double v) override {
         calls << QString("SetWidth %1 %2").arg(absolute).arg(v);
     }
-    void SetEditTextAsBlocks(bool on) override { calls << QString("Blocks %1").arg(on); }
     void SetPageBoxes(const CFX_FloatRect&, const CFX_FloatRect&) override { calls << "SetPageBoxes"; }
     void SelectShapes(const QList<int>& s, int active) override {
         calls << QString("Select %1 %2").arg(s.size()).arg(active);

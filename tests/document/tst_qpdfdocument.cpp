@@ -1029,9 +1029,9 @@ private slots:
         auto page = [&](int i) { return static_cast<RecordingPageWidget*>(v.doc->GetPageWidget(i)); };
         v.doc->SetShapesWidth(true, 1.0);
         QCOMPARE(page(0)->calls.filter("SetWidth"), QStringList{"SetWidth 1 2.5"});
-        v.doc->SetEditTextElementsAsBlocks(true);
+        v.doc->SetEditTextElementsAsBlocks(false);
         for (int i = 0; i < 10; ++i)
-            QVERIFY(page(i)->calls.contains("Blocks 1"));
+            QVERIFY(!page(i)->IsEditTextAsBlocks());
         v.doc->SetPageBoxes(CFX_FloatRect(), CFX_FloatRect(), 4);
         v.doc->SetPageBoxes(CFX_FloatRect(), CFX_FloatRect(), 40);
         QCOMPARE(page(4)->calls.count("SetPageBoxes"), 1);

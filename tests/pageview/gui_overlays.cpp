@@ -96,7 +96,7 @@ private slots:
         auto* page = static_cast<OverlayPage*>(doc->GetPageWidget(0));
         QVERIFY(page);
         page->LoadShapes();
-        page->SetMouseMoveTime(0);
+        page->ViewSettings().SetMouseMoveTime(0);
         page->SetEditMode(EditAllObjects, false);
         page->EnsureShapeList();
 
@@ -117,7 +117,7 @@ private slots:
         QVERIFY(page->Shapes()[path]->IsSelected());
         page->ShowNodes();
         page->SetHoveredComment(comment);
-        page->SetGrid(100, 100, 1, 0, 0, 1, QColor(0, 170, 0), true);
+        page->ViewSettings().SetGrid({100, 100, 1, 0, 0, 1, QColor(0, 170, 0), true});
         const QRect band(320, 480, 200, 120);
         page->ShowRubberBand(band);
 

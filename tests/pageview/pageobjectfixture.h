@@ -55,7 +55,7 @@ struct ObjectView {
         auto* page = qobject_cast<DocPage*>(doc->GetPageWidget(0));
         if (page) {
             page->LoadShapes();
-            page->SetMouseMoveTime(0);
+            page->ViewSettings().SetMouseMoveTime(0);
             page->SetEditMode(mode, false);
             page->EnsureShapeList();
         }

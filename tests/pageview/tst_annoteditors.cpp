@@ -123,7 +123,7 @@ class TestAnnotEditors : public QObject {
         auto* page = qobject_cast<DocPage*>(v.doc->GetPageWidget(index));
         if (page) {
             page->LoadShapes();
-            page->SetMouseMoveTime(0);
+            page->ViewSettings().SetMouseMoveTime(0);
             page->SetEditMode(EditHand, false);
             page->EnsureShapeList();
         }

@@ -75,9 +75,9 @@ class TestDrawingTools : public QObject {
     DocPage* OpenPage(ObjectView& v, int quarter) {
         DocPage* page = v.Open(files[quarter], EditHand);
         if (page) {
-            page->SetSplitPencilPath(true);
-            page->SetSplitPencilComment(true);
-            page->SetDrawingStyle(100, Qt::red, 2);
+            page->ViewSettings().SetSplitPencilPath(true);
+            page->ViewSettings().SetSplitPencilComment(true);
+            page->ViewSettings().SetDrawingStyle(100, Qt::red, 2);
         }
         return page;
     }
@@ -213,8 +213,8 @@ private slots:
         ObjectView v;
         DocPage* page = OpenPage(v, 0);
         QVERIFY(page);
-        page->SetSplitPencilPath(false);
-        page->SetSplitPencilComment(false);
+        page->ViewSettings().SetSplitPencilPath(false);
+        page->ViewSettings().SetSplitPencilComment(false);
         const int count = page->Shapes().size();
         page->SetTool(DocPageBase::AddPencil);
         for (int i = 0; i < 3; ++i)

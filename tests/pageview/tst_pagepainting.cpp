@@ -295,7 +295,7 @@ class TestPagePainting : public QObject {
                 QSize shown;
                 for (const QString& method : methods) {
                     GlobalSettings::SetAlternativeRenderMethod(GlobalSettings::Instance(), method == "device");
-                    page->LoadSettings();
+                    page->ViewSettings().ReloadPreferences();
                     QImage shot;
                     if (window) {
                         page->repaint();

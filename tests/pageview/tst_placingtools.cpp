@@ -457,7 +457,7 @@ private slots:
         DocPage* page = OpenPage(v, quarter);
         QVERIFY(page);
         RecordingAttachments panel;
-        page->SetAttachmentsPanel(&panel);
+        page->ViewSettings().SetAttachmentsPanel(&panel);
         const QString attached = tmp.filePath(QStringLiteral("notes%1.bin").arg(quarter));
         QByteArray bytes;
         for (int i = 0; i < 3000; ++i)
@@ -535,7 +535,7 @@ private slots:
         // The delete and its redo above dropped the rows; each undo brought a row back.
         QCOMPARE(panel.removed.size(), 3);
         QCOMPARE(panel.added.size(), 4);
-        page->SetAttachmentsPanel(nullptr);
+        page->ViewSettings().SetAttachmentsPanel(nullptr);
     }
 
     // A stamp from the stamp source, placed with a click on each page, resized by its grip,
@@ -784,7 +784,7 @@ private slots:
         DocPage* page = OpenPage(v, quarter);
         QVERIFY(page);
         FakeMeasurementPanel panel;
-        page->SetMeasureDialog(&panel);
+        page->ViewSettings().SetMeasureDialog(&panel);
         int count = page->Shapes().size();
 
         // An area finished with two vertices makes nothing and forgets them.
@@ -859,7 +859,7 @@ private slots:
         DocPage* page = OpenPage(v, 0);
         QVERIFY(page);
         FakeMeasurementPanel panel;
-        page->SetMeasureDialog(&panel);
+        page->ViewSettings().SetMeasureDialog(&panel);
         const int count = page->Shapes().size();
         page->SetTool(tool);
         Click(page, QPoint(100, 300));
@@ -903,7 +903,7 @@ private slots:
         static_cast<AnnotShape*>(page->Shapes().last())->SetCommentProperties(QColor(Qt::blue), -1, 3, -1);
         const QByteArray again = appearance();
         QVERIFY2(again.contains("(12.5 mm) Tj") && again.contains("0.000000 0.000000 1.000000 rg"), again.constData());
-        page->SetMeasureDialog(nullptr);
+        page->ViewSettings().SetMeasureDialog(nullptr);
         page->SetTool(0);
     }
 
@@ -1040,7 +1040,7 @@ private slots:
             page->SetStampTool(stampFile, QString(), 0, QPixmap());
             Click(page, QPoint(300, 300));
             FakeMeasurementPanel panel;
-            page->SetMeasureDialog(&panel);
+            page->ViewSettings().SetMeasureDialog(&panel);
             page->SetTool(DocPageBase::Distance);
             Drag(page, QPoint(100, 500), QPoint(300, 500));
             page->SetTool(DocPageBase::Perimeter);
@@ -1052,7 +1052,7 @@ private slots:
             Click(page, QPoint(450, 550));
             Click(page, QPoint(400, 600));
             Click(page, QPoint(400, 600), Qt::RightButton);
-            page->SetMeasureDialog(nullptr);
+            page->ViewSettings().SetMeasureDialog(nullptr);
             QVERIFY(v.doc->SaveFile(saved, nullptr, false));
         }
         SetStampSource(nullptr);

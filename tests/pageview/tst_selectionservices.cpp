@@ -305,8 +305,8 @@ private slots:
         ObjectView v;
         DocPage* page = Open(v, EditAllObjects);
         QVERIFY(page);
-        page->SetGridSettings(100, 100, 2, 0, 0, 0.5, Qt::gray, true);
-        page->SetSnapToGrid(true);
+        page->ViewSettings().SetGrid({100, 100, 2, 0, 0, 0.5, QColor(Qt::gray), true});
+        page->ViewSettings().SetSnapToGrid(true);
         QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, At(420, 320));
         PDFShape* shape = page->Shapes()[page->GetActiveIndex()];
         Drag(page, At(420, 320), At(420 - (400 - left), 320));

@@ -101,7 +101,7 @@ class TestTextEditors : public QObject {
         v.doc->SetFontList(&fonts);
         DocPage* page = v.Open(fixture, mode);
         if (page)
-            page->SetFonts(&fonts);
+            page->ViewSettings().SetFonts(&fonts);
         return page;
     }
 
@@ -275,7 +275,7 @@ private slots:
         v.doc->SetFontList(&fonts);
         DocPage* page = v.Open(file, EditAllObjects);
         QVERIFY(page);
-        page->SetFonts(&fonts);
+        page->ViewSettings().SetFonts(&fonts);
         QCOMPARE(page->Shapes().size(), 2);
         auto* text = static_cast<PdfShapeText*>(page->Shapes()[1]);
         const QRectF before = text->GetRectF();
@@ -338,7 +338,7 @@ private slots:
         ObjectView v;
         DocPage* page = OpenPage(v, EditAllObjects);
         QVERIFY(page);
-        page->LoadSettings();
+        page->ViewSettings().ReloadPreferences();
         TextEditor* editor = NewTextAt(v, page, At(100, 400));
         QVERIFY(editor);
         Type(editor->Edit(), "ab");
@@ -456,7 +456,7 @@ private slots:
         v.doc->SetFontList(&fonts);
         DocPage* page = v.Open(file, EditAllObjects);
         QVERIFY(page);
-        page->SetFonts(&fonts);
+        page->ViewSettings().SetFonts(&fonts);
         TextEditor* inPlace = TypeAtEndInPlace(page, At(90, y + 8), 'X');
         QVERIFY(inPlace);
         CPDF_Font* font = inPlace->GetTextObject()->GetFont();

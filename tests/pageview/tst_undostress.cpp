@@ -165,7 +165,7 @@ class TestUndoStress : public QObject {
             if (auto* other = qobject_cast<DocPage*>(doc->GetPageWidget(index))) {
                 page = other;
                 page->LoadShapes();
-                page->SetMouseMoveTime(0);
+                page->ViewSettings().SetMouseMoveTime(0);
                 page->EnsureShapeList();
             }
         }
