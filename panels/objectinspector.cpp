@@ -335,6 +335,8 @@ void ObjectInspector::clickedLayerTree() { ToggleSection(Layer); }
 
 void ObjectInspector::clickedSettingsTree()
 {
+    // The settings below the header are the first section the empty panel shows.
+    FinishStyling();
     QTreeWidgetItem* item = ui->treeWidget->topLevelItem(0);
     item->setExpanded(!item->isExpanded());
     ui->toolButton_Settings->setArrowType(item->isExpanded() ? Qt::UpArrow : Qt::DownArrow);
