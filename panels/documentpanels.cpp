@@ -108,43 +108,6 @@ void ShowMessage(QWidget* parent, const QString& text) {
     QMessageBox::warning(parent, QLatin1String(Pardeel::kProductName), text);
 }
 
-// Runs a task once a page of the document has been painted with its content, then goes: what a
-// new tab does not show waits until its first page is on screen.
-class FirstPagePaintWatch : public QObject {
-public:
-    FirstPagePaintWatch(QPDFDocument* document, std::function<void()> task, QObject* parent)
-        : QObject(parent), document_(document), task_(std::move(task)) {
-        qApp->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* object, QEvent* event) override {
-        if (event->type() != QEvent::Paint || done_ || !document_)
-            return false;
-        auto* page = qobject_cast<PageWidget*>(object);
-        if (!page || !page->GetEnginePage())
-            return false;
-        for (int i = 0; i < document_->PageCount(); ++i) {
-            if (document_->GetPageWidget(i) != page)
-                continue;
-            done_ = true;
-            qApp->removeEventFilter(this);
-            // The page's paint runs after this filter: the task follows once it has been shown.
-            QTimer::singleShot(0, this, [this] {
-                task_();
-                deleteLater();
-            });
-            break;
-        }
-        return false;
-    }
-
-private:
-    QPointer<QPDFDocument> document_;
-    std::function<void()> task_;
-    bool done_ = false;
-};
-
 }  // namespace
 
 DocumentPanels::DocumentPanels(QTabPage* tab, bool attach) : QObject(tab), tab_(tab) {
@@ -290,12 +253,9 @@ DocumentPanels::DocumentPanels(QTabPage* tab, bool attach) : QObject(tab), tab_(
     rightTabs_->setMinimumWidth(collapsedWidth_);
     rightTabs_->setMaximumWidth(collapsedWidth_);
     connect(rightTabs_->tabBar(), &QTabBar::tabBarClicked, this, [this] { ToggleObjectInspector(); });
-    // The inspector has taken the theme's colours as it was made.
+    // The inspector has taken the theme's colours as it was made; its sections' sheet waits until
+    // it first shows one of them.
     inspector_->ApplyTabStyle();
-    new FirstPagePaintWatch(tab->Document(), [inspector = QPointer<ObjectInspector>(inspector_)] {
-        if (inspector)
-            inspector->FinishStyling();
-    }, this);
     ConnectInspectorToDocument(inspector_, tab->Document());
     // The free-text, callout and rich-text editors of every page format their text through the
     // inspector's format section.

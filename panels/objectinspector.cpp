@@ -335,6 +335,8 @@ void ObjectInspector::clickedLayerTree() { ToggleSection(Layer); }
 
 void ObjectInspector::clickedSettingsTree()
 {
+    // The settings below the header are the first section the empty panel shows.
+    FinishStyling();
     QTreeWidgetItem* item = ui->treeWidget->topLevelItem(0);
     item->setExpanded(!item->isExpanded());
     ui->toolButton_Settings->setArrowType(item->isExpanded() ? Qt::UpArrow : Qt::DownArrow);
@@ -467,11 +469,17 @@ bool ObjectInspector::event(QEvent* event)
         m_sectionSheetPending = true;
         SetSectionPalettes(m_sectionBackground);
     }
+    // The pointer coming over the panel may open its settings next: their header is to be
+    // measured and drawn with the sheet on before it is pressed.
+    if (event->type() == QEvent::Enter)
+        FinishStyling();
     return QWidget::event(event);
 }
 
 void ObjectInspector::FinishStyling()
 {
+    if (m_headerSheetsPending)
+        ApplyHeaderSheets();
     if (m_sectionSheetPending)
         SetSectionBackground(m_sectionBackground);
 }
@@ -479,22 +487,26 @@ void ObjectInspector::FinishStyling()
 void ObjectInspector::ApplyTabStyle()
 {
     const QPalette palette = QGuiApplication::palette();
+    m_headerHover = QStringLiteral(" QToolButton::hover {font: bold; border-radius: none; background-color: %1; }")
+                        .arg(palette.color(QPalette::Active, QPalette::Midlight).name());
+    for (QToolButton* b : HeaderButtons())
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // The settings header is on the empty panel; the Format tabs and the other headers, all in
+    // sections, take their sheets with the sections'.
+    ui->toolButton_Settings->setStyleSheet(m_headerHover);
+    m_headerSheetsPending = true;
+}
+
+void ObjectInspector::ApplyHeaderSheets()
+{
+    m_headerSheetsPending = false;
     ui->tabWidget_format->setDocumentMode(true);
     ui->tabWidget_format->setStyleSheet(
         QStringLiteral("QTabBar::tab {min-height: 1px; min-width: 50px;max-width: 100px;max-height: 50px; }"));
-    ui->tabWidget_format->setPalette(palette);
-    const QString hover =
-        QStringLiteral(" QToolButton::hover {font: bold; border-radius: none; background-color: %1; }")
-            .arg(palette.color(QPalette::Active, QPalette::Midlight).name());
-    const QList<QToolButton*> order = {
-        ui->toolButton_geometry, ui->toolButton_font,    ui->toolButton_style,   ui->toolButton_matrix,
-        ui->toolButton_cliping,  ui->toolButton_general, ui->toolButton_appearance, ui->toolButton_options,
-        ui->toolButton_actions,  ui->toolButton_format,  ui->toolButton_comment, ui->toolButton_selection_change,
-        ui->toolButton_rtf,      ui->toolButton_Settings, ui->toolButton_Layer};
-    for (QToolButton* b : order) {
-        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        b->setStyleSheet(hover);
-    }
+    ui->tabWidget_format->setPalette(QGuiApplication::palette());
+    for (QToolButton* b : HeaderButtons())
+        if (b != ui->toolButton_Settings)
+            b->setStyleSheet(m_headerHover);
 }
 
 void ObjectInspector::ShowRtfGroup()
@@ -851,6 +863,7 @@ void ObjectInspector::SetCurrentIndex()
 
 QWidget* ObjectInspector::ShowMeasurePage(int kind)
 {
+    FinishStyling();
     InspectorDialogs::Current()->SetMeasurementType(m_measurePanel, kind);
     ui->stackedWidget->setCurrentIndex(5);
     return m_measurePanel;

@@ -61,12 +61,14 @@ public:
     // the theme it was made under by itself when it is first polished.
     void ApplyThemeColors();
     // The sections' sheet, which also sets their metrics: the panel takes their colour through
-    // their palettes as it is first polished, and the sheet goes on here, once the window has
-    // shown its first page or the panel is first given something to show. Styling every control
-    // of the panel through a sheet costs more than the rest of the panel, and the empty panel of
-    // a new tab looks the same with it and without it.
+    // their palettes as it is first polished, and the sheet goes on here, once the panel is
+    // first to show a section (an object, its settings, the text format, a measurement). Styling
+    // every control of the panel through a sheet costs more than the rest of the panel, and the
+    // empty panel of a new tab looks the same with it and without it. The sheets of the Format
+    // tabs and of the section headers go on here too.
     void FinishStyling();
-    // The themed tab style of the Format tabs and the text-only header buttons.
+    // The text-only header buttons and the settings header's sheet; the themed tab style of the
+    // Format tabs and the other headers' sheets wait for FinishStyling.
     void ApplyTabStyle();
     // Rich-text mode: only the rich-text section shows.
     void ShowRtfGroup();
@@ -359,6 +361,7 @@ private:
     void SetSectionBackground(const QColor& color);
     QList<QWidget*> SectionWidgets() const;
     void SetSectionPalettes(const QColor& color);
+    void ApplyHeaderSheets();
     // A shape the panel shows is going away: the panel shows nothing from then on.
     void ShapeDestroyed(PDFShape* shape) override;
     void ShowGeometryAndMatrix();
@@ -412,6 +415,9 @@ private:
     QColor m_sectionBackground;
     bool m_sectionBackgroundPending = false;
     bool m_sectionSheetPending = false;
+    // The sheets ApplyTabStyle leaves to FinishStyling, and the headers' sheet.
+    bool m_headerSheetsPending = false;
+    QString m_headerHover;
     // What the sections had before SetSectionPalettes: their own palette (or none) and filling.
     QHash<QWidget*, QPair<QPalette, bool>> m_savedSectionLooks;
     double m_scale = 1.0;

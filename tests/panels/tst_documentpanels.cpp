@@ -23,6 +23,7 @@
 #include "panels/dialogdeletepages.h"
 #include "panels/documentpanels.h"
 #include "panels/objectinspector.h"
+#include "panels/objectinspectorform.h"
 #include "panels/pagedragfile.h"
 #include "panels/pagerangewidget.h"
 #include "panels/qattachment.h"
@@ -138,9 +139,10 @@ private slots:
     }
     void cleanupTestCase() { delete tab_; }
 
-    void inspectorSheetWaitsForTheFirstPage() {
-        // The Object Inspector of a new tab is polished without its sections' sheet; the sheet
-        // goes on once a page of the tab has been painted with its content.
+    void inspectorSheetWaitsForFirstUse() {
+        // The Object Inspector of a new tab is polished without its sections' sheet, and the
+        // first page on screen does not bring it either: the empty panel looks the same without
+        // it. It goes on once the panel shows a section, here its settings.
         delete tab_;
         tab_ = new QTabPage(nullptr, false, false, 72);
         tab_->resize(900, 700);
@@ -150,10 +152,27 @@ private slots:
         ObjectInspector* inspector = panels_->Inspector();
         inspector->ensurePolished();
         QVERIFY(inspector->styleSheet().isEmpty());
+        struct PaintCount : QObject {
+            int paints = 0;
+            bool eventFilter(QObject*, QEvent* event) override {
+                if (event->type() == QEvent::Paint)
+                    ++paints;
+                return false;
+            }
+        } count;
         tab_->show();
         QVERIFY(QTest::qWaitForWindowExposed(tab_));
-        QTRY_VERIFY_WITH_TIMEOUT(!inspector->styleSheet().isEmpty(), 60000);
-        QVERIFY(tab_->Document()->GetPageWidget(0)->GetEnginePage());
+        QTRY_VERIFY_WITH_TIMEOUT(tab_->Document()->GetPageWidget(0)->GetEnginePage(), 60000);
+        tab_->Document()->GetPageWidget(0)->installEventFilter(&count);
+        tab_->Document()->GetPageWidget(0)->update();
+        QTRY_VERIFY_WITH_TIMEOUT(count.paints > 0, 60000);
+        // What a paint has queued runs before the check.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        tab_->Document()->GetPageWidget(0)->removeEventFilter(&count);
+        QVERIFY(inspector->styleSheet().isEmpty());
+        inspector->Form()->toolButton_Settings->click();
+        QVERIFY(!inspector->styleSheet().isEmpty());
     }
 
     void panelFollowsTheDocument() {

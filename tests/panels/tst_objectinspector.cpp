@@ -668,19 +668,29 @@ private slots:
         QVERIFY(inspector.styleSheet().isEmpty());
         inspector.ShowSelection(nullptr, false, true);
         QVERIFY(inspector.styleSheet().isEmpty());
-        inspector.FinishStyling();
+        // A measurement's page is a section: showing it brings the sheet.
+        inspector.ShowMeasurePage(20);
         QVERIFY(inspector.styleSheet().contains(QString("background-color: %1;").arg(light)));
         QCOMPARE(background(inspector.Form()->widget_font), light);
-        QCOMPARE(inspector.Form()->tabWidget_format->styleSheet(),
-                 QString("QTabBar::tab {\tmin-height: 1px; min-width: 1px;max-width: 300px; }"));
+        const QString plainTabs("QTabBar::tab {\tmin-height: 1px; min-width: 1px;max-width: 300px; }");
+        QCOMPARE(inspector.Form()->tabWidget_format->styleSheet(), plainTabs);
         QCOMPARE(inspector.Form()->toolButton_Layer->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+        // The header buttons turn text-only at once; of their sheets only the settings header's,
+        // which the empty panel shows, goes on before the sections' sheet.
         inspector.ApplyTabStyle();
-        QVERIFY(inspector.Form()->tabWidget_format->documentMode());
-        QVERIFY(inspector.Form()->tabWidget_format->styleSheet().contains("min-width: 50px;max-width: 100px;"));
+        const QString hover(" QToolButton::hover {font: bold;");
         for (QToolButton* b : inspector.HeaderButtons()) {
             QCOMPARE(b->toolButtonStyle(), Qt::ToolButtonTextOnly);
-            QVERIFY(b->styleSheet().startsWith(" QToolButton::hover {font: bold;"));
+            QCOMPARE(b->styleSheet().startsWith(hover), b == inspector.Form()->toolButton_Settings);
         }
+        QCOMPARE(inspector.Form()->tabWidget_format->styleSheet(), plainTabs);
+        // The pointer coming over the panel brings the rest, before a header can be pressed.
+        QEvent enter(QEvent::Enter);
+        QCoreApplication::sendEvent(&inspector, &enter);
+        QVERIFY(inspector.Form()->tabWidget_format->documentMode());
+        QVERIFY(inspector.Form()->tabWidget_format->styleSheet().contains("min-width: 50px;max-width: 100px;"));
+        for (QToolButton* b : inspector.HeaderButtons())
+            QVERIFY(b->styleSheet().startsWith(hover));
     }
 
     void richTextMode()
