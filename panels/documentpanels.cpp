@@ -1,4 +1,5 @@
 #include "panels/documentpanels.h"
+#include "panels/documentpanel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -246,10 +247,9 @@ DocumentPanels::DocumentPanels(QTabPage* tab, bool attach) : QObject(tab), tab_(
                 }
                 runner->ShowSignedVersion(tab_, Document(), tab_->GetFilePath(), objNum, number);
             });
-    connect(tab->Document(), &QPDFDocument::changeSign, this, [this] {
-        if (panelTabs_->currentWidget() == signatures_)
-            signatures_->Refresh();
-    });
+    // A signature field signed, cleared or deleted on a page.
+    connect(tab->Document(), &QPDFDocument::changeSign, this,
+            [this] { Document()->Model()->NoteChange(DocumentModel::FormValuesChanged); });
     connect(signatures_, &SignatureFormTab::DeleteSignature, this, [this](int objNum, int pageObjNum) {
         Document()->DeleteSignature(objNum, pageObjNum);
         signatures_->Refresh();
@@ -378,6 +378,13 @@ DocumentPanels::DocumentPanels(QTabPage* tab, bool attach) : QObject(tab), tab_(
     tab_->SetCommentsListSource([self = QPointer<DocumentPanels>(this)] { return self && self->IsCommentsListShown(); });
     thumbnails_->installEventFilter(this);
     tab_->setProperty(kPanelsProperty, QVariant::fromValue(static_cast<QObject*>(this)));
+    panels_ = {thumbnails_, bookmarks_, attachments_, search_, objectTree_, layers_, signatures_, inspector_};
+    // Each panel hears of the changes it listens to.
+    connect(tab->Document()->Model(), &DocumentModel::changed, this,
+            [this](DocumentModel::Changes what, const QList<int>& pages) {
+                for (DocumentPanel* panel : panels_)
+                    panel->Tell(what, pages);
+            });
     Reload();
     const QTabPage::PanelSizes requested = tab_->RequestedPanelSizes();
     if (requested.set)
@@ -414,35 +421,22 @@ bool DocumentPanels::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void DocumentPanels::Reload() {
-    while (thumbnails_->Count() > 0)
-        thumbnails_->RemoveThumbnail(thumbnails_->Count() - 1);
     QPDFDocument* document = Document();
-    // The cells are added without a layout each; the list is laid out once below.
-    for (int i = 0; i < document->PageCount(); ++i)
-        thumbnails_->InsertThumbnail(thumbnails_->Count(), false);
-    thumbnails_->SetCurrentIndex(std::max(0, document->CurrentPage()));
     thumbnails_->SetFilePath(tab_->GetFilePath());
-    thumbnails_->UpdateLayout(false);
-    loading_ = true;
-    bookmarks_->ClearItems();
-    bookmarks_->LoadFromDocument(document->GetCPDFDocument());
-    bookmarks_->expandToDepth(0);
-    loading_ = false;
-    attachments_->ClearRows();
-    attachments_->LoadFromDocument(document->GetCPDFDocument(), true);
-    // Layers are edited only where the permissions allow changing the document.
-    if (CPDF_Document* engine = document->GetCPDFDocument())
-        layers_->SetReadOnly(!(engine->GetUserPermissions() & 0x8));
-    layers_->SetDocument(document);
+    // Edits are offered only where the permissions allow changing the document.
+    CPDF_Document* engine = document->GetCPDFDocument();
+    const bool readOnly = engine && !(engine->GetUserPermissions() & 0x8);
+    {
+        // The outline loaded into the tree is not written back.
+        const QScopedValueRollback<bool> loading(loading_, true);
+        for (DocumentPanel* panel : panels_)
+            panel->Load(document, readOnly);
+    }
     if (!layersChecked_ && document->PageCount() > 0) {
         layersChecked_ = true;
         ShowLayersHiddenBanner();
     }
-    if (panelTabs_->currentWidget() == signatures_)
-        signatures_->Refresh();
-    // The inspector works on this document: its engine document, folder, layers and fonts.
-    inspector_->ShowSelection(nullptr, false, true);
-    inspector_->SetDocument(document->GetCPDFDocument(), document);
+    // The inspector's folder, layers and fonts.
     inspector_->SetDocumentPath(tab_->GetFilePath());
     inspector_->SetLayers(LayerEntries(layers_));
     if (inspectorPath_ != tab_->GetFilePath() || !document->GetCPDFDocument()) {
@@ -803,6 +797,7 @@ void DocumentPanels::WriteOutline() {
         return;
     bookmarks_->SaveToDocument(Document()->GetCPDFDocument());
     Document()->SetModified(true);
+    Document()->Model()->NoteChange(DocumentModel::BookmarksChanged);
 }
 
 double DocumentPanels::ThumbnailZoom(QPDFDocument* document, int index, double size) {

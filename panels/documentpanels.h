@@ -34,6 +34,8 @@ class SignatureFormTab;
 class layerForm;
 class ThumbnailForm;
 
+class DocumentPanel;
+
 class DocumentPanels : public QObject {
     Q_OBJECT
 public:
@@ -65,6 +67,8 @@ public:
     bool IsObjectInspectorOpen() const;
     // Opens the right panel when it is collapsed, or makes an open panel blink its empty page.
     void ShowObjectInspector();
+    // Every panel of the tab, left and right, in the order of their tabs.
+    const QList<DocumentPanel*>& Panels() const { return panels_; }
     // The tab page's banners, above its panels and pages.
     MessageBoard* Banners() const { return banners_; }
 
@@ -228,6 +232,7 @@ private:
     int InsertFromFile(const QString& fileName, const QString& range, int pos);
 
     QTabPage* tab_ = nullptr;
+    QList<DocumentPanel*> panels_;
     QTabWidget* panelTabs_ = nullptr;
     ScrollArea* thumbnailsArea_ = nullptr;
     QThumbnailsList* thumbnails_ = nullptr;

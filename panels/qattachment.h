@@ -14,6 +14,7 @@
 
 #include "document/documentservices.h"
 #include "pageview/panelrows.h"
+#include "panels/documentpanel.h"
 
 class CPDF_Dictionary;
 class CPDF_Document;
@@ -36,7 +37,7 @@ struct AttachmentRecord {
 };
 
 // The page views add and drop the rows of file-attachment comments through AttachmentRows.
-class QAttachment : public QWidget, public AttachmentsPanel, public AttachmentRows {
+class QAttachment : public QWidget, public AttachmentsPanel, public AttachmentRows, public DocumentPanel {
     Q_OBJECT
 public:
     QAttachment(QWidget* parent, bool locked);
@@ -96,6 +97,8 @@ signals:
     void attachChanged();
 
 protected:
+    // The document's embedded files and file attachment comments.
+    void SetDocument(QPDFDocument* document) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;

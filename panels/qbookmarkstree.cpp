@@ -12,6 +12,7 @@
 #include "app/theme/thememanager.h"
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_document.h"
+#include "document/qpdfdocument.h"
 
 namespace {
 
@@ -241,4 +242,10 @@ void QBookmarksTree::dropEvent(QDropEvent* event) {
     }
     QTreeWidget::dropEvent(event);
     emit ItemChanged();
+}
+
+void QBookmarksTree::SetDocument(QPDFDocument* document) {
+    ClearItems();
+    LoadFromDocument(document->GetCPDFDocument());
+    expandToDepth(0);
 }

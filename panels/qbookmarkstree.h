@@ -13,6 +13,7 @@
 #include "engine_ext/doc/dest.h"
 #include "model/outlinetree.h"
 #include "model/pdfbookmark.h"
+#include "panels/documentpanel.h"
 
 class CPDF_Array;
 class CPDF_Dictionary;
@@ -21,7 +22,7 @@ class OutlineTransfer;
 class QAction;
 class QKeyEvent;
 
-class QBookmarksTree : public QTreeWidget {
+class QBookmarksTree : public QTreeWidget, public DocumentPanel {
     Q_OBJECT
 public:
     explicit QBookmarksTree(QWidget* parent);
@@ -86,6 +87,8 @@ signals:
     void setEditingEnabled(bool isEnabled);
 
 protected:
+    // The document's outline, its top level expanded.
+    void SetDocument(QPDFDocument* document) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 

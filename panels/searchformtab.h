@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "document/searchhit.h"
+#include "panels/documentpanel.h"
 
 class QCheckBox;
 class QFrame;
@@ -17,7 +18,7 @@ class QListWidgetItem;
 class QPushButton;
 class SearchLineEdit;
 
-class SearchFormTab : public QWidget {
+class SearchFormTab : public QWidget, public DocumentPanel {
     Q_OBJECT
 public:
     explicit SearchFormTab(QWidget* parent);
@@ -61,6 +62,8 @@ public slots:
     void pushButton_mark();
 
 protected:
+    // The search runs over the document when asked: nothing to load.
+    void SetDocument(QPDFDocument*) override {}
     void changeEvent(QEvent* event) override;
 
 private:

@@ -7,6 +7,8 @@
 #include <QMetaType>
 #include <QWidget>
 
+#include "panels/documentpanel.h"
+
 class QLabel;
 class QPDFDocument;
 class QToolButton;
@@ -20,7 +22,7 @@ struct cert_list_t {
 };
 Q_DECLARE_METATYPE(cert_list_t)
 
-class SignatureFormTab : public QWidget {
+class SignatureFormTab : public QWidget, public DocumentPanel {
     Q_OBJECT
 public:
     SignatureFormTab(QWidget* parent, QPDFDocument* controller);
@@ -52,7 +54,16 @@ public slots:
     void toolButton_delete(bool checked = false);
     void label_clicked(int v1, int v2, int v3);
 
+protected:
+    // The list is filled again while it is the shown panel (otherwise when it is shown).
+    void SetDocument(QPDFDocument* document) override;
+    // A signature field signed, cleared or deleted.
+    DocumentModel::Changes ListensTo() const override { return DocumentModel::FormValuesChanged; }
+    void DocumentChanged(DocumentModel::Changes what, const QList<int>& pages) override;
+
 private:
+    // Whether the list is the panel its tab widget shows.
+    bool IsShownPanel() const;
     void FillTree();
     bool CanDelete() const;
     // Unless busy, enables View for an item and reads its entry.
