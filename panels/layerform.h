@@ -21,6 +21,7 @@ class QLabel;
 class QMenu;
 class QPDFDocument;
 class QPushButton;
+class QTabPage;
 class QToolButton;
 class QTreeWidget;
 
@@ -61,6 +62,9 @@ public:
     OptionalContentProperties& Properties() { return properties_; }
     bool IsEmpty() const { return properties_.GetGroups().empty(); }
     void SetReadOnly(bool readOnly) override;
+    // Works on the tab's document: a shown or hidden layer repaints its pages, a removed one
+    // leaves its objects, and the default layer of new objects follows the panel's choice.
+    void Attach(QTabPage* tab);
     QMap<int, bool> VisibilityMap() const;
     void ApplyVisibility(const QMap<int, bool>& map);
 

@@ -18,6 +18,7 @@
 
 class CPDF_Dictionary;
 class CPDF_Document;
+class QTabPage;
 class EditTableColumnDelegate;
 class NonEditTableColumnDelegate;
 class QAction;
@@ -78,6 +79,23 @@ public:
     using SaveTargetPrompt = std::function<QString(QWidget* parent, const QString& proposal, bool folder)>;
     static void SetSaveTargetPrompt(SaveTargetPrompt prompt);
 
+    // ---- the tab's document ----
+    // Works on the tab's document: attachment comments made or deleted on a page reach the
+    // list, a file attachment comment double-clicked on a page opens as its row does, changes
+    // of the list are written into the document, and a row's comment shows its page.
+    void Attach(QTabPage* tab);
+    // What becomes of an attachment the list saved to a file (the list has asked the user
+    // before handing over anything else than a PDF or XPS file): opened as a document of the
+    // program, handed to the desktop, or refused (programs, scripts, launchers, and everything
+    // while attachments and JavaScript are locked).
+    enum class AttachmentUse { Document, Desktop, Refuse };
+    static AttachmentUse ClassifyAttachment(const QString& path, bool locked);
+    // Opens a PDF or XPS file as a document of the program (the main window installs it).
+    using DocumentOpener = std::function<void(const QString& path)>;
+    static void SetDocumentOpener(DocumentOpener opener);
+    // Opens an attachment saved to `path` as ClassifyAttachment says.
+    void OpenSavedFile(const QString& path);
+
 public slots:
     void AddFile(bool = false);
     void SaveFile(bool = false);
@@ -104,6 +122,8 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // The tab whose document the list shows (none: a list on its own).
+    QTabPage* tab_ = nullptr;
     static PasswordPrompt& PasswordPromptHolder();
     static SaveTargetPrompt& SaveTargetHolder();
     void AddRow(const AttachmentRecord& record, const QString& sizeText);

@@ -12,7 +12,6 @@
 #include "app/theme/thememanager.h"
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_document.h"
-#include "document/qpdfdocument.h"
 
 namespace {
 
@@ -242,10 +241,4 @@ void QBookmarksTree::dropEvent(QDropEvent* event) {
     }
     QTreeWidget::dropEvent(event);
     emit ItemChanged();
-}
-
-void QBookmarksTree::SetDocument(QPDFDocument* document) {
-    ClearItems();
-    LoadFromDocument(document->GetCPDFDocument());
-    expandToDepth(0);
 }

@@ -11,6 +11,7 @@
 
 class QLabel;
 class QPDFDocument;
+class QTabPage;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -40,6 +41,10 @@ public:
     QToolButton* ViewButton() const { return view_; }
     QToolButton* DeleteButton() const { return delete_; }
 
+    // Works on the tab's document: a signature's page is shown, its details and signed version
+    // open in the signature dialogs, and a deleted signature leaves the document.
+    void Attach(QTabPage* tab);
+
 signals:
     void GotoAttach(int objNum, int pageNum);
     void ShowSignatureInfo(int objNum, int pageNum);
@@ -64,6 +69,12 @@ protected:
 private:
     // Whether the list is the panel its tab widget shows.
     bool IsShownPanel() const;
+    // Goes to the page of a signature's widget (its page's object number).
+    void GoToSignaturePage(int pageObjNum);
+    // What a signature dialog waits for while the security subsystem is not installed.
+    void SignatureDialogWaits(const QString& command, int pageObjNum);
+
+    QTabPage* tab_ = nullptr;
     void FillTree();
     bool CanDelete() const;
     // Unless busy, enables View for an item and reads its entry.

@@ -98,7 +98,7 @@ private slots:
             expected[panel] = flags;
         if (change == "bookmark") {
             // The panel's own Add Bookmark writes the outline into the document.
-            panels_->AddBookmark(QStringLiteral("Chapter"));
+            panels_->Bookmarks()->AddAtView(QStringLiteral("Chapter"));
             QCOMPARE(panels_->Bookmarks()->topLevelItemCount(), 1);
             QCOMPARE(spy.size(), 1);
             QCOMPARE(spy.at(0), DocumentModel::Changes(DocumentModel::BookmarksChanged));
