@@ -18,6 +18,7 @@
 #include "panels/signatureformtab.h"
 #include "tabs/qtabpage.h"
 #include "tests/document/controllerfixtures.h"
+#include "tests/panels/tabfixture.h"
 #include "tests/support/testfiles.h"
 
 class TestPanelObservers : public QObject {
@@ -27,15 +28,8 @@ class TestPanelObservers : public QObject {
     DocumentPanels* panels_ = nullptr;
 
     void Open(const QString& path) {
-        delete tab_;
-        tab_ = new QTabPage(nullptr, false, false, 72);
-        tab_->resize(900, 700);
-        QCOMPARE(tab_->OpenFile(path, QString()), 0);
-        tab_->ApplyInitialView(0, 1, 0, true, 0);
-        panels_ = new DocumentPanels(tab_, true);
-        tab_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(tab_));
-        QApplication::processEvents();
+        panels_ = OpenTabWithPanels(tab_, path);
+        QVERIFY(panels_);
     }
     // The panels that were told anything, and what.
     QMap<QString, int> Told() const {
