@@ -1,8 +1,8 @@
 #include "panels/documentpanels.h"
+#include "panels/documentpanel.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QCheckBox>
 #include <QFile>
 #include <QScopedValueRollback>
 #include <QFileInfo>
@@ -24,7 +24,6 @@
 #include "app/theme/iconmakers.h"
 #include "app/theme/thememanager.h"
 #include "app/util/notavailable.h"
-#include "app/util/desktopopener.h"
 #include "app/util/pagerange.h"
 #include "app/util/uitext.h"
 #include "document/pagecommands.h"
@@ -39,12 +38,10 @@
 #include "engine/parser/cpdf_document.h"
 #include "engine/render/cpdf_renderoptions.h"
 #include "model/optionalcontent.h"
-#include "engine_ext/actions/pdfactionlist.h"
 #include "app/util/files.h"
 #include "mainwindow/actionregistry.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/messageboard.h"
-#include "mainwindow/signaturerunner.h"
 #include "panels/bookmarksform.h"
 #include "panels/qattachment.h"
 #include "panels/dialogdeletepages.h"
@@ -68,8 +65,6 @@
 namespace {
 
 const char kPanelsProperty[] = "pardeelDocumentPanels";
-// The installed bookmark properties dialog (defined with the other installed commands below).
-DocumentPanels::BookmarkPropertiesCommand& InstalledBookmarkProperties();
 constexpr int kThumbnailRenderFlags = FPDF_ANNOT | FPDF_LCD_TEXT;
 
 bool GoToMovedPage() {
@@ -118,7 +113,6 @@ DocumentPanels::DocumentPanels(QTabPage* tab, bool attach) : QObject(tab), tab_(
         return true;
     }();
     Q_UNUSED(marksInstalled);
-    connect(tab_, &QTabPage::pagesImportedWithBookmarks, this, &DocumentPanels::ImportBookmarks);
     thumbnailsArea_ = new ScrollArea(nullptr);
     thumbnails_ = new QThumbnailsList(nullptr, thumbnailsArea_);
     thumbnailForm_ = new ThumbnailForm(thumbnails_, thumbnailsArea_, nullptr);
@@ -132,111 +126,34 @@ DocumentPanels::DocumentPanels(QTabPage* tab, bool attach) : QObject(tab), tab_(
     bookmarks_ = new QBookmarksTree(nullptr);
     bookmarksForm_ = new BookmarksForm(nullptr, bookmarks_);
     AddIconTab(panelTabs_, bookmarksForm_, QStringLiteral("bookmarks"), tr("Bookmarks"));
-    connect(bookmarks_, &QBookmarksTree::goToPage, this, &DocumentPanels::BookmarkGoTo);
-    connect(bookmarks_, &QBookmarksTree::RunAction, tab_, &QTabPage::RunAction);
-    connect(bookmarks_, &QBookmarksTree::act_set_dest_bookmark, this, &DocumentPanels::SetBookmarkDestination);
-    // Add Bookmark from the panel's button and menu, and from a page's context menu (with the
-    // text selected there as the title).
-    connect(bookmarks_, &QBookmarksTree::act_addBookmark, this, &DocumentPanels::AddBookmark);
-    connect(tab->Document(), &QPDFDocument::act_addBookmark, this, &DocumentPanels::AddBookmark);
+    bookmarks_->Attach(tab_);
+    connect(bookmarks_, &QBookmarksTree::showRequested, this, [this] { OpenLeftTab(1); });
+    connect(bookmarks_, &QBookmarksTree::wentToBookmark, this, &DocumentPanels::ChangePage);
     tab->Document()->SetPageListRestoredHandler([panels = QPointer<DocumentPanels>(this)] {
         if (panels)
             panels->PageListRestored();
     });
-    connect(bookmarks_, &QTreeWidget::itemChanged, this, &DocumentPanels::BookmarkRenamed);
-    // A delete drops the references only: the action objects may be used elsewhere.
-    connect(bookmarks_, &QBookmarksTree::act_delete_bookmark, this, &DocumentPanels::WriteOutline);
-    connect(bookmarks_, &QBookmarksTree::ItemChanged, this, &DocumentPanels::WriteOutline);
 
     attachments_ = new QAttachment(nullptr, HasAttachmentJsLockFile());
     AddIconTab(panelTabs_, attachments_, QStringLiteral("attachment"), tr("Attachment"));
-    connect(attachments_, &QAttachment::openAttachFile, this, &DocumentPanels::OpenAttachFile);
-    // A file attachment comment double-clicked on a page opens as the list's row does.
-    connect(tab->Document(), &QPDFDocument::openAttachFile, attachments_, &QAttachment::OpenByObjectNumber);
-    // Attachment comments made or deleted on a page reach the list through the page views.
-    tab->Document()->SetAttachmentsPanel(attachments_);
-    // A list that goes before its document is taken back from the page views.
-    connect(attachments_, &QObject::destroyed, tab->Document(),
-            [document = tab->Document()] { document->SetAttachmentsPanel(nullptr); });
+    attachments_->Attach(tab_);
     search_ = new SearchFormTab(nullptr);
     AddIconTab(panelTabs_, search_, QStringLiteral("find"), tr("Search"));
-    connect(search_, &SearchFormTab::searchAll, this, &DocumentPanels::SearchAll);
-    connect(search_, &SearchFormTab::GotoSearchResult, this, &DocumentPanels::GotoSearchResult);
-    connect(search_, &SearchFormTab::CreateNewRedact, this, &DocumentPanels::CreateNewRedact);
-    // Find Next and Find Previous walking the panel's hits mark the row of the hit shown.
-    connect(tab->Document(), &QPDFDocument::searchResultShown, search_, &SearchFormTab::MarkHit);
+    search_->Attach(tab_);
     objectTree_ = new ObjectTreeView(nullptr);
     AddIconTab(panelTabs_, objectTree_, QStringLiteral("view-sidetree"), tr("Object TreeView"));
     connect(objectTree_, &ObjectTreeView::SelectItems, this, &DocumentPanels::SelectTreeItems);
     connect(tab_, &QTabPage::changeShapes, this, &DocumentPanels::ChangeShapes);
     layers_ = new layerForm(nullptr);
     AddIconTab(panelTabs_, layers_, QStringLiteral("layers"), tr("Layers"));
-    connect(layers_, &layerForm::updateLayer, this, [this] { Document()->RepaintAllPages(); });
-    connect(layers_, &layerForm::removedLayer, this, [this](uint number) { Document()->RemoveLayerFromObjects(number); });
-    connect(layers_, &layerForm::changedTree, this, [this] {
-        Document()->SetModified(true);
-        inspector_->SetLayers(LayerEntries(layers_));
-    });
-    connect(layers_, &layerForm::setDefaultLayer, this, [this](uint number) { Document()->SetDefaultLayer(number); });
+    layers_->Attach(tab_);
     signatures_ = new SignatureFormTab(nullptr, tab->Document());
     AddIconTab(panelTabs_, signatures_, QStringLiteral("sign"), tr("Signatures"));
-    connect(signatures_, &SignatureFormTab::GotoAttach, this, [this](int, int pageObjNum) {
-        CPDF_Document* engine = Document()->GetCPDFDocument();
-        const int index = engine && pageObjNum > 0 ? engine->GetPageIndex(FX_DWORD(pageObjNum)) : -1;
-        if (index >= 0)
-            GoToPage(index);
-    });
-    // A signature's details and its signed version show in the signature dialogs.
-    auto signatureDialog = [this](const QString& command, int pageObjNum) {
-        CPDF_Document* engine = Document()->GetCPDFDocument();
-        const int index = engine && pageObjNum > 0 ? engine->GetPageIndex(FX_DWORD(pageObjNum)) : -1;
-        if (index >= 0)
-            GoToPage(index);
-        ShowNotAvailableYet(tab_, command, LaterPart::Security);
-    };
-    connect(signatures_, &SignatureFormTab::ShowSignatureInfo, this, [this, signatureDialog](int objNum, int pageObjNum) {
-        SignatureRunner* runner = InstalledSignatureRunner();
-        if (!runner) {
-            signatureDialog(tr("Signature Properties"), pageObjNum);
-            return;
-        }
-        runner->ShowStatus(tab_, Document(), tab_->GetFilePath(), objNum);
-    });
-    connect(signatures_, &SignatureFormTab::ShowSignaturePDF, this,
-            [this, signatureDialog](int objNum, int pageObjNum, int number) {
-                SignatureRunner* runner = InstalledSignatureRunner();
-                if (!runner) {
-                    signatureDialog(tr("View Signed Version"), pageObjNum);
-                    return;
-                }
-                runner->ShowSignedVersion(tab_, Document(), tab_->GetFilePath(), objNum, number);
-            });
-    connect(tab->Document(), &QPDFDocument::changeSign, this, [this] {
-        if (panelTabs_->currentWidget() == signatures_)
-            signatures_->Refresh();
-    });
-    connect(signatures_, &SignatureFormTab::DeleteSignature, this, [this](int objNum, int pageObjNum) {
-        Document()->DeleteSignature(objNum, pageObjNum);
-        signatures_->Refresh();
-    });
+    signatures_->Attach(tab_);
+    // A signature field signed, cleared or deleted on a page.
+    connect(tab->Document(), &QPDFDocument::changeSign, this,
+            [this] { Document()->Model()->NoteChange(DocumentModel::FormValuesChanged); });
     connect(panelTabs_, &QTabWidget::currentChanged, this, &DocumentPanels::PanelTabChanged);
-    connect(attachments_, &QAttachment::attachChanged, this, &DocumentPanels::AttachChanged);
-    connect(attachments_, &QAttachment::deleteAttach, this, [this](QList<int> objNums, QList<int> pageNums) {
-        QList<int> annots, pages;
-        for (int i = 0; i < objNums.size(); ++i)
-            if (objNums[i] > 0) {
-                annots << objNums[i];
-                pages << pageNums.value(i, -1);
-            }
-        if (!annots.isEmpty())
-            Document()->DeleteAttach(annots, pages);
-    });
-    connect(attachments_, &QAttachment::gotoAttach, this, [this](int, int pageObjNum) {
-        CPDF_Document* engine = Document()->GetCPDFDocument();
-        const int index = engine ? engine->GetPageIndex(FX_DWORD(pageObjNum)) : -1;
-        if (index >= 0)
-            GoToPage(index);
-    });
 
     // The right panel: the Object Inspector, kept in step with the page view's selection; its
     // change signals reach the tab's document.
@@ -261,6 +178,8 @@ DocumentPanels::DocumentPanels(QTabPage* tab, bool attach) : QObject(tab), tab_(
     // inspector's format section.
     tab->Document()->SetTextPropertyPanel(inspector_->TextAnnotationInspector());
     // A button icon just added shows in the state list at once.
+    // The layer combo follows the layers panel's tree.
+    connect(layers_, &layerForm::changedTree, this, [this] { inspector_->SetLayers(LayerEntries(layers_)); });
     connect(inspector_, &ObjectInspector::addButtonIcon, this, [this] { inspector_->RefreshButtonStates(); });
     connect(inspector_, &ObjectInspector::CanselAllSesions, tab->Document(), &QPDFDocument::CanselAllSesions);
     connect(tab->Document(), &QPDFDocument::showObjectInspector, this, &DocumentPanels::ShowObjectInspector);
@@ -340,6 +259,13 @@ DocumentPanels::DocumentPanels(QTabPage* tab, bool attach) : QObject(tab), tab_(
     tab_->SetCommentsListSource([self = QPointer<DocumentPanels>(this)] { return self && self->IsCommentsListShown(); });
     thumbnails_->installEventFilter(this);
     tab_->setProperty(kPanelsProperty, QVariant::fromValue(static_cast<QObject*>(this)));
+    panels_ = {thumbnails_, bookmarks_, attachments_, search_, objectTree_, layers_, signatures_, inspector_};
+    // Each panel hears of the changes it listens to.
+    connect(tab->Document()->Model(), &DocumentModel::changed, this,
+            [this](DocumentModel::Changes what, const QList<int>& pages) {
+                for (DocumentPanel* panel : panels_)
+                    panel->Tell(what, pages);
+            });
     Reload();
     const QTabPage::PanelSizes requested = tab_->RequestedPanelSizes();
     if (requested.set)
@@ -376,35 +302,18 @@ bool DocumentPanels::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void DocumentPanels::Reload() {
-    while (thumbnails_->Count() > 0)
-        thumbnails_->RemoveThumbnail(thumbnails_->Count() - 1);
     QPDFDocument* document = Document();
-    // The cells are added without a layout each; the list is laid out once below.
-    for (int i = 0; i < document->PageCount(); ++i)
-        thumbnails_->InsertThumbnail(thumbnails_->Count(), false);
-    thumbnails_->SetCurrentIndex(std::max(0, document->CurrentPage()));
     thumbnails_->SetFilePath(tab_->GetFilePath());
-    thumbnails_->UpdateLayout(false);
-    loading_ = true;
-    bookmarks_->ClearItems();
-    bookmarks_->LoadFromDocument(document->GetCPDFDocument());
-    bookmarks_->expandToDepth(0);
-    loading_ = false;
-    attachments_->ClearRows();
-    attachments_->LoadFromDocument(document->GetCPDFDocument(), true);
-    // Layers are edited only where the permissions allow changing the document.
-    if (CPDF_Document* engine = document->GetCPDFDocument())
-        layers_->SetReadOnly(!(engine->GetUserPermissions() & 0x8));
-    layers_->SetDocument(document);
+    // Edits are offered only where the permissions allow changing the document.
+    CPDF_Document* engine = document->GetCPDFDocument();
+    const bool readOnly = engine && !(engine->GetUserPermissions() & 0x8);
+    for (DocumentPanel* panel : panels_)
+        panel->Load(document, readOnly);
     if (!layersChecked_ && document->PageCount() > 0) {
         layersChecked_ = true;
         ShowLayersHiddenBanner();
     }
-    if (panelTabs_->currentWidget() == signatures_)
-        signatures_->Refresh();
-    // The inspector works on this document: its engine document, folder, layers and fonts.
-    inspector_->ShowSelection(nullptr, false, true);
-    inspector_->SetDocument(document->GetCPDFDocument(), document);
+    // The inspector's folder, layers and fonts.
     inspector_->SetDocumentPath(tab_->GetFilePath());
     inspector_->SetLayers(LayerEntries(layers_));
     if (inspectorPath_ != tab_->GetFilePath() || !document->GetCPDFDocument()) {
@@ -540,231 +449,16 @@ void DocumentPanels::ChangeShapes() {
     }
 }
 
-void DocumentPanels::SearchAll(const QString& text, bool caseSensitive, bool wholeWord, bool includeComments) {
-    search_->ClearResults();
-    QList<search_st_t> hits;
-    Document()->SearchAll(hits, caseSensitive ? text : text.toLower(), caseSensitive ? 1 : 0, wholeWord,
-                          includeComments);
-    search_->ShowResults(hits);
-    Document()->SetPanelSearch(text, caseSensitive, wholeWord, includeComments);
-}
-
-void DocumentPanels::GotoSearchResult(const search_st_t& hit) {
-    Document()->GotoSearchResult(hit, 0);
-}
-
-void DocumentPanels::CreateNewRedact(const QList<search_st_t>& hits) {
-    Document()->CreateNewRedact(hits);
-    // The marks are an undoable edit: the window's title and commands follow.
-    emit tab_->changeDoc();
-}
-
-namespace {
-DocumentPanels::DocumentOpener& OpenerHolder() {
-    static DocumentPanels::DocumentOpener opener;
-    return opener;
-}
-}  // namespace
-
 void DocumentPanels::SetDocumentOpener(DocumentOpener opener) {
-    OpenerHolder() = std::move(opener);
-}
-
-
-DocumentPanels::AttachmentUse DocumentPanels::ClassifyAttachment(const QString& path, bool locked) {
-    if (locked)
-        return AttachmentUse::Refuse;
-    const QFileInfo info(path);
-    QFile file(path);
-    const QByteArray head = file.open(QIODevice::ReadOnly) ? file.read(16) : QByteArray();
-    if (QAttachment::IsExecutableContent(info.fileName(), head) || info.isExecutable())
-        return AttachmentUse::Refuse;
-    const QString suffix = info.suffix().toLower();
-    if (suffix == QLatin1String("pdf") || suffix == QLatin1String("xps"))
-        return AttachmentUse::Document;
-    return AttachmentUse::Desktop;
-}
-
-void DocumentPanels::OpenAttachFile(const QString& path) {
-    switch (ClassifyAttachment(path, HasAttachmentJsLockFile())) {
-        case AttachmentUse::Refuse:
-            ShowMessage(tab_, tr("The attachment \"%1\" is not opened.").arg(QFileInfo(path).fileName()));
-            return;
-        case AttachmentUse::Document:
-            if (OpenerHolder())
-                OpenerHolder()(path);
-            return;
-        case AttachmentUse::Desktop:
-        {
-            // The path is one argument of the desktop's opener, never a command line; its answer
-            // may come after the tab has gone.
-            const QPointer<QWidget> tab(tab_);
-            const QString name = QFileInfo(path).fileName();
-            if (!DesktopOpener::Open(QFileInfo(path).absoluteFilePath(), name,
-                                     [tab](const QString& text) { ShowMessage(tab, text); }))
-                ShowMessage(tab_, DesktopOpener::FailedMessage(false));
-            return;
-        }
-    }
-}
-
-void DocumentPanels::AttachChanged() {
-    if (attachments_->IsModified())
-        attachments_->SaveToDocument(Document()->GetCPDFDocument());
-    Document()->SetModified(true);
-}
-
-void DocumentPanels::BookmarkGoTo(const dest_t& dest) {
-    QPDFDocument* document = Document();
-    CPDF_Document* engine = document->GetCPDFDocument();
-    const int index = engine && dest.pageId > 0 ? engine->GetPageIndex(FX_DWORD(dest.pageId)) : -1;
-    if (index < 0 || index >= document->PageCount())
-        return;
-    dest_t view = dest;
-    view.pageId = document->GetPageId(index);
-    tab_->GoToPage(view);
-    ChangePage();
+    QAttachment::SetDocumentOpener(std::move(opener));
 }
 
 QTreeWidgetItem* DocumentPanels::BookmarkAnchorForInsert(int index, int kind) const {
-    QPDFDocument* document = Document();
-    CPDF_Document* engine = document->GetCPDFDocument();
-    const int count = bookmarks_->topLevelItemCount();
-    if (!engine || count == 0)
-        return nullptr;
-    // The page of a top-level bookmark; one whose page is not found counts as the last page.
-    QVector<int> pages(count);
-    for (int i = 0; i < count; ++i) {
-        const int objNum = QBookmarksTree::Record(bookmarks_->topLevelItem(i)).page;
-        const int page = objNum > 0 ? engine->GetPageIndex(FX_DWORD(objNum)) : -1;
-        pages[i] = page >= 0 && page < document->PageCount() ? page : document->PageCount() - 1;
-    }
-    // Inserting before a page: without a bookmark on that page, the highest bookmark page
-    // below it stands in for it.
-    const bool exact = kind == 0 || kind == 2;
-    if (exact && !pages.contains(index)) {
-        int below = -1;
-        for (int page : pages)
-            if (page < index)
-                below = std::max(below, page);
-        index = below;
-    }
-    int lowest = pages.first();
-    QTreeWidgetItem* candidate = nullptr;
-    int candidatePage = -1;
-    for (int i = 0; i < count; ++i) {
-        lowest = std::min(lowest, pages[i]);
-        if (exact && pages[i] == index && !candidate)
-            return i > 0 ? bookmarks_->topLevelItem(i - 1) : nullptr;
-        if (pages[i] < index && (!candidate || pages[i] > candidatePage)) {
-            candidate = bookmarks_->topLevelItem(i);
-            candidatePage = pages[i];
-        }
-    }
-    if (index < lowest)
-        return nullptr;
-    return candidate ? candidate : bookmarks_->topLevelItem(count - 1);
-}
-
-void DocumentPanels::ImportBookmarks(CPDF_Document* source, const QString& range, int firstPage) {
-    QTreeWidgetItem* anchor = BookmarkAnchorForInsert(firstPage, 0);
-    OutlineTransfer transfer(ParsePageRange(range));
-    bookmarks_->AppendOutline(source, &transfer, anchor);
-    RemovePageObjNumMarks(Document()->GetCPDFDocument());
-}
-
-bool DocumentPanels::CurrentViewBookmark(PDFBookmark& record, bool withZoom) const {
-    QPDFDocument* document = Document();
-    CPDF_Document* engine = document->GetCPDFDocument();
-    const dest_t view = tab_->GetCurrentViewDest();
-    const int index = document->FindPageById(view.pageId);
-    CPDF_Dictionary* page = engine && index >= 0 ? engine->GetPage(index) : nullptr;
-    if (!page)
-        return false;
-    record.page = static_cast<int>(page->GetObjNum());
-    record.top = view.top;
-    record.left = view.left;
-    record.zoom = view.zoom;
-    record.fitMode = view.fitMode;
-    if (!withZoom) {
-        // The reader's zoom stays when the bookmark is followed.
-        record.zoom = 0;
-        record.fitMode = 0;
-    }
-    // The destination goes through a go-to action of its own; an older chain stays in the
-    // document for whatever else uses it.
-    PDFActionList actions(0, nullptr, nullptr, engine);
-    actions.SetGoToDestination(QBookmarksTree::Destination(record), true);
-    actions.Save();
-    CPDF_Dictionary* first = actions.GetAction(0);
-    record.actionObjNum = first ? static_cast<int>(first->GetObjNum()) : 0;
-    return record.actionObjNum > 0;
-}
-
-void DocumentPanels::AddBookmark(const QString& text) {
-    if (!bookmarks_->editingEnabled || !Document()->GetCPDFDocument())
-        return;
-    PDFBookmark record;
-    record.title = text.simplified().isEmpty() ? tr("untitled") : text.simplified();
-    // With the properties dialog installed, a new bookmark is made in it (title, look and
-    // actions, starting with a go-to to the current view); otherwise it goes to the current
-    // view at once and its title is edited in place.
-    const bool inDialog = bool(InstalledBookmarkProperties());
-    if (inDialog ? !InstalledBookmarkProperties()(tab_, record, true) : !CurrentViewBookmark(record, true))
-        return;
-    QTreeWidgetItem* item = bookmarks_->AddNewBookmark(record);
-    WriteOutline();
-    OpenLeftTab(1);
-    bookmarks_->clearSelection();
-    bookmarks_->setCurrentItem(item);
-    bookmarks_->scrollToItem(item);
-    if (!inDialog)
-        bookmarks_->editItem(item, 0);  // F2 edits it again later
-}
-
-void DocumentPanels::BookmarkRenamed(QTreeWidgetItem* item, int column) {
-    if (!item || column != 0)
-        return;
-    PDFBookmark record = QBookmarksTree::Record(item);
-    const QString title = item->text(0).simplified();
-    if (title == record.title)
-        return;
-    if (title.isEmpty() || !bookmarks_->editingEnabled) {
-        // An emptied title keeps the old one.
-        item->setText(0, record.title);
-        return;
-    }
-    record.title = title;
-    item->setData(0, Qt::UserRole, QVariant::fromValue(record));
-    WriteOutline();
-}
-
-void DocumentPanels::SetBookmarkDestination(PDFBookmark record) {
-    if (!Document()->GetCPDFDocument() || bookmarks_->selectedItems().isEmpty())
-        return;
-    GlobalSettings* settings = GlobalSettings::Instance();
-    QMessageBox box(QMessageBox::Question, QLatin1String(Pardeel::kProductName),
-                    tr("Are you sure you want to set the destination of the selected bookmark to the current location?"),
-                    QMessageBox::Yes | QMessageBox::No, tab_);
-    box.setObjectName(QStringLiteral("setBookmarkDestination"));
-    auto* zoom = new QCheckBox(tr("Set current zoom"), &box);
-    zoom->setChecked(GlobalSettings::GetSetCurrentZoom(settings));
-    box.setCheckBox(zoom);
-    if (box.exec() != QMessageBox::Yes)
-        return;
-    PDFBookmark changed = record;
-    if (!CurrentViewBookmark(changed, zoom->isChecked()))
-        return;
-    bookmarks_->UpdateSelected(changed);
-    WriteOutline();
-    GlobalSettings::SetSetCurrentZoom(settings, zoom->isChecked());
+    return bookmarks_->AnchorForInsert(index, kind);
 }
 
 void DocumentPanels::WriteOutline() {
-    if (loading_ || !Document()->GetCPDFDocument())
-        return;
-    bookmarks_->SaveToDocument(Document()->GetCPDFDocument());
-    Document()->SetModified(true);
+    bookmarks_->WriteToDocument();
 }
 
 double DocumentPanels::ThumbnailZoom(QPDFDocument* document, int index, double size) {
@@ -1125,11 +819,6 @@ std::function<void(QTabPage*)>& PagePropertiesCommand() {
     return command;
 }
 
-DocumentPanels::BookmarkPropertiesCommand& InstalledBookmarkProperties() {
-    static DocumentPanels::BookmarkPropertiesCommand command;
-    return command;
-}
-
 std::function<void(QTabPage*)>& PageDialogCommand(DocumentPanels::PageDialog which) {
     static std::function<void(QTabPage*)> commands[4];
     return commands[int(which)];
@@ -1146,7 +835,7 @@ void DocumentPanels::SetPagePropertiesCommand(std::function<void(QTabPage* tab)>
 }
 
 void DocumentPanels::SetBookmarkPropertiesCommand(BookmarkPropertiesCommand command) {
-    InstalledBookmarkProperties() = std::move(command);
+    QBookmarksTree::SetPropertiesCommand(std::move(command));
 }
 
 void DocumentPanels::SetPageDialogCommand(PageDialog which, std::function<void(QTabPage*)> command) {
@@ -1188,15 +877,5 @@ void DocumentPanels::ConnectPageDialogs() {
     connect(thumbnails_, &QThumbnailsList::openReplacePagesPreview, this, [] {
         if (ReplacePagesCommand())
             ReplacePagesCommand()();
-    });
-    connect(bookmarks_, &QBookmarksTree::act_properties_bookmark, this, [this](PDFBookmark record) {
-        if (!InstalledBookmarkProperties()) {
-            ShowNotAvailableYet(bookmarks_, tr("Bookmark Properties"), LaterPart::Forms);
-            return;
-        }
-        if (!Document()->GetCPDFDocument() || !InstalledBookmarkProperties()(tab_, record, false))
-            return;
-        bookmarks_->UpdateSelected(record);
-        WriteOutline();
     });
 }

@@ -1,6 +1,8 @@
 // The side panels of one document tab and the page operations their signals ask for, carried
-// out on the tab's controller. The tab page itself knows no panels: this object attaches them
-// beside its page view and keeps them in step with the document.
+// out on the tab's controller. The tab page itself knows no panels: this object lists them,
+// places them beside its page view, loads each with the document and passes on the changes
+// each listens to (DocumentPanel); the bookmarks, attachments, search, layers and signatures
+// panels work on the tab's document themselves once attached to it.
 #pragma once
 
 #include <QImage>
@@ -34,6 +36,8 @@ class SignatureFormTab;
 class layerForm;
 class ThumbnailForm;
 
+class DocumentPanel;
+
 class DocumentPanels : public QObject {
     Q_OBJECT
 public:
@@ -65,6 +69,8 @@ public:
     bool IsObjectInspectorOpen() const;
     // Opens the right panel when it is collapsed, or makes an open panel blink its empty page.
     void ShowObjectInspector();
+    // Every panel of the tab, left and right, in the order of their tabs.
+    const QList<DocumentPanel*>& Panels() const { return panels_; }
     // The tab page's banners, above its panels and pages.
     MessageBoard* Banners() const { return banners_; }
 
@@ -85,19 +91,12 @@ public:
     void ShowLayersHiddenBanner();
     void ApplyLayerVisibility(const QMap<int, bool>& visibility);
 
-    // What becomes of an attachment the attachments panel saved to a file (the panel has asked
-    // the user before handing over anything else than a PDF or XPS file): opened as a document
-    // of the program, handed to the desktop, or refused (programs, scripts, launchers, and
-    // everything while attachments and JavaScript are locked).
-    enum class AttachmentUse { Document, Desktop, Refuse };
-    static AttachmentUse ClassifyAttachment(const QString& path, bool locked);
-
     // The top-level bookmark after which the bookmarks of pages inserted at `index` go (null:
     // at the top). kind: 0 before the current page, 1 after it, 2 before the first page, 3 and
     // 4 after the last page.
     QTreeWidgetItem* BookmarkAnchorForInsert(int index, int kind) const;
-    // Copies the bookmarks of pages just inserted from `source` into the tab's bookmarks.
-    void ImportBookmarks(CPDF_Document* source, const QString& range, int firstPage);
+    // Writes the bookmarks panel's tree into the document (after bookmarks were added to it).
+    void WriteOutline();
 
     // Opens a PDF or XPS file as a document of the program (the main window installs it).
     using DocumentOpener = std::function<void(const QString& path)>;
@@ -165,23 +164,6 @@ public slots:
     void PastePages(int pastePos);
     void Rotate(int quarterTurns);
     void ChangePage();
-    // Bookmarks: a click's destination (page as object number), a new destination for the
-    // first selected bookmark, and writing the tree into the document after a change.
-    void BookmarkGoTo(const dest_t& dest);
-    // Asks first; the bookmark then goes to the current view (with the current zoom when the
-    // question's box is checked).
-    void SetBookmarkDestination(PDFBookmark record);
-    // A new bookmark at the current view, titled text (or "untitled"), below the selected one
-    // (at the top level when the panel's button asked); its title is then edited in place.
-    void AddBookmark(const QString& text);
-    void BookmarkRenamed(QTreeWidgetItem* item, int column);
-    void WriteOutline();
-    void OpenAttachFile(const QString& path);
-    void AttachChanged();
-    // Search: every hit of the whole document, then going to one and marking hits for redaction.
-    void SearchAll(const QString& text, bool caseSensitive, bool wholeWord, bool includeComments);
-    void GotoSearchResult(const search_st_t& hit);
-    void CreateNewRedact(const QList<search_st_t>& hits);
     // A left tab became current: the signatures are listed again, the search starts afresh,
     // the object tree is built anew.
     void PanelTabChanged(int index);
@@ -206,9 +188,6 @@ private:
     // dialogs: each acts or says what it waits for.
     void ConnectPageDialogs();
     void AfterPageChange(int current);
-    // Points the record at the current view through a new go-to action; false without one.
-    // Without withZoom the destination keeps the reader's zoom.
-    bool CurrentViewBookmark(PDFBookmark& record, bool withZoom) const;
     bool IsObjectTreeShown() const;
     // The left, middle and right sizes of the panel splitter; empty without attached panels.
     QList<int> SplitterSizes() const;
@@ -228,13 +207,13 @@ private:
     int InsertFromFile(const QString& fileName, const QString& range, int pos);
 
     QTabPage* tab_ = nullptr;
+    QList<DocumentPanel*> panels_;
     QTabWidget* panelTabs_ = nullptr;
     ScrollArea* thumbnailsArea_ = nullptr;
     QThumbnailsList* thumbnails_ = nullptr;
     ThumbnailForm* thumbnailForm_ = nullptr;
     QBookmarksTree* bookmarks_ = nullptr;
     BookmarksForm* bookmarksForm_ = nullptr;
-    bool loading_ = false;
     bool layersChecked_ = false;
     MessageBoard* banners_ = nullptr;
     // Set while a page operation changes the document and its thumbnails step by step.

@@ -441,6 +441,7 @@ void layerForm::ApplyVisibility(const QMap<int, bool>& map) {
 }
 
 void layerForm::SetReadOnly(bool readOnly) {
+    DocumentPanel::SetReadOnly(readOnly);
     readOnly_ = readOnly;
     for (const char* name : {"pushButton_createNewLayer", "pushButton_sortLayers", "pushButton_deleteAll",
                              "pushButton_deleteSelected"})

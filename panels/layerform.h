@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "model/optionalcontent.h"
+#include "panels/documentpanel.h"
 
 class CPDF_OCContext;
 class QAction;
@@ -20,6 +21,7 @@ class QLabel;
 class QMenu;
 class QPDFDocument;
 class QPushButton;
+class QTabPage;
 class QToolButton;
 class QTreeWidget;
 
@@ -48,7 +50,7 @@ public:
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
 };
 
-class layerForm : public QWidget {
+class layerForm : public QWidget, public DocumentPanel {
     Q_OBJECT
 public:
     explicit layerForm(QWidget* parent);
@@ -56,10 +58,13 @@ public:
 
     // Loads the layers of the controller's document; the context is the one its page views
     // render with. A null controller leaves the panel empty.
-    void SetDocument(QPDFDocument* controller);
+    void SetDocument(QPDFDocument* controller) override;
     OptionalContentProperties& Properties() { return properties_; }
     bool IsEmpty() const { return properties_.GetGroups().empty(); }
-    void SetReadOnly(bool readOnly);
+    void SetReadOnly(bool readOnly) override;
+    // Works on the tab's document: a shown or hidden layer repaints its pages, a removed one
+    // leaves its objects, and the default layer of new objects follows the panel's choice.
+    void Attach(QTabPage* tab);
     QMap<int, bool> VisibilityMap() const;
     void ApplyVisibility(const QMap<int, bool>& map);
 

@@ -12,6 +12,8 @@
 #include "shapes/pdfshape.h"
 #include <QWidget>
 
+#include "panels/documentpanel.h"
+
 #include <memory>
 
 class AnnotShape;
@@ -38,7 +40,7 @@ class Ui_ObjectInspector;
 // The properties panel on the right of a document tab: a stack of pages (nothing selected, the
 // section tree, the measurement settings) whose section tree holds one collapsible section per
 // group of properties.
-class ObjectInspector : public QWidget, private ShapeWatcher {
+class ObjectInspector : public QWidget, private ShapeWatcher, public DocumentPanel {
     Q_OBJECT
 public:
     // Section indices of the section tree.
@@ -354,6 +356,8 @@ public slots:
     void radioButton_script(bool checked);
 
 protected:
+    // Shows nothing and works on the document (its engine document and page views).
+    void SetDocument(QPDFDocument* document) override;
     bool event(QEvent* event) override;
 
 private:

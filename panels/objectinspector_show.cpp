@@ -917,3 +917,8 @@ void ObjectInspector::AddActionItems(QTreeWidgetItem* triggerItem, CPDF_Dictiona
         item->setData(0, Qt::UserRole, list);
     }
 }
+
+void ObjectInspector::SetDocument(QPDFDocument* document) {
+    ShowSelection(nullptr, false, true);
+    SetDocument(document->GetCPDFDocument(), document);
+}

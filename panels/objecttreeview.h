@@ -11,6 +11,7 @@
 #include "app/theme/themeitems.h"
 #include "document/documentservices.h"
 #include "pageview/panelrows.h"
+#include "panels/documentpanel.h"
 
 class AnnotShape;
 class QAction;
@@ -36,7 +37,7 @@ Q_DECLARE_METATYPE(object_info_t)
 // under page rows in the forms and comments modes), kept in step with the page view's selection.
 // The controller fills it through SetMode, the add operations and FinishFill; it never looks at
 // the document itself.
-class ObjectTreeView : public QWidget, public ObjectTreePanel, public ObjectTreeRows {
+class ObjectTreeView : public QWidget, public ObjectTreePanel, public ObjectTreeRows, public DocumentPanel {
     Q_OBJECT
 public:
     explicit ObjectTreeView(QWidget* parent = nullptr);
@@ -88,6 +89,10 @@ public slots:
     void cc_view_obj(bool);
     void cc_view_all_form(bool);
     void cc_view_form(bool);
+
+protected:
+    // The tree is built when it is shown: nothing to load.
+    void SetDocument(QPDFDocument*) override {}
 
 private:
     QTreeWidgetItem* NewPageRow(int page, int count);

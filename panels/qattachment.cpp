@@ -36,6 +36,7 @@
 #include "panels/attachmentdelegates.h"
 #include "panels/attachmentdecryption.h"
 #include "platform/system/tempfolder.h"
+#include "document/qpdfdocument.h"
 
 namespace {
 
@@ -340,4 +341,9 @@ void QAttachment::RemoveRowsOfObject(int annotObjNum) {
             table_->removeRow(row);
             records_.removeAt(row);
         }
+}
+
+void QAttachment::SetDocument(QPDFDocument* document) {
+    ClearRows();
+    LoadFromDocument(document->GetCPDFDocument(), true);
 }

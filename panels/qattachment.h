@@ -14,9 +14,11 @@
 
 #include "document/documentservices.h"
 #include "pageview/panelrows.h"
+#include "panels/documentpanel.h"
 
 class CPDF_Dictionary;
 class CPDF_Document;
+class QTabPage;
 class EditTableColumnDelegate;
 class NonEditTableColumnDelegate;
 class QAction;
@@ -36,7 +38,7 @@ struct AttachmentRecord {
 };
 
 // The page views add and drop the rows of file-attachment comments through AttachmentRows.
-class QAttachment : public QWidget, public AttachmentsPanel, public AttachmentRows {
+class QAttachment : public QWidget, public AttachmentsPanel, public AttachmentRows, public DocumentPanel {
     Q_OBJECT
 public:
     QAttachment(QWidget* parent, bool locked);
@@ -77,6 +79,23 @@ public:
     using SaveTargetPrompt = std::function<QString(QWidget* parent, const QString& proposal, bool folder)>;
     static void SetSaveTargetPrompt(SaveTargetPrompt prompt);
 
+    // ---- the tab's document ----
+    // Works on the tab's document: attachment comments made or deleted on a page reach the
+    // list, a file attachment comment double-clicked on a page opens as its row does, changes
+    // of the list are written into the document, and a row's comment shows its page.
+    void Attach(QTabPage* tab);
+    // What becomes of an attachment the list saved to a file (the list has asked the user
+    // before handing over anything else than a PDF or XPS file): opened as a document of the
+    // program, handed to the desktop, or refused (programs, scripts, launchers, and everything
+    // while attachments and JavaScript are locked).
+    enum class AttachmentUse { Document, Desktop, Refuse };
+    static AttachmentUse ClassifyAttachment(const QString& path, bool locked);
+    // Opens a PDF or XPS file as a document of the program (the main window installs it).
+    using DocumentOpener = std::function<void(const QString& path)>;
+    static void SetDocumentOpener(DocumentOpener opener);
+    // Opens an attachment saved to `path` as ClassifyAttachment says.
+    void OpenSavedFile(const QString& path);
+
 public slots:
     void AddFile(bool = false);
     void SaveFile(bool = false);
@@ -96,11 +115,15 @@ signals:
     void attachChanged();
 
 protected:
+    // The document's embedded files and file attachment comments.
+    void SetDocument(QPDFDocument* document) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // The tab whose document the list shows (none: a list on its own).
+    QTabPage* tab_ = nullptr;
     static PasswordPrompt& PasswordPromptHolder();
     static SaveTargetPrompt& SaveTargetHolder();
     void AddRow(const AttachmentRecord& record, const QString& sizeText);

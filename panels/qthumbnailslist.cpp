@@ -16,6 +16,7 @@
 #include "app/theme/thememanager.h"
 #include "app/util/uitext.h"
 #include "tabs/scrollarea.h"
+#include "document/qpdfdocument.h"
 
 namespace {
 
@@ -523,4 +524,18 @@ QMenu* QThumbnailsList::ContextMenu() {
 void QThumbnailsList::contextMenuEvent(QContextMenuEvent* event) {
     setFocus(Qt::OtherFocusReason);
     ContextMenu()->exec(event->globalPos());
+}
+
+void QThumbnailsList::SetDocument(QPDFDocument* document) {
+    while (Count() > 0)
+        RemoveThumbnail(Count() - 1);
+    // The cells are added without a layout each; the list is laid out once below.
+    for (int i = 0; i < document->PageCount(); ++i)
+        InsertThumbnail(Count(), false);
+    SetCurrentIndex(std::max(0, document->CurrentPage()));
+    UpdateLayout(false);
+}
+
+void QThumbnailsList::DocumentChanged(DocumentModel::Changes, const QList<int>&) {
+    InvalidateAll();
 }

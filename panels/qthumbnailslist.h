@@ -10,6 +10,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "panels/documentpanel.h"
+
 class QAction;
 class QKeyEvent;
 class QMenu;
@@ -24,7 +26,7 @@ struct ThumbnailItem {
     bool selected = false;
 };
 
-class QThumbnailsList : public QWidget {
+class QThumbnailsList : public QWidget, public DocumentPanel {
     Q_OBJECT
 public:
     QThumbnailsList(QWidget* parent, ScrollArea* area);
@@ -131,6 +133,11 @@ signals:
     void checkIsNeedToCopy(bool);
 
 protected:
+    // One cell for each page of the document, the current page marked; laid out once.
+    void SetDocument(QPDFDocument* document) override;
+    // Changed contents: the thumbnails are drawn again.
+    DocumentModel::Changes ListensTo() const override { return DocumentModel::ContentChanged; }
+    void DocumentChanged(DocumentModel::Changes what, const QList<int>& pages) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "document/searchhit.h"
+#include "panels/documentpanel.h"
 
 class QCheckBox;
 class QFrame;
@@ -16,8 +17,9 @@ class QListWidget;
 class QListWidgetItem;
 class QPushButton;
 class SearchLineEdit;
+class QTabPage;
 
-class SearchFormTab : public QWidget {
+class SearchFormTab : public QWidget, public DocumentPanel {
     Q_OBJECT
 public:
     explicit SearchFormTab(QWidget* parent);
@@ -47,6 +49,14 @@ public:
     QPushButton* CheckAllButton() const { return checkAll_; }
     QPushButton* MarkButton() const { return mark_; }
 
+    // Works on the tab's document: a search lists every hit of the whole document, a chosen
+    // row goes to its hit, and the checked hits are marked for redaction; Find Next and Find
+    // Previous walking the listed hits mark the row of the hit shown.
+    void Attach(QTabPage* tab);
+    // Every hit of the document, listed; the document keeps the search for the walk through
+    // the hits.
+    void SearchDocument(const QString& text, bool caseSensitive, bool wholeWord, bool includeComments);
+
 signals:
     void searchAll(QString text, bool is_CaseSensitive, bool is_WholeWord, bool is_IncludeComments);
     void GotoSearchResult(search_st_t t);
@@ -61,9 +71,14 @@ public slots:
     void pushButton_mark();
 
 protected:
+    // The search runs over the document when asked: nothing to load.
+    void SetDocument(QPDFDocument*) override {}
     void changeEvent(QEvent* event) override;
 
 private:
+    void MarkForRedaction(const QList<search_st_t>& hits);
+
+    QTabPage* tab_ = nullptr;
     void RetranslateForm();
     void SetCountText(int count);
     void UpdateMarkButton();

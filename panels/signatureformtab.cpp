@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QScopedValueRollback>
+#include <QStackedWidget>
 #include <QTextCodec>
 #include <algorithm>
 #include <QToolButton>
@@ -316,4 +317,19 @@ void SignatureFormTab::toolButton_delete(bool) {
 
 void SignatureFormTab::label_clicked(int v1, int v2, int v3) {
     emit ShowSignaturePDF(v1, v2, v3);
+}
+
+bool SignatureFormTab::IsShownPanel() const {
+    auto* stack = qobject_cast<QStackedWidget*>(parentWidget());
+    return stack && stack->currentWidget() == this;
+}
+
+void SignatureFormTab::SetDocument(QPDFDocument*) {
+    if (IsShownPanel())
+        Refresh();
+}
+
+void SignatureFormTab::DocumentChanged(DocumentModel::Changes, const QList<int>&) {
+    if (IsShownPanel())
+        Refresh();
 }

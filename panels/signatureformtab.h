@@ -7,8 +7,11 @@
 #include <QMetaType>
 #include <QWidget>
 
+#include "panels/documentpanel.h"
+
 class QLabel;
 class QPDFDocument;
+class QTabPage;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -20,7 +23,7 @@ struct cert_list_t {
 };
 Q_DECLARE_METATYPE(cert_list_t)
 
-class SignatureFormTab : public QWidget {
+class SignatureFormTab : public QWidget, public DocumentPanel {
     Q_OBJECT
 public:
     SignatureFormTab(QWidget* parent, QPDFDocument* controller);
@@ -38,6 +41,10 @@ public:
     QToolButton* ViewButton() const { return view_; }
     QToolButton* DeleteButton() const { return delete_; }
 
+    // Works on the tab's document: a signature's page is shown, its details and signed version
+    // open in the signature dialogs, and a deleted signature leaves the document.
+    void Attach(QTabPage* tab);
+
 signals:
     void GotoAttach(int objNum, int pageNum);
     void ShowSignatureInfo(int objNum, int pageNum);
@@ -52,7 +59,22 @@ public slots:
     void toolButton_delete(bool checked = false);
     void label_clicked(int v1, int v2, int v3);
 
+protected:
+    // The list is filled again while it is the shown panel (otherwise when it is shown).
+    void SetDocument(QPDFDocument* document) override;
+    // A signature field signed, cleared or deleted.
+    DocumentModel::Changes ListensTo() const override { return DocumentModel::FormValuesChanged; }
+    void DocumentChanged(DocumentModel::Changes what, const QList<int>& pages) override;
+
 private:
+    // Whether the list is the panel its tab widget shows.
+    bool IsShownPanel() const;
+    // Goes to the page of a signature's widget (its page's object number).
+    void GoToSignaturePage(int pageObjNum);
+    // What a signature dialog waits for while the security subsystem is not installed.
+    void SignatureDialogWaits(const QString& command, int pageObjNum);
+
+    QTabPage* tab_ = nullptr;
     void FillTree();
     bool CanDelete() const;
     // Unless busy, enables View for an item and reads its entry.

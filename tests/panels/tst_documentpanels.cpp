@@ -32,6 +32,7 @@
 #include "pageview/docpagebase.h"
 #include "tabs/qtabpage.h"
 #include "tests/document/controllerfixtures.h"
+#include "tests/panels/tabfixture.h"
 #include "tests/support/modalhelpers.h"
 #include "tests/support/testfiles.h"
 
@@ -90,15 +91,8 @@ class TestDocumentPanels : public QObject {
     DocumentPanels* panels_ = nullptr;
 
     void Open(const QString& path) {
-        delete tab_;
-        tab_ = new QTabPage(nullptr, false, false, 72);
-        tab_->resize(900, 700);
-        QCOMPARE(tab_->OpenFile(path, QString()), 0);
-        tab_->ApplyInitialView(0, 1, 0, true, 0);
-        panels_ = new DocumentPanels(tab_, true);
-        tab_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(tab_));
-        QApplication::processEvents();
+        panels_ = OpenTabWithPanels(tab_, path);
+        QVERIFY(panels_);
     }
     QThumbnailsList* List() const { return panels_->Thumbnails(); }
     void Click(int index, Qt::Key modifier = Qt::Key_unknown) {

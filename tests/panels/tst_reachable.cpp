@@ -26,6 +26,7 @@
 #include "panels/mainwindowpanels.h"
 #include "panels/qbookmarkstree.h"
 #include "panels/qthumbnailslist.h"
+#include "panels/searchformtab.h"
 #include "panels/thumbnailform.h"
 #include "tabs/qdoctab.h"
 #include "tabs/qtabpage.h"
@@ -363,7 +364,7 @@ private slots:
         search_st_t hit;
         hit.page = 0;
         hit.rect = QRect(20, 20, 80, 20);
-        Panels()->CreateNewRedact({hit});
+        emit Panels()->Search()->CreateNewRedact({hit});
         QCOMPARE(tabs->tabText(tabs->currentIndex()), QLatin1Char('*') + title);
         QVERIFY(window_->Form()->actionUndo->isEnabled());
         window_->Form()->actionUndo->trigger();

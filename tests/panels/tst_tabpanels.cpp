@@ -179,7 +179,7 @@ private slots:
             pages.append({QSizeF(612, 792), QStringLiteral("alpha %1 beta alpha").arg(i + 1)});
         Open(Write("panelkeys.pdf", pages));
         FindField()->clear();
-        Panels()->SearchAll(QStringLiteral("alpha"), false, false, false);
+        Panels()->Search()->SearchDocument(QStringLiteral("alpha"), false, false, false);
         QCOMPARE(Panels()->Search()->Hits().size(), 6);
         window_->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window_.get()));
@@ -341,10 +341,10 @@ private slots:
     // The search panel searches for the lower-cased text unless the search is case sensitive.
     void searchPanelResults() {
         Open(Write("search.pdf", NumberedPages(3)));
-        Panels()->SearchAll(QStringLiteral("ALPHA"), false, false, false);
+        Panels()->Search()->SearchDocument(QStringLiteral("ALPHA"), false, false, false);
         QCOMPARE(Panels()->Search()->Hits().size(), 3);
         QCOMPARE(Panels()->Search()->Hits().first().text, QStringLiteral("alpha"));
-        Panels()->SearchAll(QStringLiteral("ALPHA"), true, false, false);
+        Panels()->Search()->SearchDocument(QStringLiteral("ALPHA"), true, false, false);
         QCOMPARE(Panels()->Search()->Hits().size(), 0);
     }
 
@@ -469,9 +469,9 @@ private slots:
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<bool>("locked");
         QTest::addColumn<int>("use");
-        const int document = int(DocumentPanels::AttachmentUse::Document);
-        const int desktop = int(DocumentPanels::AttachmentUse::Desktop);
-        const int refuse = int(DocumentPanels::AttachmentUse::Refuse);
+        const int document = int(QAttachment::AttachmentUse::Document);
+        const int desktop = int(QAttachment::AttachmentUse::Desktop);
+        const int refuse = int(QAttachment::AttachmentUse::Refuse);
         QTest::newRow("pdf in capitals") << "report.PDF" << QByteArray("%PDF-1.7") << false << document;
         QTest::newRow("xps") << "paper.xps" << QByteArray("PK") << false << document;
         QTest::newRow("text") << "notes.txt" << QByteArray("hello") << false << desktop;
@@ -492,7 +492,7 @@ private slots:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(content);
         f.close();
-        QCOMPARE(int(DocumentPanels::ClassifyAttachment(path, locked)), use);
+        QCOMPARE(int(QAttachment::ClassifyAttachment(path, locked)), use);
     }
 
     // "report.PDF" opens in a tab of the program; "notes.txt" is asked about (name and type
@@ -588,7 +588,7 @@ private slots:
         Open(Write("host.pdf", NumberedPages(1)));
         const QString report = Write("report.PDF", NumberedPages(2));
         const int tabs = window_->DocTab()->count();
-        Panels()->OpenAttachFile(report);
+        Panels()->Attachments()->OpenSavedFile(report);
         QCOMPARE(window_->DocTab()->count(), tabs + 1);
         QCOMPARE(Document()->PageCount(), 2);
 
@@ -627,7 +627,7 @@ private slots:
         }
         {
             BoxAnswerer ok(QStringLiteral("OK"));
-            Panels()->OpenAttachFile(program);
+            Panels()->Attachments()->OpenSavedFile(program);
             QCOMPARE(ok.seen.size(), 1);
         }
         QTest::qWait(200);
@@ -644,7 +644,7 @@ private slots:
         const QString drawing = dir_.filePath("plan.odg");
         QVERIFY(WriteFile(drawing, "not a program\n"));
         BoxAnswerer ok(QStringLiteral("OK"));
-        Panels()->OpenAttachFile(drawing);
+        Panels()->Attachments()->OpenSavedFile(drawing);
         QTRY_VERIFY_WITH_TIMEOUT(!ok.seen.isEmpty(), 60000);
         QCOMPARE(ok.seen.size(), 1);
         QVERIFY2(ok.seen[0].contains("No program is set to open \"plan.odg\""), qPrintable(ok.seen[0]));
