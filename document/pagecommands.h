@@ -15,8 +15,9 @@
 #include <unordered_map>
 #include <utility>
 
-#include "model/pagedecorations.h"
 #include "document/pagewidget.h"
+#include "model/objectarrangement.h"
+#include "model/pagedecorations.h"
 
 template <typename Signature>
 struct PageCommand;
@@ -120,7 +121,7 @@ namespace PageCmd {
     inline const PageCommand<void()> SendBackward{"SendBackward"};
     inline const PageCommand<void()> SendToBack{"SendToBack"};
     // Sides: 0 left, 1 right, 2 top, 3 bottom, 4 centre horizontally, 5 centre vertically.
-    inline const PageCommand<void(int)> AlignSelection{"AlignSelection"};
+    inline const PageCommand<void(Alignment)> AlignSelection{"AlignSelection"};
     inline const PageCommand<void(bool, double)> SetLeftForSelection{"SetLeftForSelection"};
     inline const PageCommand<void(bool, double)> SetTopForSelection{"SetTopForSelection"};
     inline const PageCommand<void(bool, double)> SetWidthForSelection{"SetWidthForSelection"};

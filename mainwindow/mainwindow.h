@@ -12,9 +12,10 @@
 
 #include "app/fonts/sysfontlist.h"
 #include "app/util/notavailable.h"
-#include "model/docsecurityinfo.h"
 #include "document/pagecopyrecord.h"
 #include "engine_ext/writer/optimizeoptions.h"
+#include "model/docsecurityinfo.h"
+#include "model/objectarrangement.h"
 #include "tabs/appsession.h"
 
 class CPDF_FormControl;
@@ -489,8 +490,8 @@ private:
     void WatchDocumentClipboard(QPDFDocument* doc);
     void CopyToObjectClipboard(QPDFDocument* doc, bool cut);
     void PasteAndChooseMode(bool atMouse);
-    void ArrangeSelection(int index);
-    void AlignSelection(int index);
+    void ArrangeSelection(PaintOrder where);
+    void AlignSelection(Alignment how);
     void DocumentCopyRequested();
     void DocumentCutRequested();
     void DocumentPasteRequested();

@@ -217,88 +217,88 @@ void MainWindow::on_actionSet_layer_to_selected_objects_triggered() {
         doc->SetLayerToSelectedObjects();
 }
 
-void MainWindow::ArrangeSelection(int index) {
+void MainWindow::ArrangeSelection(PaintOrder where) {
     if (QPDFDocument* doc = CurrentDocument()) {
-        switch (index) {
-        case 0:
-            doc->SendToBack();
-            break;
-        case 1:
-            doc->BringToFront();
-            break;
-        case 2:
-            doc->SendBackward();
-            break;
-        default:
-            doc->BringForward();
-            break;
+        switch (where) {
+            case PaintOrder::SendToBack:
+                doc->SendToBack();
+                break;
+            case PaintOrder::BringToFront:
+                doc->BringToFront();
+                break;
+            case PaintOrder::SendBackward:
+                doc->SendBackward();
+                break;
+            case PaintOrder::BringForward:
+                doc->BringForward();
+                break;
         }
     }
     enabledEditActions();
 }
 
 void MainWindow::on_actionSend_to_Back_triggered() {
-    ArrangeSelection(0);
+    ArrangeSelection(PaintOrder::SendToBack);
 }
 
 void MainWindow::on_actionBring_to_Front_triggered() {
-    ArrangeSelection(1);
+    ArrangeSelection(PaintOrder::BringToFront);
 }
 
 void MainWindow::on_actionSend_Backward_triggered() {
-    ArrangeSelection(2);
+    ArrangeSelection(PaintOrder::SendBackward);
 }
 
 void MainWindow::on_actionBring_Forward_triggered() {
-    ArrangeSelection(3);
+    ArrangeSelection(PaintOrder::BringForward);
 }
 
-void MainWindow::AlignSelection(int index) {
+void MainWindow::AlignSelection(Alignment how) {
     QPDFDocument* doc = CurrentDocument();
     if (!doc)
         return;
-    switch (index) {
-    case 0:
-        doc->SetAlignLeft();
-        break;
-    case 1:
-        doc->SetAlignRight();
-        break;
-    case 2:
-        doc->SetAlignTop();
-        break;
-    case 3:
-        doc->SetAlignBottom();
-        break;
-    case 4:
-        doc->SetAlignCenterHorizontal();
-        break;
-    default:
-        doc->SetAlignCenterVertical();
-        break;
+    switch (how) {
+        case Alignment::Left:
+            doc->SetAlignLeft();
+            break;
+        case Alignment::Right:
+            doc->SetAlignRight();
+            break;
+        case Alignment::Top:
+            doc->SetAlignTop();
+            break;
+        case Alignment::Bottom:
+            doc->SetAlignBottom();
+            break;
+        case Alignment::CenterHorizontal:
+            doc->SetAlignCenterHorizontal();
+            break;
+        case Alignment::CenterVertical:
+            doc->SetAlignCenterVertical();
+            break;
     }
 }
 
 void MainWindow::on_actionAlign_Left_triggered() {
-    AlignSelection(0);
+    AlignSelection(Alignment::Left);
 }
 
 void MainWindow::on_actionAlign_Right_triggered() {
-    AlignSelection(1);
+    AlignSelection(Alignment::Right);
 }
 
 void MainWindow::on_actionAlign_Top_triggered() {
-    AlignSelection(2);
+    AlignSelection(Alignment::Top);
 }
 
 void MainWindow::on_actionAlign_Bottom_triggered() {
-    AlignSelection(3);
+    AlignSelection(Alignment::Bottom);
 }
 
 void MainWindow::on_actionAlign_Center_Horizontal_triggered() {
-    AlignSelection(4);
+    AlignSelection(Alignment::CenterHorizontal);
 }
 
 void MainWindow::on_actionAlign_Center_Vertical_triggered() {
-    AlignSelection(5);
+    AlignSelection(Alignment::CenterVertical);
 }

@@ -19,11 +19,12 @@
 #include <memory>
 #include <vector>
 
-#include "model/pagedecorations.h"
-#include "document/pagewidget.h"
 #include "document/documentviewsettings.h"
+#include "document/pagewidget.h"
 #include "engine/core/fx_coordinates.h"
 #include "engine_ext/annotwriter/annotwriter.h"
+#include "model/objectarrangement.h"
+#include "model/pagedecorations.h"
 #include "pageview/placingservices.h"
 #include "shapes/pdfshapetextblock.h"
 
@@ -545,7 +546,7 @@ public:
     void SetAlignCenterHorizontal();
     void SetAlignCenterVertical();
     // 0 left, 1 right, 2 top, 3 bottom, 4 centre horizontally, 5 centre vertically.
-    void AlignSelection(int how);
+    void AlignSelection(Alignment how);
     void SetFitToPage();
     void FitActiveShapeToPage() { SetFitToPage(); }
 protected:
@@ -630,7 +631,7 @@ protected:
     std::unique_ptr<PageUndoRecord> SnapshotSelection();
     void SnapshotShape(PageUndoRecord& record, int index);
     void PushUndo(std::unique_ptr<PageUndoRecord> record, bool toRedo);
-    void MovePaintOrder(int to);
+    void MovePaintOrder(PaintOrder where);
     void StepHistory(bool undo, bool emitChange);
     void DropShapeList();
     bool TextBlockMode() const;
@@ -843,7 +844,7 @@ private:
     // Runs op on the annotations of the selection (with the hovered one when asked).
     void ForAnnotations(bool withHover, bool repaint, int flag, bool emitChange,
                         const std::function<void(AnnotShape*)>& op);
-    void AlignBy(int how);
+    void AlignBy(Alignment how);
     void ReplaceActiveImage(QImage image, bool isMask);
     void ActEditImage();
     void ActReplaceImage();

@@ -981,7 +981,7 @@ void DocPageBase::SnapSizeToGrid(int index) {
 
 // ---- paint order -------------------------------------------------------------------------------------------
 
-void DocPageBase::MovePaintOrder(int where) {
+void DocPageBase::MovePaintOrder(PaintOrder where) {
     CloseEditors(false);
     if (!enginePage_ || activeIndex < 0 || activeIndex >= shapes.size())
         return;
@@ -993,18 +993,18 @@ void DocPageBase::MovePaintOrder(int where) {
     const int from = activeIndex;
     int to = from;
     switch (where) {
-    case 0:  // forward
-        to = from < last ? from + 1 : from;
-        break;
-    case 1:  // front
-        to = last;
-        break;
-    case 2:  // backward
-        to = from > 0 ? from - 1 : from;
-        break;
-    default:  // back
-        to = 0;
-        break;
+        case PaintOrder::BringForward:
+            to = from < last ? from + 1 : from;
+            break;
+        case PaintOrder::BringToFront:
+            to = last;
+            break;
+        case PaintOrder::SendBackward:
+            to = from > 0 ? from - 1 : from;
+            break;
+        case PaintOrder::SendToBack:
+            to = 0;
+            break;
     }
     if (to == from || list->GetObjectAt(from) != shape->GetPageObject())
         return;
@@ -1026,19 +1026,19 @@ void DocPageBase::MovePaintOrder(int where) {
 }
 
 void DocPageBase::BringForward() {
-    MovePaintOrder(0);
+    MovePaintOrder(PaintOrder::BringForward);
 }
 
 void DocPageBase::BringToFront() {
-    MovePaintOrder(1);
+    MovePaintOrder(PaintOrder::BringToFront);
 }
 
 void DocPageBase::SendBackward() {
-    MovePaintOrder(2);
+    MovePaintOrder(PaintOrder::SendBackward);
 }
 
 void DocPageBase::SendToBack() {
-    MovePaintOrder(3);
+    MovePaintOrder(PaintOrder::SendToBack);
 }
 
 bool DocPageBase::GetZOrderState(bool& back, bool& forward) {

@@ -504,25 +504,26 @@ void DocPageBase::SetHeightForSelection(bool absolute, double h) {
 
 // ---- alignment ------------------------------------------------------------------------------------------------
 
-void DocPageBase::AlignBy(int how) {
+void DocPageBase::AlignBy(Alignment how) {
     CloseEditors(false);
     int index = -1;
     PDFShape* active = GetActiveShape(index);
     const bool toActive = active && HasMultipleSelection();
     const QRectF a = active ? active->GetRectF() : QRectF();
     const double pageW = GetPageWidth(), pageH = GetPageHeight();
-    if (how == 0) {
+    if (how == Alignment::Left) {
         SetLeftForSelection(true, toActive ? a.left() : 0);
         return;
     }
-    if (how == 2) {
+    if (how == Alignment::Top) {
         SetTopForSelection(true, toActive ? a.top() : 0);
         return;
     }
-    const double reference = how == 1   ? (toActive ? a.right() : pageW)
-                             : how == 3 ? (toActive ? a.bottom() : pageH)
-                             : how == 4 ? (toActive ? a.left() + a.width() / 2 : pageW / 2)
-                                        : (toActive ? a.top() + a.height() / 2 : pageH / 2);
+    const double reference = how == Alignment::Right    ? (toActive ? a.right() : pageW)
+                             : how == Alignment::Bottom ? (toActive ? a.bottom() : pageH)
+                             : how == Alignment::CenterHorizontal
+                                 ? (toActive ? a.left() + a.width() / 2 : pageW / 2)
+                                 : (toActive ? a.top() + a.height() / 2 : pageH / 2);
     const bool blocksOnly = editMode == EditText && editTextAsBlocks;
     bool moved = false;
     for (int i = 0; i < shapes.size(); ++i) {
@@ -533,10 +534,18 @@ void DocPageBase::AlignBy(int how) {
         const QRectF b = shape->GetRectF();
         QPointF to = b.topLeft();
         switch (how) {
-        case 1: to.setX(reference - b.width()); break;
-        case 3: to.setY(reference - b.height()); break;
-        case 4: to.setX(reference - b.width() / 2); break;
-        default: to.setY(reference - b.height() / 2); break;
+            case Alignment::Right:
+                to.setX(reference - b.width());
+                break;
+            case Alignment::Bottom:
+                to.setY(reference - b.height());
+                break;
+            case Alignment::CenterHorizontal:
+                to.setX(reference - b.width() / 2);
+                break;
+            default:
+                to.setY(reference - b.height() / 2);
+                break;
         }
         shape->MoveTo(to);
         update(GrownBy(old, paintMargin));
@@ -553,16 +562,27 @@ void DocPageBase::AlignBy(int how) {
     emit changeShapes(pageIndex);
 }
 
-void DocPageBase::SetAlignLeft() { AlignBy(0); }
-void DocPageBase::SetAlignRight() { AlignBy(1); }
-void DocPageBase::SetAlignTop() { AlignBy(2); }
-void DocPageBase::SetAlignBottom() { AlignBy(3); }
-void DocPageBase::SetAlignCenterHorizontal() { AlignBy(4); }
-void DocPageBase::SetAlignCenterVertical() { AlignBy(5); }
+void DocPageBase::SetAlignLeft() {
+    AlignBy(Alignment::Left);
+}
+void DocPageBase::SetAlignRight() {
+    AlignBy(Alignment::Right);
+}
+void DocPageBase::SetAlignTop() {
+    AlignBy(Alignment::Top);
+}
+void DocPageBase::SetAlignBottom() {
+    AlignBy(Alignment::Bottom);
+}
+void DocPageBase::SetAlignCenterHorizontal() {
+    AlignBy(Alignment::CenterHorizontal);
+}
+void DocPageBase::SetAlignCenterVertical() {
+    AlignBy(Alignment::CenterVertical);
+}
 
-void DocPageBase::AlignSelection(int how) {
-    if (how >= 0 && how <= 5)
-        AlignBy(how);
+void DocPageBase::AlignSelection(Alignment how) {
+    AlignBy(how);
 }
 
 void DocPageBase::SetFitToPage() {
