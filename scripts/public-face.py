@@ -20,8 +20,8 @@ import sys
 def strip_comments(text):
     text = re.sub(r"/\*.*?\*/", lambda m: "\n" * m.group(0).count("\n"), text, flags=re.S)
     text = re.sub(r"//[^\n]*", "", text)
-    # Macros that end no statement of their own.
-    return re.sub(r"^\s*Q_(OBJECT|GADGET)\s*$", "", text, flags=re.M)
+    # Macros that end no statement of their own; their lines stay, so that lines keep their numbers.
+    return re.sub(r"^[ \t]*Q_(OBJECT|GADGET)[ \t]*$", "", text, flags=re.M)
 
 
 def class_body(text, name):

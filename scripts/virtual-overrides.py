@@ -22,11 +22,6 @@ face = __import__("public-face")
 SKIP = {"build", ".git", "third_party", "node_modules"}
 
 
-def strip(text):
-    # Q_OBJECT lines go first without their line ends, so that the lines keep their numbers.
-    return face.strip_comments(re.sub(r"^[ \t]*Q_(OBJECT|GADGET)[ \t]*$", "", text, flags=re.M))
-
-
 def sources(root):
     for folder, dirs, files in os.walk(root):
         dirs[:] = [d for d in dirs if d not in SKIP and not d.startswith("build")]
@@ -57,7 +52,7 @@ def main():
     ap.add_argument("--fail", action="store_true")
     args = ap.parse_args()
 
-    text = strip(open(os.path.join(args.root, args.header), encoding="utf-8").read())
+    text = face.strip_comments(open(os.path.join(args.root, args.header), encoding="utf-8").read())
     start, body = face.class_body(text, args.cls)
     first_line = text.count("\n", 0, start) + 1
     own = []
@@ -76,7 +71,7 @@ def main():
     bases = {}
     for path in sources(args.root):
         try:
-            t = strip(open(path, encoding="utf-8", errors="replace").read())
+            t = face.strip_comments(open(path, encoding="utf-8", errors="replace").read())
         except OSError:
             continue
         texts[path] = t
