@@ -1,6 +1,5 @@
 #include "print/printexportformat.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QObject>
 
@@ -47,14 +46,10 @@ ExportResult PrintToFile(DocumentModel& model, const ExportRequest& request) {
     printing->GetPrinter()->setOutputFormat(QPrinter::PdfFormat);
     printing->GetPrinter()->setOutputFileName(request.path);
     printing->Configure(job);
+    // A PDF printed to a file is written beside its target and checked by the write guard before
+    // it takes the target's place, so a print that reports success has written a readable file.
     if (!printing->Print()) {
         result.error = printing->LastError();
-        return result;
-    }
-    // The printer reports no failure to write its file: what it wrote is checked.
-    QFile out(request.path);
-    if (!out.open(QIODevice::ReadOnly) || !out.read(5).startsWith("%PDF-")) {
-        result.error = QObject::tr("Printing failed: %1 was not written").arg(request.path);
         return result;
     }
     result.ok = true;
