@@ -33,6 +33,12 @@ public:
     // no page to turn.
     bool Rotate(int value, bool relative);
 
+    // ---- the page's objects, their selection and their paint order ----
+
+    // ---- form fields and comments ----
+
+    // ---- decorations, export, text recognition and optimisation ----
+
     // Every change made through the model since the page model was made, or since the flags
     // were last cleared.
     Changes ChangeFlags() const { return changes_; }
