@@ -25,6 +25,8 @@ namespace {
 
 // Objects per object stream.
 constexpr size_t kObjectsPerStream = 100;
+// An object whose text is at least this long is written on its own, outside object streams.
+constexpr size_t kLargeObjectBytes = size_t(64) << 10;
 // The zlib level for streams a full save compresses because they had no filter: the lowest
 // whose output is no larger than other writers' (level 5 writes 2 % more on a form file of
 // 2.4 MB of unfiltered XML, level 9 takes 2.5 times as long for 1.5 % less).
@@ -554,6 +556,39 @@ bool CPDF_Creator::WriteIndirectObject(FX_DWORD objnum, const CPDF_Object* obj) 
     return !m_pBuf->Failed();
 }
 
+bool CPDF_Creator::AddToObjectStream(FX_DWORD objnum, const CPDF_Object* obj) {
+    const size_t start = m_ObjStmBody.size();
+    PDF_SerializeObject(m_ObjStmBody, obj);
+    const size_t length = m_ObjStmBody.size() - start;
+    if (length < kLargeObjectBytes) {
+        m_ObjStmIndex.emplace_back(objnum, start);
+        m_ObjStmBody.push_back('\n');
+        if (m_ObjStmIndex.size() >= kObjectsPerStream)
+            FlushObjectStream();
+        return true;
+    }
+    // A large object (a long string, a long array) gains little from the object stream's
+    // shared overhead and costs most of the save's time to compress: it goes out on its own,
+    // as it is. Its text is written as serialised unless its strings must be encrypted.
+    if (m_pCrypto) {
+        m_ObjStmBody.resize(start);
+        return WriteIndirectObject(objnum, obj);
+    }
+    XRefEntry& entry = m_XRef[objnum];
+    entry.type = 1;
+    entry.field2 = m_pBuf->GetOffset();
+    entry.field3 = obj->GetGenNum();
+    std::string& out = m_pBuf->Raw();
+    AppendObjectHeader(out, objnum, obj->GetGenNum());
+    m_pBuf->Check();
+    m_pBuf->Append(m_ObjStmBody.data() + start, length);
+    m_pBuf->Append("\r\nendobj\r\n", 10);
+    m_ObjStmBody.resize(start);
+    if (m_ObjStmBody.capacity() > CPDF_WriteBuffer::kFlushSize && start < CPDF_WriteBuffer::kFlushSize)
+        m_ObjStmBody.shrink_to_fit();
+    return !m_pBuf->Failed();
+}
+
 void CPDF_Creator::FlushObjectStream() {
     if (m_ObjStmIndex.empty())
         return;
@@ -851,11 +886,8 @@ bool CPDF_Creator::WriteFull(bool objectStreams) {
             if (!obj || !CanGoInObjectStream(objnum, obj))
                 continue;
             grouped.insert(objnum);
-            m_ObjStmIndex.emplace_back(objnum, m_ObjStmBody.size());
-            PDF_SerializeObject(m_ObjStmBody, obj);
-            m_ObjStmBody.push_back('\n');
-            if (m_ObjStmIndex.size() >= kObjectsPerStream)
-                FlushObjectStream();
+            if (!AddToObjectStream(objnum, obj))
+                return false;
         }
         FlushObjectStream();
     }
@@ -864,11 +896,8 @@ bool CPDF_Creator::WriteFull(bool objectStreams) {
         if (!obj || grouped.count(objnum))
             continue;
         if (objectStreams && CanGoInObjectStream(objnum, obj)) {
-            m_ObjStmIndex.emplace_back(objnum, m_ObjStmBody.size());
-            PDF_SerializeObject(m_ObjStmBody, obj);
-            m_ObjStmBody.push_back('\n');
-            if (m_ObjStmIndex.size() >= kObjectsPerStream)
-                FlushObjectStream();
+            if (!AddToObjectStream(objnum, obj))
+                return false;
         } else if (!WriteIndirectObject(objnum, obj)) {
             return false;
         }

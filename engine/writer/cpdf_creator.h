@@ -84,6 +84,8 @@ private:
     bool WriteIndirectObject(FX_DWORD objnum, const CPDF_Object* obj);
     bool WriteStreamObject(FX_DWORD objnum, FX_DWORD gennum, const CPDF_Stream* stream);
     int FlateLevel() const { return (m_Flags & FPDFCREATE_COMPRESS) ? 9 : -1; }
+    // Adds an object to the object stream being filled, or writes it on its own when it is large.
+    bool AddToObjectStream(FX_DWORD objnum, const CPDF_Object* obj);
     void FlushObjectStream();
     void WriteXRefTable(const std::vector<std::pair<FX_DWORD, XRefEntry>>& entries, bool withFreeHead);
     void WriteTrailerEntries(std::string& out, FX_DWORD size, uint64_t prev, bool hasPrev);

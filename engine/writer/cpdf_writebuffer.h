@@ -10,7 +10,7 @@ class IFX_FileWrite;
 
 class CPDF_WriteBuffer {
 public:
-    static constexpr size_t kFlushSize = size_t(1) << 20;
+    static constexpr size_t kFlushSize = size_t(256) << 10;
 
     explicit CPDF_WriteBuffer(IFX_FileWrite* sink) : m_pSink(sink) { m_Buf.reserve(kFlushSize + 4096); }
 

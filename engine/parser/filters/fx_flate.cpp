@@ -312,8 +312,10 @@ std::vector<uint8_t> FX_FlateEncode(FX_ByteSpan first, FX_ByteSpan second, int l
         level = -1;
     if (deflateInit(&zs, level) != Z_OK)
         return {};
-    std::vector<uint8_t> out;
-    out.resize(deflateBound(&zs, uLong(std::min<size_t>(first.size + second.size, 1u << 30))) + 64);
+    // The output starts at an eighth of the bound and doubles when it fills: most data shrinks
+    // to a fraction, and room sized for the worst case would be written (zeroed) whole.
+    const size_t bound = deflateBound(&zs, uLong(std::min<size_t>(first.size + second.size, 1u << 30))) + 64;
+    std::vector<uint8_t> out(std::min(bound, bound / 8 + 65536));
     // The parts are fed one after the other; deflate's output does not depend on where its input
     // is cut, so it is that of the parts joined.
     const FX_ByteSpan parts[2] = {first, second};
@@ -348,6 +350,8 @@ std::vector<uint8_t> FX_FlateEncode(FX_ByteSpan first, FX_ByteSpan second, int l
     }
     deflateEnd(&zs);
     out.resize(written);
+    if (out.capacity() - written > 65536)
+        out.shrink_to_fit();
     return out;
 }
 
