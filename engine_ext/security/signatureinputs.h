@@ -42,6 +42,6 @@ QList<SignatureCheckRequest> CollectSignatureChecks(CPDF_Document* document);
 // of the first range (range1, at its "<") and the start of the second (range2, after its ">").
 bool SignatureBytesInFile(const QString& path, qint64 range1, qint64 range2, const QByteArray& contents);
 
-// Whether the signature still matches the bytes it signed, trusted or not (signatureverify.cpp,
-// which needs the cryptography library).
+// Whether the signature still matches the bytes it signed, trusted, revoked or not, judged
+// without the certificate stores (signatureverify.cpp, which needs the cryptography library).
 bool SignatureStillMatches(const SignatureCheckRequest& request);

@@ -102,6 +102,17 @@ int QPDFSignature::Verify(const QByteArray& contents) {
     return verification.result;
 }
 
+bool QPDFSignature::SignedBytesMatch(const QByteArray& contents) {
+    // A document time stamp is judged through its token's own check.
+    if (m_DocumentTimeStamp)
+        return Verify(contents) >= 0;
+    if (!RangesAreSane(contents))
+        return false;
+    ReadSignedData();
+    return m_VerifiedData.size() == static_cast<qint64>(m_Range1) + m_Range3 &&
+           CmsSignatureMatches(contents, m_VerifiedData);
+}
+
 bool QPDFSignature::CheckSignatureInFile(const QByteArray& contents) {
     return SignatureBytesInFile(m_FileName, m_Range1, m_Range2, contents);
 }
@@ -111,5 +122,5 @@ bool SignatureStillMatches(const SignatureCheckRequest& request) {
     signature.SetFileName(request.path);
     signature.PrepareVerification(request.inputs, request.documentTimeStamp);
     signature.SetByteRange(request.range1, request.range2, request.range3);
-    return signature.CheckSignatureInFile(request.contents) && signature.Verify(request.contents) >= 0;
+    return signature.CheckSignatureInFile(request.contents) && signature.SignedBytesMatch(request.contents);
 }

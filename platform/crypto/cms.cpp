@@ -300,6 +300,24 @@ void AppendCertificates(STACK_OF(X509)* stack, const QList<QByteArray>& ders) {
 
 }  // namespace
 
+bool CmsSignatureMatches(const QByteArray& signature, const QByteArray& data) {
+    CMS_ContentInfo* cms = ParseCms(signature);
+    BIO* in = cms && OBJ_obj2nid(CMS_get0_type(cms)) == NID_pkcs7_signed
+                  ? BIO_new_mem_buf(data.constData(), data.size())
+                  : nullptr;
+    bool matches = in && CMS_verify(cms, nullptr, nullptr, in, nullptr, CMS_BINARY | CMS_NO_SIGNER_CERT_VERIFY) == 1;
+    BIO_free(in);
+    if (matches) {
+        STACK_OF(X509)* signers = CMS_get0_signers(cms);
+        STACK_OF(CMS_SignerInfo)* infos = CMS_get0_SignerInfos(cms);
+        matches = signers && sk_X509_num(signers) >= 1 && infos && sk_CMS_SignerInfo_num(infos) >= 1;
+        sk_X509_free(signers);
+    }
+    CMS_ContentInfo_free(cms);
+    ERR_clear_error();
+    return matches;
+}
+
 CmsVerification CmsVerifyDetached(const QByteArray& signature, const QByteArray& data, const CmsVerifyInputs& given) {
     CmsVerification verification;
     CMS_ContentInfo* cms = ParseCms(signature);
