@@ -1,8 +1,5 @@
 #include "engine/api/fpdfview.h"
 
-#include <mutex>
-
-#include "engine/core/fx_system.h"
 #include <memory>
 
 #include "engine/page/cpdf_page.h"
@@ -12,9 +9,6 @@
 namespace {
 
 thread_local unsigned long g_LastError = FPDF_ERR_SUCCESS;
-
-std::mutex g_LibraryMutex;
-int g_LibraryRefs = 0;
 
 int LoadCodeFromParserError(CPDF_Parser::Error error) {
     switch (error) {
@@ -54,18 +48,6 @@ FPDF_DOCUMENT LoadWith(FPDF_BYTESTRING password, StartFn start) {
 }
 
 }  // namespace
-
-void FPDF_InitLibrary(void*) {
-    std::lock_guard<std::mutex> lock(g_LibraryMutex);
-    if (g_LibraryRefs++ == 0)
-        FX_RegisterMetaTypes();
-}
-
-void FPDF_DestroyLibrary() {
-    std::lock_guard<std::mutex> lock(g_LibraryMutex);
-    if (g_LibraryRefs > 0)
-        --g_LibraryRefs;
-}
 
 unsigned long FPDF_GetLastError() {
     return g_LastError;

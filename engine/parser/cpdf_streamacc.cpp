@@ -3,9 +3,8 @@
 #include "engine/parser/cpdf_streampieces.h"
 
 #include <algorithm>
-#include <QtGlobal>
-
 #include <atomic>
+#include <cstdio>
 
 #include "engine/parser/cpdf_cryptohandler.h"
 
@@ -168,7 +167,7 @@ size_t CPDF_GetDecodedSizeLimit() {
 void CPDF_NoteDecodedLimitReached(size_t megabytes) {
     static std::atomic<bool> said{false};
     if (!said.exchange(true))
-        qWarning("Content stops after %zu MB: it decodes to more than the limit on one stream", megabytes);
+        fprintf(stderr, "Content stops after %zu MB: it decodes to more than the limit on one stream\n", megabytes);
 }
 
 bool CPDF_StreamAcc::LoadAllData(const CPDF_Stream* stream, bool raw, size_t limit, bool imageAcc) {

@@ -1,8 +1,7 @@
-// The signature fields of a document and what their signatures are judged by, without the
-// cryptography code (the light command-line tool reads them; signatureverify.cpp judges).
+// What the signatures of a document are judged by, without the cryptography code
+// (signatureverify.cpp judges), and its signature fields with their names as Qt strings.
 #include <QCryptographicHash>
 #include <QDateTime>
-#include <QSet>
 
 #include "engine/parser/cpdf_array.h"
 #include "engine/parser/cpdf_dictionary.h"
@@ -67,44 +66,12 @@ void ReadSecurityStore(CPDF_Document* doc, const QByteArray& contents, CmsVerify
     }
 }
 
-void Collect(CPDF_Dictionary* field,
-             const QString& parentName,
-             bool parentIsSig,
-             QSet<const CPDF_Dictionary*>* seen,
-             QList<SignatureFieldEntry>* out) {
-    if (!field || seen->contains(field) || seen->size() > 100000)
-        return;
-    seen->insert(field);
-    const CFX_WideString partial = field->GetUnicodeTextBy("T");
-    QString name = parentName;
-    if (field->KeyExist("T"))
-        name = parentName.isEmpty() ? partial.ToQString() : parentName + QLatin1Char('.') + partial.ToQString();
-    const bool isSig = field->KeyExist("FT") ? field->GetNameBy("FT") == "Sig" : parentIsSig;
-    CPDF_Array* kids = field->GetArrayBy("Kids");
-    bool hasFieldKids = false;
-    if (kids) {
-        for (int i = 0; i < kids->GetCount(); ++i) {
-            CPDF_Dictionary* kid = kids->GetDictAt(i);
-            if (kid && kid->KeyExist("T")) {
-                hasFieldKids = true;
-                Collect(kid, name, isSig, seen, out);
-            }
-        }
-    }
-    if (isSig && !hasFieldKids)
-        out->append({field, name});
-}
-
 }  // namespace
 
 QList<SignatureFieldEntry> CollectSignatureFields(CPDF_Document* document) {
     QList<SignatureFieldEntry> out;
-    CPDF_Dictionary* root = document ? document->GetRoot() : nullptr;
-    CPDF_Dictionary* form = root ? root->GetDictBy("AcroForm") : nullptr;
-    CPDF_Array* fields = form ? form->GetArrayBy("Fields") : nullptr;
-    QSet<const CPDF_Dictionary*> seen;
-    for (int i = 0; fields && i < fields->GetCount(); ++i)
-        Collect(fields->GetDictAt(i), QString(), false, &seen, &out);
+    for (const SignatureFieldNode& node : ListSignatureFields(document))
+        out.append({node.field, node.name.ToQString()});
     return out;
 }
 
@@ -118,25 +85,4 @@ void ReadSignatureInputs(CPDF_Document* document, CPDF_Dictionary* value, CmsVer
     const CFX_ByteString raw = value->GetStringBy("Contents");
     if (document)
         ReadSecurityStore(document, QByteArray(raw.c_str(), raw.GetLength()), inputs);
-}
-
-QList<SignatureCheckRequest> CollectSignatureChecks(CPDF_Document* document) {
-    QList<SignatureCheckRequest> out;
-    for (const SignatureFieldEntry& entry : CollectSignatureFields(document)) {
-        CPDF_Dictionary* value = entry.field->GetDictBy("V");
-        const CPDF_Array* range = value ? value->GetArrayBy("ByteRange") : nullptr;
-        if (!range || range->GetCount() != 4 || range->GetIntegerAt(0) != 0)
-            continue;
-        const CFX_ByteString contents = value->GetStringBy("Contents");
-        SignatureCheckRequest request;
-        request.contents = QByteArray(contents.c_str(), contents.GetLength());
-        if (request.contents.isEmpty())
-            continue;
-        request.range1 = range->GetIntegerAt(1);
-        request.range2 = range->GetIntegerAt(2);
-        request.range3 = range->GetIntegerAt(3);
-        ReadSignatureInputs(document, value, &request.inputs, &request.documentTimeStamp);
-        out.append(request);
-    }
-    return out;
 }

@@ -117,10 +117,11 @@ bool QPDFSignature::CheckSignatureInFile(const QByteArray& contents) {
     return SignatureBytesInFile(m_FileName, m_Range1, m_Range2, contents);
 }
 
-bool SignatureStillMatches(const SignatureCheckRequest& request) {
+bool SignatureBytesStillMatch(const SignatureByteCheck& check, const std::string& path) {
+    const QByteArray contents = QByteArray::fromStdString(check.contents);
     QPDFSignature signature;
-    signature.SetFileName(request.path);
-    signature.PrepareVerification(request.inputs, request.documentTimeStamp);
-    signature.SetByteRange(request.range1, request.range2, request.range3);
-    return signature.CheckSignatureInFile(request.contents) && signature.SignedBytesMatch(request.contents);
+    signature.SetFileName(QFile::decodeName(QByteArray::fromStdString(path)));
+    signature.PrepareVerification(CmsVerifyInputs(), check.documentTimeStamp);
+    signature.SetByteRange(check.range1, check.range2, check.range3);
+    return signature.CheckSignatureInFile(contents) && signature.SignedBytesMatch(contents);
 }

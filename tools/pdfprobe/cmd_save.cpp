@@ -3,11 +3,9 @@
 // a signature that still matches what it signed is written as an update, which keeps the signed
 // bytes and so the signature: a full save would write its objects anew and break it. OUT is replaced only after a complete write
 // that the write guard accepts.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
-
-#include <QByteArray>
-#include <QString>
 
 #include "engine/api/fpdfview.h"
 #include "engine/parser/cpdf_objects.h"
@@ -16,43 +14,38 @@
 #include "engine/writer/cpdf_creator.h"
 #include "engine/writer/cpdf_outputcheck.h"
 #include "engine/writer/fx_filewrite.h"
-#include "engine_ext/security/signatureinputs.h"
+#include "engine_ext/security/signaturebytes.h"
 #include "tools/pdfprobe/pdfprobe.h"
 
 namespace {
 
 // Whether a signature of the file still matches the bytes it signed (trusted or not): a full save
-// would break it. One already broken keeps nothing by an update. The light tool holds no
-// cryptography code (it would load the cryptography library at every start): it judges the
+// would break it. One already broken keeps nothing by an update. The light tool holds neither the
+// cryptography code nor Qt (it would load both libraries at every start): it judges the
 // signatures, when the file has any, through the small module that does.
 bool HoldsIntactSignature(CPDF_Document* doc, const std::string& path, bool* failed) {
-    QList<SignatureCheckRequest> requests = CollectSignatureChecks(doc);
-    if (requests.isEmpty())
-        return false;
-    // Named only here: the locale's text codec costs a megabyte that a file without signatures
-    // does not need. A signature whose bytes are not where its ranges say is broken already:
-    // judging it needs no cryptography.
-    const QString file = QString::fromLocal8Bit(path.c_str());
-    for (int i = requests.size() - 1; i >= 0; --i) {
-        SignatureCheckRequest& request = requests[i];
-        request.path = file;
-        if (!SignatureBytesInFile(file, request.range1, request.range2, request.contents))
-            requests.removeAt(i);
-    }
-    if (requests.isEmpty())
+    std::vector<SignatureByteCheck> checks = CollectSignatureByteChecks(doc);
+    // A signature whose bytes are not where its ranges say is broken already: judging it needs
+    // no cryptography.
+    checks.erase(std::remove_if(checks.begin(), checks.end(),
+                                [&](const SignatureByteCheck& check) {
+                                    return !SignatureBytesInFile(path, check.range1, check.range2, check.contents);
+                                }),
+                 checks.end());
+    if (checks.empty())
         return false;
 #ifdef PDFPROBE_LIGHT
-    auto stillMatches = reinterpret_cast<bool (*)(const SignatureCheckRequest&)>(
+    auto stillMatches = reinterpret_cast<bool (*)(const SignatureByteCheck&, const std::string&)>(
         PdfProbeModuleFunction("pdfprobe-signature.so", kPdfProbeSignatureCheckName));
     if (!stillMatches) {
         *failed = true;
         return false;
     }
 #else
-    auto stillMatches = &SignatureStillMatches;
+    auto stillMatches = &SignatureBytesStillMatch;
 #endif
-    for (const SignatureCheckRequest& request : requests)
-        if (stillMatches(request))
+    for (const SignatureByteCheck& check : checks)
+        if (stillMatches(check, path))
             return true;
     return false;
 }

@@ -4,8 +4,15 @@
 #include <cstdlib>
 #include <string>
 
-#include <QCoreApplication>
 #include <unistd.h>
+
+// The light tool itself loads no Qt library: its commands register no types with Qt and start no
+// application (the modules it loads do both).
+#if defined(PDFPROBE_LIGHT) && !defined(PDFPROBE_RENDER_MODULE)
+#define PDFPROBE_WITHOUT_QT 1
+#else
+#include <QCoreApplication>
+#endif
 
 #include "engine/api/fpdfview.h"
 #include "engine/parser/cpdf_document.h"
@@ -122,6 +129,7 @@ CPDF_Dictionary* PdfProbeGetPage(CPDF_Document* doc, int pageNumber) {
     return page;
 }
 
+#ifndef PDFPROBE_WITHOUT_QT
 namespace {
 
 // PDFPROBE_REFUSE_WIDGETS set: a command that starts the widget application ends at once with
@@ -136,21 +144,28 @@ void RefuseWidgetApplication() {
 }
 
 }  // namespace
+#endif
 
 int PdfProbeRunCommand(int (*run)(const PdfProbeArgs&), int argc, char** argv) {
     PdfProbeArgs args(argv + 2, argv + argc);
+#ifndef PDFPROBE_WITHOUT_QT
     if (qEnvironmentVariableIsSet("PDFPROBE_REFUSE_WIDGETS"))
         qAddPreRoutine(RefuseWidgetApplication);
+#endif
     // Every command: the most bytes one stream may decode to (the engine's setting).
     std::string limit;
     if (PdfProbeTakeOption(args, "--max-stream-mb", &limit) && atoi(limit.c_str()) > 0)
         CPDF_SetDecodedSizeLimit(size_t(atoi(limit.c_str())) << 20);
+#ifndef PDFPROBE_WITHOUT_QT
     FPDF_InitLibrary(nullptr);
+#endif
 #ifndef PDFPROBE_LIGHT
     RegisterPublicKeyHandler();
 #endif
     const int rc = run(args);
+#ifndef PDFPROBE_WITHOUT_QT
     FPDF_DestroyLibrary();
+#endif
     return rc;
 }
 

@@ -54,7 +54,7 @@ void PdfProbePreloadModule(const char* module);
 // null, with the reason on stderr, when the module or the function cannot be loaded.
 void* PdfProbeModuleFunction(const char* module, const char* function);
 // The signature check of save in the module pdfprobe-signature.so:
-// bool (const SignatureCheckRequest&), engine_ext/security/signatureinputs.h.
+// bool (const SignatureByteCheck&, const std::string& path), engine_ext/security/signaturebytes.h.
 constexpr const char* kPdfProbeSignatureCheckName = "PdfProbeSignatureStillMatches";
 
 // What main does with the program's arguments: runs the command they name; returns its exit code.
