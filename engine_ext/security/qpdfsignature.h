@@ -91,9 +91,6 @@ public:
     // the signer is not trusted or outside its validity, 1 it matches and is trusted. The
     // signer's certificate and chain are kept for the caller to show.
     int Verify(const QByteArray& contents);
-    // Whether the signature matches the file's signed bytes (Verify's 0 or 1, and a signature
-    // whose signer was revoked), judged without the certificate stores: no chain is built.
-    bool SignedBytesMatch(const QByteArray& contents);
     int IsSignatureIntact() const { return m_Intact; }
     int IsSignerKnown() const { return IsSignatureIntact(); }
     // After Verify: whether the signed ranges end at the end of the file (nothing was appended

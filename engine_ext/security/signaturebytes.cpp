@@ -2,8 +2,6 @@
 // without the cryptography code (the light command-line tool reads them before a save).
 #include "engine_ext/security/signaturebytes.h"
 
-#include <cstdio>
-#include <memory>
 #include <unordered_set>
 
 #include "engine/parser/cpdf_array.h"
@@ -72,22 +70,4 @@ std::vector<SignatureByteCheck> CollectSignatureByteChecks(CPDF_Document* docume
         out.push_back(std::move(check));
     }
     return out;
-}
-
-bool SignatureBytesInFile(const std::string& path, int64_t range1, int64_t range2, const std::string& contents) {
-    if (range1 < 0 || range2 <= range1)
-        return false;
-    std::unique_ptr<FILE, int (*)(FILE*)> file(fopen(path.c_str(), "rb"), fclose);
-    if (!file || fseeko(file.get(), static_cast<off_t>(range1 + 1), SEEK_SET) != 0)
-        return false;
-    static const char kDigits[] = "0123456789ABCDEF";
-    auto same = [&](char digit) {
-        const int c = getc(file.get());
-        return c != EOF && (c >= 'a' && c <= 'f' ? c - 'a' + 'A' : c) == digit;
-    };
-    for (unsigned char byte : contents) {
-        if (!same(kDigits[byte >> 4]) || !same(kDigits[byte & 15]))
-            return false;
-    }
-    return ftello(file.get()) + 1 == range2;
 }

@@ -102,26 +102,7 @@ int QPDFSignature::Verify(const QByteArray& contents) {
     return verification.result;
 }
 
-bool QPDFSignature::SignedBytesMatch(const QByteArray& contents) {
-    // A document time stamp is judged through its token's own check.
-    if (m_DocumentTimeStamp)
-        return Verify(contents) >= 0;
-    if (!RangesAreSane(contents))
-        return false;
-    ReadSignedData();
-    return m_VerifiedData.size() == static_cast<qint64>(m_Range1) + m_Range3 &&
-           CmsSignatureMatches(contents, m_VerifiedData);
-}
-
 bool QPDFSignature::CheckSignatureInFile(const QByteArray& contents) {
-    return SignatureBytesInFile(m_FileName, m_Range1, m_Range2, contents);
-}
-
-bool SignatureBytesStillMatch(const SignatureByteCheck& check, const std::string& path) {
-    const QByteArray contents = QByteArray::fromStdString(check.contents);
-    QPDFSignature signature;
-    signature.SetFileName(QFile::decodeName(QByteArray::fromStdString(path)));
-    signature.PrepareVerification(CmsVerifyInputs(), check.documentTimeStamp);
-    signature.SetByteRange(check.range1, check.range2, check.range3);
-    return signature.CheckSignatureInFile(contents) && signature.SignedBytesMatch(contents);
+    return SignatureBytesInFile(QFile::encodeName(m_FileName).toStdString(), m_Range1, m_Range2,
+                                contents.toStdString());
 }

@@ -11,6 +11,7 @@
 #include <openssl/x509_vfy.h>
 
 #include "platform/crypto/certificatestore.h"
+#include "platform/crypto/cmsmatch.h"
 
 #include <cstring>
 
@@ -25,8 +26,7 @@ QByteArray CmsToDer(CMS_ContentInfo* cms) {
 }
 
 CMS_ContentInfo* ParseCms(const QByteArray& bytes) {
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.constData());
-    return d2i_CMS_ContentInfo(nullptr, &p, bytes.size());
+    return CmsParseMessage(bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 
 STACK_OF(X509)* NewStack(const QList<CryptoCertificate>& certs) {
@@ -187,33 +187,10 @@ CmsTimeStamp CheckTimeStampToken(const QByteArray& token, const QByteArray& cove
     CmsTimeStamp stamp;
     stamp.state = CmsTimeStamp::Refused;
     CMS_ContentInfo* cms = ParseCms(token);
-    BIO* out = BIO_new(BIO_s_mem());
     STACK_OF(X509)* signers = nullptr;
-    TS_TST_INFO* info = nullptr;
-    if (cms && out && OBJ_obj2nid(CMS_get0_type(cms)) == NID_pkcs7_signed &&
-        OBJ_obj2nid(CMS_get0_eContentType(cms)) == NID_id_smime_ct_TSTInfo &&
-        CMS_verify(cms, nullptr, nullptr, nullptr, out, CMS_BINARY | CMS_NO_SIGNER_CERT_VERIFY) == 1) {
-        char* bytes = nullptr;
-        const long length = BIO_get_mem_data(out, &bytes);
-        const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes);
-        info = d2i_TS_TST_INFO(nullptr, &p, length);
-        signers = CMS_get0_signers(cms);
-    }
-    TS_MSG_IMPRINT* imprint = info ? TS_TST_INFO_get_msg_imprint(info) : nullptr;
-    X509_ALGOR* algorithm = imprint ? TS_MSG_IMPRINT_get_algo(imprint) : nullptr;
-    ASN1_OCTET_STRING* digest = imprint ? TS_MSG_IMPRINT_get_msg(imprint) : nullptr;
-    const ASN1_OBJECT* algorithmObject = nullptr;
-    if (algorithm)
-        X509_ALGOR_get0(&algorithmObject, nullptr, nullptr, algorithm);
-    const EVP_MD* md = algorithmObject ? EVP_get_digestbyobj(algorithmObject) : nullptr;
-    unsigned char hash[EVP_MAX_MD_SIZE];
-    unsigned int hashLength = 0;
-    const bool covers = md && digest && signers && sk_X509_num(signers) > 0 &&
-                        EVP_Digest(covered.constData(), static_cast<size_t>(covered.size()), hash, &hashLength, md,
-                                   nullptr) == 1 &&
-                        static_cast<int>(hashLength) == ASN1_STRING_length(digest) &&
-                        std::memcmp(hash, ASN1_STRING_get0_data(digest), hashLength) == 0;
-    if (covers) {
+    TS_TST_INFO* info = cms ? CmsCoveringTimeStamp(cms, covered.constData(), static_cast<size_t>(covered.size()), &signers)
+                            : nullptr;
+    if (info) {
         X509* signer = sk_X509_value(signers, 0);
         stamp.time = FromAsn1Time(TS_TST_INFO_get_time(info));
         stamp.authority = CommonName(signer);
@@ -230,7 +207,6 @@ CmsTimeStamp CheckTimeStampToken(const QByteArray& token, const QByteArray& cove
     }
     sk_X509_free(signers);
     TS_TST_INFO_free(info);
-    BIO_free(out);
     CMS_ContentInfo_free(cms);
     ERR_clear_error();
     return stamp;
@@ -299,24 +275,6 @@ void AppendCertificates(STACK_OF(X509)* stack, const QList<QByteArray>& ders) {
 }
 
 }  // namespace
-
-bool CmsSignatureMatches(const QByteArray& signature, const QByteArray& data) {
-    CMS_ContentInfo* cms = ParseCms(signature);
-    BIO* in = cms && OBJ_obj2nid(CMS_get0_type(cms)) == NID_pkcs7_signed
-                  ? BIO_new_mem_buf(data.constData(), data.size())
-                  : nullptr;
-    bool matches = in && CMS_verify(cms, nullptr, nullptr, in, nullptr, CMS_BINARY | CMS_NO_SIGNER_CERT_VERIFY) == 1;
-    BIO_free(in);
-    if (matches) {
-        STACK_OF(X509)* signers = CMS_get0_signers(cms);
-        STACK_OF(CMS_SignerInfo)* infos = CMS_get0_SignerInfos(cms);
-        matches = signers && sk_X509_num(signers) >= 1 && infos && sk_CMS_SignerInfo_num(infos) >= 1;
-        sk_X509_free(signers);
-    }
-    CMS_ContentInfo_free(cms);
-    ERR_clear_error();
-    return matches;
-}
 
 CmsVerification CmsVerifyDetached(const QByteArray& signature, const QByteArray& data, const CmsVerifyInputs& given) {
     CmsVerification verification;

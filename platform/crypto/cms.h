@@ -63,10 +63,6 @@ struct CmsVerification {
 CmsVerification CmsVerifyDetached(const QByteArray& signature, const QByteArray& data,
                                   const CmsVerifyInputs& inputs = CmsVerifyInputs());
 
-// Whether `signature` is a signed message whose signature matches `data`, as CmsVerifyDetached
-// finds it (result 0 or 1) before it judges the signer: no store is read and no chain built.
-bool CmsSignatureMatches(const QByteArray& signature, const QByteArray& data);
-
 // Checks a document time stamp: an RFC 3161 token whose message imprint is the hash of `data`.
 // result 1 trusted, 0 its signer is not trusted, -1 it does not cover the data.
 CmsVerification CmsVerifyTimeStampToken(const QByteArray& token, const QByteArray& data);
