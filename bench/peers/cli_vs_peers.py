@@ -11,7 +11,8 @@ Run by hand (never by CI), from a built tree:
   info   `pdfprobe info FILE` against `mutool info` on 1, 100, 1,000 and 10,000 pages (flat in the
          page count: the last row's time over the first row's)
   save   `pdfprobe save IN OUT` against `qpdf IN OUT`: time, peak memory and output size, on the
-         ten largest corpus files and on one file assembled from the corpus
+         ten largest corpus files, on one file assembled from the corpus and on small signed and
+         encrypted files
   start  `pdfprobe-full` and `pdfprobe` on a one-page file against `mutool info`
   window (needs DISPLAY; not in the default set) the main window from its start to page 1
          painted (`bench_window --open FILE`) on five kinds of file (text, a 352-page book,
@@ -21,7 +22,8 @@ Run by hand (never by CI), from a built tree:
 
 Each figure is the median of the rounds; the commands of one row take turns within every round.
 Wall time beside the processor time (user + system) of the child: on a busy machine the processor
-time is the steadier of the two. Prints ours / peer; below 1 is faster or smaller.
+time is the steadier of the two. Peak memory is the command's own, through GNU time where it is
+installed. Prints ours / peer; below 1 is faster or smaller.
 """
 
 import argparse
@@ -37,6 +39,10 @@ import time
 CORPUS = os.environ.get("PARDEEL_CORPUS_DIR", "/work/shared/corpus")
 
 
+# Small files whose save starts more than it writes: signed (kept by an update, the signature
+# checked first) and encrypted.
+SMALL_SAVE_FILES = ["pdfjs/issue17069.pdf", "pdfjs/issue16553.pdf", "pdfjs/secHandler.pdf"]
+
 WINDOW_FILES = [
     ("text", "samples/026-latex-multicolumn/multicolumn.pdf"),
     ("book (352 pages)", "pdfjs/freeculture.pdf"),
@@ -46,14 +52,28 @@ WINDOW_FILES = [
 ]
 
 
+# The peak memory that wait4 gives for a child counts the pages of this Python process it was
+# forked from until it starts its program (about 15 MB), which hides the memory of small runs.
+# Where GNU time is installed it starts the command and reports the command's own peak (it runs
+# from a small process); the processor time still comes from wait4, which counts the command.
+GNU_TIME = "/usr/bin/time" if os.access("/usr/bin/time", os.X_OK) else None
+
+
 def run_once(cmd):
-    """Wall seconds, processor seconds, peak resident kB and success of one run."""
+    """Wall seconds, processor seconds, peak resident kB and exit code of one run."""
     start = time.perf_counter()
-    with open(os.devnull, "wb") as null:
-        p = subprocess.Popen(cmd, stdout=null, stderr=null)
+    with open(os.devnull, "wb") as null, tempfile.TemporaryFile() as report:
+        wrapped = [GNU_TIME, "-o", "/dev/fd/%d" % report.fileno(), "-f", "%M %x"] + cmd if GNU_TIME else cmd
+        p = subprocess.Popen(wrapped, stdout=null, stderr=null, pass_fds=(report.fileno(),))
         _, status, usage = os.wait4(p.pid, 0)
-    wall = time.perf_counter() - start
-    return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss, os.waitstatus_to_exitcode(status)
+        wall = time.perf_counter() - start
+        peak, code = usage.ru_maxrss, os.waitstatus_to_exitcode(status)
+        if GNU_TIME:
+            report.seek(0)
+            fields = report.read().decode("latin-1").split()
+            if len(fields) >= 2:
+                peak, code = int(fields[-2]), int(fields[-1])
+    return wall, usage.ru_utime + usage.ru_stime, peak, code
 
 
 def interleaved(cmds, runs, ok_codes=(0,)):
@@ -182,6 +202,8 @@ def main():
                            ["--", assembled], capture_output=True)
             cases = [(os.path.basename(p), p) for p in largest_corpus_files(
                 10, lambda p: reads(["qpdf", "--check", p]))] + [("assembled (%d files)" % len(clean), assembled)]
+            cases += [(os.path.basename(rel), os.path.join(CORPUS, rel)) for rel in SMALL_SAVE_FILES
+                      if os.path.exists(os.path.join(CORPUS, rel))]
             for label, path in cases:
                 ours_out, qpdf_out = os.path.join(work, "ours.pdf"), os.path.join(work, "qpdf.pdf")
                 res = interleaved([[probe, "save", path, ours_out], ["qpdf", path, qpdf_out]], runs, (0, 3))

@@ -437,6 +437,25 @@ void TestProbeRender::signedDocumentSavedThroughLightTool() {
     brokenFile.close();
     QVERIFY2(runAlone({"save", dir.filePath("broken.pdf"), dir.filePath("full.pdf")}, &out), out.constData());
     QVERIFY2(out.contains("(full save)"), out.constData());
+    // A signed byte changed (the header's version digit, so the file still reads): the module
+    // finds that the signature no longer matches, and the file gets a full save.
+    QVERIFY(QFile::copy(bin + "pdfprobe-signature.so", dir.filePath("alone/pdfprobe-signature.so")));
+    QByteArray tampered = signedBytes;
+    QVERIFY(tampered.startsWith("%PDF-1."));
+    tampered[7] = tampered.at(7) == '4' ? '5' : '4';
+    QFile tamperedFile(dir.filePath("tampered.pdf"));
+    QVERIFY(tamperedFile.open(QIODevice::WriteOnly) && tamperedFile.write(tampered) == tampered.size());
+    tamperedFile.close();
+    QVERIFY2(runAlone({"save", dir.filePath("tampered.pdf"), dir.filePath("tampered-full.pdf")}, &out), out.constData());
+    QVERIFY2(out.contains("(full save)"), out.constData());
+    // The module judges with the cryptography library alone: it loads no Qt library (where the
+    // project's libraries are linked into it, not shared as in the test builds).
+    QProcess readelf;
+    readelf.start(QStringLiteral("readelf"), {"-d", bin + "pdfprobe-signature.so"});
+    QVERIFY(readelf.waitForFinished(60000));
+    const QByteArray dynamic = readelf.readAllStandardOutput();
+    if (!dynamic.contains("libpardeel_"))
+        QVERIFY2(dynamic.contains("libcrypto") && !dynamic.contains("libQt5"), dynamic.constData());
 }
 
 void TestProbeRender::commandModules_data() {

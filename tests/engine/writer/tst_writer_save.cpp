@@ -60,6 +60,8 @@ private slots:
     void headerVersion();
     void objectStreamExclusions();
     void pageStructureStreamsFirst();
+    void largeObjectsOutsideObjectStreams_data();
+    void largeObjectsOutsideObjectStreams();
     void signaturePlacement();
     void incrementalUpdate_data();
     void incrementalUpdate();
@@ -230,6 +232,66 @@ void TestWriterSave::pageStructureStreamsFirst() {
         QCOMPARE(back->GetPage(1)->GetDictBy("Resources")->GetDictBy("Font")->GetDictBy("F1")->GetStringBy("BaseFont"),
                  CFX_ByteString("Helvetica"));
         QCOMPARE(back->GetRoot()->GetArrayBy("Others")->GetDictAt(149)->GetIntegerBy("Item"), 149);
+    }
+}
+
+void TestWriterSave::largeObjectsOutsideObjectStreams_data() {
+    QTest::addColumn<bool>("encrypted");
+    QTest::addColumn<uint>("flags");
+    QTest::newRow("object streams") << false << uint(FPDFCREATE_OBJECTSTREAM);
+    QTest::newRow("object streams, packed") << false << uint(FPDFCREATE_OBJECTSTREAM | FPDFCREATE_COMPRESS);
+    QTest::newRow("object streams, AES-256") << true << uint(FPDFCREATE_OBJECTSTREAM);
+}
+
+// An object whose text reaches 64 KB (a long string, here one that needs escapes) is written on
+// its own, as it is, and not compressed inside an object stream; smaller ones still are.
+void TestWriterSave::largeObjectsOutsideObjectStreams() {
+    QFETCH(bool, encrypted);
+    QFETCH(uint, flags);
+    DocPtr doc = SampleDocument();
+    std::string text;
+    for (int i = 0; text.size() < (size_t(70) << 10); ++i)
+        text += "line (" + std::to_string(i) + ") \\ \r\n";
+    auto big = std::make_unique<CPDF_Dictionary>();
+    big->SetAtString("Data", CFX_ByteString(text));
+    const FX_DWORD bigNum = doc->AddIndirectObject(std::move(big));
+    doc->GetRoot()->SetAtReference("Big", doc.get(), bigNum);
+    // On the page structure's road too: a page's own entry.
+    auto pageBig = std::make_unique<CPDF_Array>();
+    for (int i = 0; i < 20000; ++i)
+        pageBig->AddInteger(i);
+    const FX_DWORD pageBigNum = doc->AddIndirectObject(std::move(pageBig));
+    doc->GetPage(0)->SetAtReference("Resources", doc.get(), pageBigNum);
+    const FX_DWORD miscNum = doc->GetRoot()->GetDictBy("Misc")->GetObjNum();
+
+    NewSecurity security;
+    std::string bytes;
+    if (encrypted) {
+        QVERIFY(security.Create(doc.get(), true));
+        CFX_MemoryFileWrite sink;
+        CPDF_Creator creator(doc.get());
+        creator.SetEncrypt(security.dict, security.crypto.get(), &security.ids);
+        QVERIFY(creator.Create(&sink, flags));
+        bytes = sink.GetData();
+        QVERIFY(bytes.find("line (100)") == std::string::npos);
+    } else {
+        bytes = SaveBytes(doc.get(), flags);
+        QVERIFY(bytes.find("line \\(100\\)") != std::string::npos);
+    }
+    DocPtr back = LoadBytes(bytes, encrypted ? "user" : nullptr);
+    QVERIFY(back);
+    QVERIFY(!back->IsXRefRebuilt());
+    CPDF_Parser* parser = back->GetParser();
+    QCOMPARE(parser->GetObjectStreamNum(bigNum), FX_DWORD(0));
+    QCOMPARE(parser->GetObjectStreamNum(pageBigNum), FX_DWORD(0));
+    QVERIFY(parser->GetObjectStreamNum(miscNum) != 0);
+    QCOMPARE(back->GetRoot()->GetDictBy("Big")->GetStringBy("Data").str(), text);
+    QCOMPARE(back->GetIndirectObject(pageBigNum)->AsArray()->GetIntegerAt(19999), 19999);
+    QCOMPARE(back->GetPageCount(), 2);
+    if (HaveQpdf()) {
+        int pages = 0;
+        const QString problems = QpdfCheckBytes(bytes, &pages, encrypted ? "user" : nullptr);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
     }
 }
 
