@@ -1,10 +1,13 @@
 // Flate (zlib) decoding and encoding, and the PNG and TIFF predictors that Flate and LZW share.
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 
+#include "engine/core/fx_dynamiclibrary.h"
 #include "engine/parser/filters/fx_filter_output.h"
 #include "engine/parser/filters/fx_flateinflater.h"
 
@@ -302,7 +305,50 @@ FX_DecodeResult FX_FlateDecode(FX_ByteSpan in, const FX_DecodeParams& params, si
     return r;
 }
 
+namespace {
+
+// The whole-buffer compressor, opened the first time a large buffer is compressed: at the same
+// level it writes zlib data of about the same size as zlib itself in half the time or less.
+#define FX_DEFLATE_FUNCTIONS(X) \
+    X(libdeflate_alloc_compressor) X(libdeflate_zlib_compress_bound) X(libdeflate_zlib_compress) X(libdeflate_free_compressor)
+
+struct FX_DeflateApi {
+    FX_DEFLATE_FUNCTIONS(FX_DECLARE_LIBRARY_FUNCTION)
+};
+
+const FX_DeflateApi* FX_Deflate() {
+    return FX_LibraryApiOnce<FX_DeflateApi>({"libdeflate.so.0"}, [](auto resolve, FX_DeflateApi* api) {
+        return FX_DEFLATE_FUNCTIONS(FX_RESOLVE_LIBRARY_FUNCTION) true;
+    });
+}
+
+// Below this a buffer goes through zlib: the whole-buffer compressor's set-up costs more than it saves.
+constexpr size_t kWholeBufferFrom = size_t(64) << 10;
+
+// The zlib data of `in` at `level` (-1 to 9) through the whole-buffer compressor; false when it is
+// not there or fails.
+bool WholeBufferEncode(FX_ByteSpan in, int level, std::vector<uint8_t>* out) {
+    const FX_DeflateApi* api = in.size >= kWholeBufferFrom ? FX_Deflate() : nullptr;
+    libdeflate_compressor* compressor = api ? api->libdeflate_alloc_compressor(level < 0 ? 6 : level) : nullptr;
+    if (!compressor)
+        return false;
+    // Room for the worst case, not zeroed: only the pages the compressed data reaches are touched.
+    const size_t bound = api->libdeflate_zlib_compress_bound(compressor, in.size);
+    std::unique_ptr<uint8_t[]> room(new (std::nothrow) uint8_t[bound]);
+    const size_t written = room ? api->libdeflate_zlib_compress(compressor, in.data, in.size, room.get(), bound) : 0;
+    api->libdeflate_free_compressor(compressor);
+    if (!written)
+        return false;
+    out->assign(room.get(), room.get() + written);
+    return true;
+}
+
+}  // namespace
+
 std::vector<uint8_t> FX_FlateEncode(FX_ByteSpan in, int level) {
+    std::vector<uint8_t> out;
+    if (level >= -1 && level <= 9 && WholeBufferEncode(in, level, &out))
+        return out;
     return FX_FlateEncode(in, FX_ByteSpan(), level);
 }
 
