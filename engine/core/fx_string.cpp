@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
 #include <cwctype>
 #include <vector>
@@ -421,4 +421,3 @@ CFX_WideString CFX_WideString::FromUTF16LE(const unsigned short* units, FX_STRSI
 CFX_WideString CFX_WideString::FromUTF16LEBytes(const uint8_t* bytes, size_t size) {
     return FX_DecodeUTF16(bytes, size, false);
 }
-

@@ -167,7 +167,8 @@ size_t CPDF_GetDecodedSizeLimit() {
 void CPDF_NoteDecodedLimitReached(size_t megabytes) {
     static std::atomic<bool> said{false};
     if (!said.exchange(true))
-        fprintf(stderr, "Content stops after %zu MB: it decodes to more than the limit on one stream\n", megabytes);
+        fprintf(stderr, "Content stops after %zu MB: it decodes to more than the limit on one stream\n",
+                megabytes);
 }
 
 bool CPDF_StreamAcc::LoadAllData(const CPDF_Stream* stream, bool raw, size_t limit, bool imageAcc) {

@@ -43,7 +43,10 @@ std::vector<SignatureByteCheck> CollectSignatureByteChecks(CPDF_Document* docume
 // Whether the file at `path` (in the file system's encoding) holds exactly the hexadecimal digits
 // of `contents` between the end of the first range (range1, at its "<") and the start of the
 // second (range2, after its ">").
-bool SignatureBytesInFile(const std::string& path, int64_t range1, int64_t range2, const std::string& contents);
+bool SignatureBytesInFile(const std::string& path,
+                          int64_t range1,
+                          int64_t range2,
+                          const std::string& contents);
 
 // Whether the signature still matches the bytes of the file at `path` it signed, trusted,
 // revoked or not, judged without the certificate stores (signatureverify.cpp, which needs the

@@ -6,7 +6,10 @@
 
 #include "engine_ext/security/signaturebytes.h"
 
-bool SignatureBytesInFile(const std::string& path, int64_t range1, int64_t range2, const std::string& contents) {
+bool SignatureBytesInFile(const std::string& path,
+                          int64_t range1,
+                          int64_t range2,
+                          const std::string& contents) {
     if (range1 < 0 || range2 <= range1)
         return false;
     std::unique_ptr<FILE, int (*)(FILE*)> file(fopen(path.c_str(), "rb"), fclose);

@@ -188,8 +188,9 @@ CmsTimeStamp CheckTimeStampToken(const QByteArray& token, const QByteArray& cove
     stamp.state = CmsTimeStamp::Refused;
     CMS_ContentInfo* cms = ParseCms(token);
     STACK_OF(X509)* signers = nullptr;
-    TS_TST_INFO* info = cms ? CmsCoveringTimeStamp(cms, covered.constData(), static_cast<size_t>(covered.size()), &signers)
-                            : nullptr;
+    TS_TST_INFO* info =
+        cms ? CmsCoveringTimeStamp(cms, covered.constData(), static_cast<size_t>(covered.size()), &signers)
+            : nullptr;
     if (info) {
         X509* signer = sk_X509_value(signers, 0);
         stamp.time = FromAsn1Time(TS_TST_INFO_get_time(info));

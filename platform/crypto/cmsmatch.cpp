@@ -11,7 +11,10 @@ CMS_ContentInfo* CmsParseMessage(const void* der, size_t size) {
     return p ? d2i_CMS_ContentInfo(nullptr, &p, static_cast<long>(size)) : nullptr;
 }
 
-TS_TST_INFO* CmsCoveringTimeStamp(CMS_ContentInfo* token, const void* covered, size_t size, STACK_OF(X509)** signers) {
+TS_TST_INFO* CmsCoveringTimeStamp(CMS_ContentInfo* token,
+                                  const void* covered,
+                                  size_t size,
+                                  STACK_OF(X509) * *signers) {
     *signers = nullptr;
     BIO* out = BIO_new(BIO_s_mem());
     TS_TST_INFO* info = nullptr;
@@ -52,7 +55,8 @@ bool CmsSignatureMatches(const std::string& signature, const std::string& data) 
     BIO* in = cms && OBJ_obj2nid(CMS_get0_type(cms)) == NID_pkcs7_signed
                   ? BIO_new_mem_buf(data.data(), static_cast<int>(data.size()))
                   : nullptr;
-    bool matches = in && CMS_verify(cms, nullptr, nullptr, in, nullptr, CMS_BINARY | CMS_NO_SIGNER_CERT_VERIFY) == 1;
+    bool matches =
+        in && CMS_verify(cms, nullptr, nullptr, in, nullptr, CMS_BINARY | CMS_NO_SIGNER_CERT_VERIFY) == 1;
     BIO_free(in);
     if (matches) {
         STACK_OF(X509)* signers = CMS_get0_signers(cms);

@@ -16,7 +16,10 @@ CMS_ContentInfo* CmsParseMessage(const void* der, size_t size);
 // Of an RFC 3161 token: its time-stamp info when the token's signature matches it and its
 // message imprint is the hash of `covered`, with the token's signers in `signers` (at least one;
 // the caller frees both). Null (signers null) otherwise. The signer's chain is not judged.
-TS_TST_INFO* CmsCoveringTimeStamp(CMS_ContentInfo* token, const void* covered, size_t size, STACK_OF(X509)** signers);
+TS_TST_INFO* CmsCoveringTimeStamp(CMS_ContentInfo* token,
+                                  const void* covered,
+                                  size_t size,
+                                  STACK_OF(X509) * *signers);
 
 // Whether `signature` is a signed message with a signer whose signature matches `data`.
 bool CmsSignatureMatches(const std::string& signature, const std::string& data);

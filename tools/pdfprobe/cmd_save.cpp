@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "engine/api/fpdfview.h"
-#include "engine/parser/cpdf_objects.h"
 #include "engine/parser/cpdf_document.h"
+#include "engine/parser/cpdf_objects.h"
 #include "engine/parser/cpdf_parser.h"
 #include "engine/writer/cpdf_creator.h"
 #include "engine/writer/cpdf_outputcheck.h"
@@ -29,7 +29,8 @@ bool HoldsIntactSignature(CPDF_Document* doc, const std::string& path, bool* fai
     // no cryptography.
     checks.erase(std::remove_if(checks.begin(), checks.end(),
                                 [&](const SignatureByteCheck& check) {
-                                    return !SignatureBytesInFile(path, check.range1, check.range2, check.contents);
+                                    return !SignatureBytesInFile(path, check.range1, check.range2,
+                                                                 check.contents);
                                 }),
                  checks.end());
     if (checks.empty())

@@ -3,7 +3,8 @@
 // only for a file that holds signatures. It keeps every symbol but its entry to itself.
 #include "engine_ext/security/signaturebytes.h"
 
-extern "C" __attribute__((visibility("default"))) bool PdfProbeSignatureStillMatches(const SignatureByteCheck& check,
-                                                                                   const std::string& path) {
+extern "C" __attribute__((visibility("default"))) bool PdfProbeSignatureStillMatches(
+    const SignatureByteCheck& check,
+    const std::string& path) {
     return SignatureBytesStillMatch(check, path);
 }

@@ -309,8 +309,9 @@ namespace {
 
 // The whole-buffer compressor, opened the first time a large buffer is compressed: at the same
 // level it writes zlib data of about the same size as zlib itself in half the time or less.
-#define FX_DEFLATE_FUNCTIONS(X) \
-    X(libdeflate_alloc_compressor) X(libdeflate_zlib_compress_bound) X(libdeflate_zlib_compress) X(libdeflate_free_compressor)
+#define FX_DEFLATE_FUNCTIONS(X)    \
+    X(libdeflate_alloc_compressor) \
+    X(libdeflate_zlib_compress_bound) X(libdeflate_zlib_compress) X(libdeflate_free_compressor)
 
 struct FX_DeflateApi {
     FX_DEFLATE_FUNCTIONS(FX_DECLARE_LIBRARY_FUNCTION)
@@ -329,13 +330,15 @@ constexpr size_t kWholeBufferFrom = size_t(64) << 10;
 // not there or fails.
 bool WholeBufferEncode(FX_ByteSpan in, int level, std::vector<uint8_t>* out) {
     const FX_DeflateApi* api = in.size >= kWholeBufferFrom ? FX_Deflate() : nullptr;
-    libdeflate_compressor* compressor = api ? api->libdeflate_alloc_compressor(level < 0 ? 6 : level) : nullptr;
+    libdeflate_compressor* compressor =
+        api ? api->libdeflate_alloc_compressor(level < 0 ? 6 : level) : nullptr;
     if (!compressor)
         return false;
     // Room for the worst case, not zeroed: only the pages the compressed data reaches are touched.
     const size_t bound = api->libdeflate_zlib_compress_bound(compressor, in.size);
     std::unique_ptr<uint8_t[]> room(new (std::nothrow) uint8_t[bound]);
-    const size_t written = room ? api->libdeflate_zlib_compress(compressor, in.data, in.size, room.get(), bound) : 0;
+    const size_t written =
+        room ? api->libdeflate_zlib_compress(compressor, in.data, in.size, room.get(), bound) : 0;
     api->libdeflate_free_compressor(compressor);
     if (!written)
         return false;

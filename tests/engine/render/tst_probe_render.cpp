@@ -446,7 +446,8 @@ void TestProbeRender::signedDocumentSavedThroughLightTool() {
     QFile tamperedFile(dir.filePath("tampered.pdf"));
     QVERIFY(tamperedFile.open(QIODevice::WriteOnly) && tamperedFile.write(tampered) == tampered.size());
     tamperedFile.close();
-    QVERIFY2(runAlone({"save", dir.filePath("tampered.pdf"), dir.filePath("tampered-full.pdf")}, &out), out.constData());
+    QVERIFY2(runAlone({"save", dir.filePath("tampered.pdf"), dir.filePath("tampered-full.pdf")}, &out),
+             out.constData());
     QVERIFY2(out.contains("(full save)"), out.constData());
     // The module judges with the cryptography library alone: it loads no Qt library (where the
     // project's libraries are linked into it, not shared as in the test builds).
