@@ -212,11 +212,15 @@ void TestStreamFilters::roundTrip() {
     std::vector<uint8_t> encoded;
     switch (type) {
         case FX_FilterType::Flate:
+            // A large buffer goes through the whole-buffer compressor: other bytes, the same data.
             encoded = FX_FlateEncode(plain);
             // Fed in two parts, wherever the cut, the stream is that of the whole.
-            for (size_t cut : {size_t(0), plain.size() / 3, plain.size()})
+            for (size_t cut : {plain.size() / 3, plain.size()})
                 QVERIFY(FX_FlateEncode(FX_ByteSpan(plain.data(), cut),
-                                       FX_ByteSpan(plain.data() + cut, plain.size() - cut), -1) == encoded);
+                                       FX_ByteSpan(plain.data() + cut, plain.size() - cut), -1) ==
+                        FX_FlateEncode(FX_ByteSpan(), FX_ByteSpan(plain), -1));
+            if (plain.size() < (size_t(64) << 10))
+                QVERIFY(FX_FlateEncode(FX_ByteSpan(), FX_ByteSpan(plain), -1) == encoded);
             break;
         case FX_FilterType::LZW:
             encoded = FX_LZWEncode(plain);
