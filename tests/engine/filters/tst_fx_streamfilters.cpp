@@ -217,8 +217,8 @@ void TestStreamFilters::roundTrip() {
             // Fed in two parts, wherever the cut, the stream is that of the whole.
             for (size_t cut : {plain.size() / 3, plain.size()})
                 QVERIFY(FX_FlateEncode(FX_ByteSpan(plain.data(), cut),
-                                       FX_ByteSpan(plain.data() + cut, plain.size() - cut), -1) ==
-                        FX_FlateEncode(FX_ByteSpan(), FX_ByteSpan(plain), -1));
+                                       FX_ByteSpan(plain.data() + cut, plain.size() - cut),
+                                       -1) == FX_FlateEncode(FX_ByteSpan(), FX_ByteSpan(plain), -1));
             if (plain.size() < (size_t(64) << 10))
                 QVERIFY(FX_FlateEncode(FX_ByteSpan(), FX_ByteSpan(plain), -1) == encoded);
             break;
