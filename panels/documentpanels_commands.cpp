@@ -21,9 +21,9 @@ QWidget* DocumentPanels::LeftPanel(int number) const {
         case 0: panel = thumbnailForm_; break;
         case 1: panel = bookmarksForm_; break;
         case 2: panel = attachments_; break;
-        case 3: panel = search_; break;
-        case 4: panel = objectTree_; break;
-        case 5: panel = signatures_; break;
+        case 3: panel = slots_[SearchPanel]; break;
+        case 4: panel = slots_[ObjectTreePanel]; break;
+        case 5: panel = slots_[SignaturesPanel]; break;
         case 6: panel = layers_; break;
         default: break;
     }
@@ -147,9 +147,9 @@ void DocumentPanels::ApplyPanelSizes(int leftPanel, int leftWidth, int rightWidt
 void DocumentPanels::ShowSearchPanel(bool redaction) {
     OpenLeftTab(3);
     if (redaction)
-        search_->SetRedactionMode();
+        Search()->SetRedactionMode();
     else
-        search_->SetSearchMode();
+        Search()->SetSearchMode();
 }
 
 void DocumentPanels::ShowLayersHiddenBanner() {

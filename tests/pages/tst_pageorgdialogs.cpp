@@ -22,6 +22,7 @@
 #include "pages/page_dialogs/rotatemovedialogs.h"
 #include "pages/page_dialogs/saveimagedialog.h"
 #include "panels/documentpanels.h"
+#include "panels/thumbnailpages.h"
 #include "panels/pagerangewidget.h"
 
 class TestPageDialogs : public QObject {
@@ -222,7 +223,7 @@ private slots:
         QFETCH(int, pos);
         QFETCH(bool, after);
         QFETCH(QList<int>, order);
-        QCOMPARE(DocumentPanels::MovedOrderInListOrder(count, pages, pos, after), order);
+        QCOMPARE(ThumbnailPages::MovedOrderInListOrder(count, pages, pos, after), order);
     }
 
     void moveAndRotateDialogs() {

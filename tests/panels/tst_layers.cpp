@@ -18,6 +18,7 @@
 #include "document/qpdfdocument.h"
 #include "engine/api/fpdfview.h"
 #include "panels/documentpanels.h"
+#include "panels/thumbnailpages.h"
 #include "panels/layerform.h"
 #include "tabs/qtabpage.h"
 #include "tests/document/controllerfixtures.h"
@@ -149,7 +150,7 @@ class TestLayers : public QObject {
     }
     QString ViewSquares() {
         QImage image;
-        DocumentPanels::RenderThumbnail(tab_->Document(), image, 0, 200);
+        ThumbnailPages::RenderThumbnail(tab_->Document(), image, 0, 200);
         return Squares(image);
     }
     QString SaveAs(const QString& name) { return SaveTabChecked(tab_.get(), dir_.filePath(name)); }
