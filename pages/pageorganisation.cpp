@@ -33,11 +33,11 @@
 #include "pages/page_dialogs/rotatemovedialogs.h"
 #include "pages/page_dialogs/saveimagedialog.h"
 #include "panels/documentpanels.h"
-#include "panels/thumbnailpages.h"
 #include "model/outlinetransfer.h"
 #include "panels/pagerangewidget.h"
 #include "panels/qbookmarkstree.h"
 #include "panels/qthumbnailslist.h"
+#include "panels/thumbnailpages.h"
 #include "platform/system/openfiles.h"
 #include "platform/system/tempfolder.h"
 #include "tabs/qdoctab.h"
@@ -181,9 +181,8 @@ bool MovePageList(QTabPage* tab, const QList<int>& pages, int page, bool after) 
     QPDFDocument* document = tab->Document();
     const int count = document->PageCount();
     const int current = document->CurrentPage();
-    const QList<int> order =
-        ThumbnailPages::MovedOrderInListOrder(count, pages.isEmpty() ? QList<int>{current} : pages,
-                                              std::max(0, page - 1), after);
+    const QList<int> order = ThumbnailPages::MovedOrderInListOrder(
+        count, pages.isEmpty() ? QList<int>{current} : pages, std::max(0, page - 1), after);
     if (order.isEmpty())
         return false;
     DocumentPanels* panels = DocumentPanels::ForTab(tab);

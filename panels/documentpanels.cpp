@@ -12,18 +12,18 @@
 #include <functional>
 
 #include "app/settings/globalsettings.h"
-#include "app/util/files.h"
 #include "app/theme/iconmakers.h"
 #include "app/theme/thememanager.h"
+#include "app/util/files.h"
 #include "document/qpdfdocument.h"
 #include "engine/parser/cpdf_document.h"
 #include "mainwindow/messageboard.h"
 #include "model/outlinetransfer.h"
 #include "model/pageimport.h"
 #include "panels/bookmarksform.h"
+#include "panels/inspectorlink.h"
 #include "panels/layerform.h"
 #include "panels/objectinspector.h"
-#include "panels/inspectorlink.h"
 #include "panels/objecttreeview.h"
 #include "panels/qattachment.h"
 #include "panels/qbookmarkstree.h"
@@ -190,7 +190,8 @@ DocumentPanels::DocumentPanels(QTabPage* tab, bool attach) : QObject(tab), tab_(
         if (self)
             self->PanelState(leftPanel, leftWidth, rightWidth);
     });
-    tab_->SetCommentsListSource([self = QPointer<DocumentPanels>(this)] { return self && self->IsCommentsListShown(); });
+    tab_->SetCommentsListSource(
+        [self = QPointer<DocumentPanels>(this)] { return self && self->IsCommentsListShown(); });
     tab_->setProperty(kPanelsProperty, QVariant::fromValue(static_cast<QObject*>(this)));
     panels_ = {thumbnails_, bookmarks_, attachments_, layers_, inspector_};
     // Each panel hears of the changes it listens to.
@@ -236,7 +237,8 @@ QWidget* DocumentPanels::Build(LazyPanel which) {
             widget = signatures_;
             panel = signatures_;
             break;
-        case LazyPanelCount: return nullptr;
+        case LazyPanelCount:
+            return nullptr;
     }
     slot->Fill(widget);
     panels_.append(panel);
@@ -402,4 +404,3 @@ void DocumentPanels::OrganizePages() {
 void DocumentPanels::SetBookmarkPropertiesCommand(BookmarkPropertiesCommand command) {
     QBookmarksTree::SetPropertiesCommand(std::move(command));
 }
-

@@ -21,9 +21,15 @@ QWidget* DocumentPanels::LeftPanel(int number) const {
         case 0: panel = thumbnailForm_; break;
         case 1: panel = bookmarksForm_; break;
         case 2: panel = attachments_; break;
-        case 3: panel = slots_[SearchPanel]; break;
-        case 4: panel = slots_[ObjectTreePanel]; break;
-        case 5: panel = slots_[SignaturesPanel]; break;
+        case 3:
+            panel = slots_[SearchPanel];
+            break;
+        case 4:
+            panel = slots_[ObjectTreePanel];
+            break;
+        case 5:
+            panel = slots_[SignaturesPanel];
+            break;
         case 6: panel = layers_; break;
         default: break;
     }

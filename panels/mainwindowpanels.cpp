@@ -12,10 +12,10 @@
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowform.h"
 #include "panels/documentpanels.h"
-#include "panels/thumbnailpages.h"
 #include "panels/objectinspector.h"
 #include "panels/qthumbnailslist.h"
 #include "panels/searchlineedit.h"
+#include "panels/thumbnailpages.h"
 #include "tabs/qdoctab.h"
 #include "tabs/qtabpage.h"
 

@@ -21,6 +21,7 @@
 #include "engine/render/cpdf_renderoptions.h"
 #include "mainwindow/actionregistry.h"
 #include "mainwindow/mainwindow.h"
+#include "model/decorationobjects.h"
 #include "model/pageimport.h"
 #include "model/pageoperations.h"
 #include "panels/dialogdeletepages.h"
@@ -67,13 +68,15 @@ ThumbnailPages::ThumbnailPages(QTabPage* tab, QObject* parent) : QObject(parent)
     area_->setWidget(list_);
     area_->setWidgetResizable(true);
     connect(area_, &ScrollArea::setWidth, list_, &QThumbnailsList::Relayout);
-    connect(list_, &QThumbnailsList::paintRequested, this, &ThumbnailPages::PaintRequested, Qt::DirectConnection);
+    connect(list_, &QThumbnailsList::paintRequested, this, &ThumbnailPages::PaintRequested,
+            Qt::DirectConnection);
     connect(list_, &QThumbnailsList::signalGotoPage, this, &ThumbnailPages::GoToPage);
     connect(list_, &QThumbnailsList::deletePages, this, &ThumbnailPages::DeletePages);
     connect(list_, &QThumbnailsList::movePagesByDragging, this, &ThumbnailPages::MovePagesByDragging);
     connect(list_, &QThumbnailsList::insertPagesByDragging, this, &ThumbnailPages::InsertPagesByDragging);
     connect(list_, &QThumbnailsList::replacePagesInCurDoc, this, &ThumbnailPages::ReplacePagesInCurDoc);
-    connect(list_, &QThumbnailsList::replacePagesFromOtherDoc, this, &ThumbnailPages::ReplacePagesFromOtherDoc);
+    connect(list_, &QThumbnailsList::replacePagesFromOtherDoc, this,
+            &ThumbnailPages::ReplacePagesFromOtherDoc);
     connect(list_, &QThumbnailsList::checkIsNeedToCopy, this, &ThumbnailPages::CheckIsNeedToCopy);
     connect(list_, &QThumbnailsList::copyPages, this, [this] { CopyPages(false); });
     connect(list_, &QThumbnailsList::cutPages, this, [this] { CopyPages(true); });
@@ -345,7 +348,9 @@ void ThumbnailPages::ReplacePagesInCurDoc(int pageToReplace, QList<int> newPages
     AfterPageChange(std::clamp(now, 0, document->PageCount() - 1));
 }
 
-void ThumbnailPages::ReplacePagesFromOtherDoc(int pageToReplace, QString fileName, QString newPagesStr,
+void ThumbnailPages::ReplacePagesFromOtherDoc(int pageToReplace,
+                                              QString fileName,
+                                              QString newPagesStr,
                                               int dragOffset) {
     QPDFDocument* document = Document();
     if (pageToReplace < 0 || pageToReplace >= document->PageCount())
@@ -446,7 +451,8 @@ void ThumbnailPages::ConnectPageDialogs() {
             pageDialog(PageDialog::InsertBlankPages, UiText::InsertBlankPages()));
     connect(form_, &ThumbnailForm::signalRotatePages, this,
             pageDialog(PageDialog::RotatePages, UiText::RotatePages()));
-    connect(list_, &QThumbnailsList::insertPages, this, pageDialog(PageDialog::InsertPages, UiText::InsertPages()));
+    connect(list_, &QThumbnailsList::insertPages, this,
+            pageDialog(PageDialog::InsertPages, UiText::InsertPages()));
     connect(list_, &QThumbnailsList::extractPages, this,
             pageDialog(PageDialog::ExtractPages, UiText::ExtractPages()));
     connect(list_, &QThumbnailsList::showPageProperties, this, [this, waiting] {

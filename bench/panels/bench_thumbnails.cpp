@@ -14,8 +14,8 @@
 #include "engine/api/fpdfview.h"
 #include "pageview/docpage.h"
 #include "panels/documentpanels.h"
-#include "panels/thumbnailpages.h"
 #include "panels/qthumbnailslist.h"
+#include "panels/thumbnailpages.h"
 #include "tabs/qtabpage.h"
 
 int main(int argc, char** argv) {

@@ -30,9 +30,9 @@
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowform.h"
 #include "pages/pageorganisation.h"
+#include "pageview/docpage.h"
 #include "panels/documentpanels.h"
 #include "panels/thumbnailpages.h"
-#include "pageview/docpage.h"
 #include "shapes/pdfshape.h"
 #include "tabs/qdoctab.h"
 #include "tabs/qtabpage.h"
@@ -623,7 +623,8 @@ private slots:
         } else if (command == QLatin1String("rotate")) {
             PageOrganisation::RotatePageList(tab, {0, 2}, 1);
         } else if (command == QLatin1String("replace")) {
-            DocumentPanels::ForTab(tab)->Pages()->ReplacePagesFromOtherDoc(1, Pages(2), QStringLiteral("1"), 0);
+            DocumentPanels::ForTab(tab)->Pages()->ReplacePagesFromOtherDoc(1, Pages(2), QStringLiteral("1"),
+                                                                           0);
         } else {
             PageOrganisation::ExtractRequest request;
             request.path = dir_.filePath(QStringLiteral("extracted.pdf"));

@@ -22,8 +22,8 @@
 #include "pages/page_dialogs/rotatemovedialogs.h"
 #include "pages/page_dialogs/saveimagedialog.h"
 #include "panels/documentpanels.h"
-#include "panels/thumbnailpages.h"
 #include "panels/pagerangewidget.h"
+#include "panels/thumbnailpages.h"
 
 class TestPageDialogs : public QObject {
     Q_OBJECT

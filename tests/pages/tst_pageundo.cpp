@@ -15,10 +15,10 @@
 #include "../document/controllerfixtures.h"
 #include "pages/pageorganisation.h"
 #include "pageview/docpage.h"
-#include "shapes/annotshape.h"
 #include "panels/documentpanels.h"
-#include "panels/thumbnailpages.h"
 #include "panels/qthumbnailslist.h"
+#include "panels/thumbnailpages.h"
+#include "shapes/annotshape.h"
 #include "tabs/qtabpage.h"
 
 class TestPageUndo : public QObject {

@@ -17,15 +17,15 @@
 #include "app/settings/globalsettings.h"
 #include "document/qpdfdocument.h"
 #include "engine/api/fpdfview.h"
+#include "pageview/docpage.h"
 #include "panels/documentpanels.h"
-#include "panels/thumbnailpages.h"
 #include "panels/layerform.h"
+#include "panels/thumbnailpages.h"
 #include "tabs/qtabpage.h"
 #include "tests/document/controllerfixtures.h"
-#include "tests/support/modalhelpers.h"
 #include "tests/panels/tabsavecheck.h"
 #include "tests/pdfbytes.h"
-#include "pageview/docpage.h"
+#include "tests/support/modalhelpers.h"
 
 namespace {
 
