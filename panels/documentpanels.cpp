@@ -111,7 +111,10 @@ DocumentPanels::DocumentPanels(QTabPage* tab, bool attach) : QObject(tab), tab_(
     AddIconTab(panelTabs_, attachments_, QStringLiteral("attachment"), tr("Attachment"));
     attachments_->Attach(tab_);
     const auto addSlot = [this](LazyPanel which, const QString& icon, const QString& title) {
-        slots_[which] = new PanelSlot([this, which] { Build(which); });
+        slots_[which] = new PanelSlot([self = QPointer<DocumentPanels>(this), which] {
+            if (self)
+                self->Build(which);
+        });
         AddIconTab(panelTabs_, slots_[which], icon, title);
     };
     addSlot(SearchPanel, QStringLiteral("find"), tr("Search"));
@@ -226,7 +229,8 @@ QWidget* DocumentPanels::Build(LazyPanel which) {
             break;
         case ObjectTreePanel:
             objectTree_ = new ObjectTreeView(nullptr);
-            objectTree_->Attach(tab_, [this] { return IsObjectTreeShown(); });
+            objectTree_->Attach(
+                tab_, [self = QPointer<DocumentPanels>(this)] { return self && self->IsObjectTreeShown(); });
             connect(pages_, &ThumbnailPages::pageListChanged, objectTree_, &ObjectTreeView::PageListChanged);
             widget = objectTree_;
             panel = objectTree_;
