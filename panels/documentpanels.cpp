@@ -119,9 +119,7 @@ DocumentPanels::DocumentPanels(QTabPage* tab, bool attach) : QObject(tab), tab_(
     };
     addSlot(SearchPanel, QStringLiteral("find"), tr("Search"));
     addSlot(ObjectTreePanel, QStringLiteral("view-sidetree"), tr("Object TreeView"));
-    layers_ = new layerForm(nullptr);
-    AddIconTab(panelTabs_, layers_, QStringLiteral("layers"), tr("Layers"));
-    layers_->Attach(tab_);
+    addSlot(LayersPanel, QStringLiteral("layers"), tr("Layers"));
     addSlot(SignaturesPanel, QStringLiteral("sign"), tr("Signatures"));
     // A signature field signed, cleared or deleted on a page.
     connect(tab->Document(), &QPDFDocument::changeSign, this,
@@ -146,7 +144,7 @@ DocumentPanels::DocumentPanels(QTabPage* tab, bool attach) : QObject(tab), tab_(
     // The inspector has taken the theme's colours as it was made; its sections' sheet waits until
     // it first shows one of them.
     inspector_->ApplyTabStyle();
-    inspectorLink_ = new InspectorLink(inspector_, tab, layers_);
+    inspectorLink_ = new InspectorLink(inspector_, tab);
     connect(tab->Document(), &QPDFDocument::showObjectInspector, this, &DocumentPanels::ShowObjectInspector);
 
     // The tab's own board (the window installs its maker); a tab made without one gets it here.
@@ -196,7 +194,7 @@ DocumentPanels::DocumentPanels(QTabPage* tab, bool attach) : QObject(tab), tab_(
     tab_->SetCommentsListSource(
         [self = QPointer<DocumentPanels>(this)] { return self && self->IsCommentsListShown(); });
     tab_->setProperty(kPanelsProperty, QVariant::fromValue(static_cast<QObject*>(this)));
-    panels_ = {thumbnails_, bookmarks_, attachments_, layers_, inspector_};
+    panels_ = {thumbnails_, bookmarks_, attachments_, inspector_};
     // Each panel hears of the changes it listens to.
     connect(tab->Document()->Model(), &DocumentModel::changed, this,
             [this](DocumentModel::Changes what, const QList<int>& pages) {
@@ -235,6 +233,13 @@ QWidget* DocumentPanels::Build(LazyPanel which) {
             widget = objectTree_;
             panel = objectTree_;
             break;
+        case LayersPanel:
+            layers_ = new layerForm(nullptr);
+            layers_->Attach(tab_);
+            inspectorLink_->SetLayersPanel(layers_);
+            widget = layers_;
+            panel = layers_;
+            break;
         case SignaturesPanel:
             signatures_ = new SignatureFormTab(nullptr, tab_->Document());
             signatures_->Attach(tab_);
@@ -251,7 +256,7 @@ QWidget* DocumentPanels::Build(LazyPanel which) {
 }
 
 QWidget* DocumentPanels::Made(LazyPanel which) {
-    QWidget* const made[] = {search_, objectTree_, signatures_};
+    QWidget* const made[] = {search_, objectTree_, layers_, signatures_};
     return made[which] ? made[which] : Build(which);
 }
 
@@ -263,6 +268,11 @@ SearchFormTab* DocumentPanels::Search() {
 ObjectTreeView* DocumentPanels::ObjectTree() {
     Made(ObjectTreePanel);
     return objectTree_;
+}
+
+layerForm* DocumentPanels::Layers() {
+    Made(LayersPanel);
+    return layers_;
 }
 
 SignatureFormTab* DocumentPanels::Signatures() {

@@ -59,7 +59,7 @@ public:
     SearchFormTab* Search();
     SignatureFormTab* Signatures();
     ObjectTreeView* ObjectTree();
-    layerForm* Layers() const { return layers_; }
+    layerForm* Layers();
     // The right side panel and its only page, the Object Inspector.
     QTabWidget* RightTabs() const { return rightTabs_; }
     ObjectInspector* Inspector() const { return inspector_; }
@@ -128,9 +128,9 @@ public slots:
     void EditModeChanged();
 
 private:
-    // The search, object tree and signatures panels are made when their tab is first shown or
+    // The search, object tree, layers and signatures panels are made when their tab is first shown or
     // the panel is first asked for: each stands in its tab as an empty slot until then.
-    enum LazyPanel { SearchPanel, ObjectTreePanel, SignaturesPanel, LazyPanelCount };
+    enum LazyPanel { SearchPanel, ObjectTreePanel, LayersPanel, SignaturesPanel, LazyPanelCount };
     QWidget* Build(LazyPanel which);
     // The panel's widget, made now if it was not yet.
     QWidget* Made(LazyPanel which);

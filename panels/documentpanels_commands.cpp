@@ -30,7 +30,9 @@ QWidget* DocumentPanels::LeftPanel(int number) const {
         case 5:
             panel = slots_[SignaturesPanel];
             break;
-        case 6: panel = layers_; break;
+        case 6:
+            panel = slots_[LayersPanel];
+            break;
         default: break;
     }
     return panel && panelTabs_->indexOf(panel) >= 0 ? panel : nullptr;
@@ -159,7 +161,8 @@ void DocumentPanels::ShowSearchPanel(bool redaction) {
 }
 
 void DocumentPanels::ShowLayersHiddenBanner() {
-    const QMap<int, bool> visibility = layers_->VisibilityMap();
+    const QMap<int, bool> visibility =
+        layers_ ? layers_->VisibilityMap() : layerForm::DocumentVisibility(Document());
     for (auto it = visibility.cbegin(); it != visibility.cend(); ++it)
         if (!it.value()) {
             banners_->ShowMessage(LayersHidden);
@@ -168,5 +171,5 @@ void DocumentPanels::ShowLayersHiddenBanner() {
 }
 
 void DocumentPanels::ApplyLayerVisibility(const QMap<int, bool>& visibility) {
-    layers_->ApplyVisibility(visibility);
+    Layers()->ApplyVisibility(visibility);
 }

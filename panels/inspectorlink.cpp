@@ -10,24 +10,22 @@
 namespace {
 
 // The layer combo's entries: the document's optional content groups in order.
-QList<ObjectInspector::LayerEntry> LayerEntries(layerForm* layers) {
+QList<ObjectInspector::LayerEntry> LayerEntries(const OptionalContentProperties& properties) {
     QList<ObjectInspector::LayerEntry> entries;
-    for (const OptionalContentGroup& group : layers->Properties().GetGroups())
+    for (const OptionalContentGroup& group : properties.GetGroups())
         entries.append({group.GetName(), uint(group.GetObjNum())});
     return entries;
 }
 
 }  // namespace
 
-InspectorLink::InspectorLink(ObjectInspector* inspector, QTabPage* tab, layerForm* layers)
-    : QObject(inspector), inspector_(inspector), tab_(tab), layers_(layers) {
+InspectorLink::InspectorLink(ObjectInspector* inspector, QTabPage* tab)
+    : QObject(inspector), inspector_(inspector), tab_(tab) {
     QPDFDocument* document = tab->Document();
     ConnectInspectorToDocument(inspector, document);
     // The free-text, callout and rich-text editors of every page format their text through the
     // inspector's format section.
     document->SetTextPropertyPanel(inspector->TextAnnotationInspector());
-    // The layer combo follows the layers panel's tree.
-    connect(layers, &layerForm::changedTree, this, [this] { inspector_->SetLayers(LayerEntries(layers_)); });
     // A button icon just added shows in the state list at once.
     connect(inspector, &ObjectInspector::addButtonIcon, this, [this] { inspector_->RefreshButtonStates(); });
     connect(inspector, &ObjectInspector::CanselAllSesions, document, &QPDFDocument::CanselAllSesions);
@@ -39,9 +37,19 @@ InspectorLink::InspectorLink(ObjectInspector* inspector, QTabPage* tab, layerFor
     connect(tab, &QTabPage::changeShapes, this, &InspectorLink::ShowSelection);
 }
 
+void InspectorLink::SetLayersPanel(layerForm* layers) {
+    layers_ = layers;
+    connect(layers, &layerForm::changedTree, this,
+            [this] { inspector_->SetLayers(LayerEntries(layers_->Properties())); });
+}
+
 void InspectorLink::Load() {
     inspector_->SetDocumentPath(tab_->GetFilePath());
-    inspector_->SetLayers(LayerEntries(layers_));
+    // Before the layers panel is made, the layers as the document has them.
+    if (layers_)
+        inspector_->SetLayers(LayerEntries(layers_->Properties()));
+    else
+        inspector_->SetLayers(LayerEntries(OptionalContentProperties(tab_->Document()->GetCPDFDocument())));
     if (path_ != tab_->GetFilePath() || !tab_->Document()->GetCPDFDocument()) {
         path_ = tab_->GetFilePath();
         ApplyFontLists();

@@ -14,7 +14,9 @@ class InspectorLink : public QObject {
     Q_OBJECT
 public:
     // Made by the tab's panels; it goes with the inspector.
-    InspectorLink(ObjectInspector* inspector, QTabPage* tab, layerForm* layers);
+    InspectorLink(ObjectInspector* inspector, QTabPage* tab);
+    // The layers panel, once made: the layer combo follows its tree.
+    void SetLayersPanel(layerForm* layers);
 
     // After the document was read (again): its folder, layers and fonts.
     void Load();
@@ -26,7 +28,7 @@ public:
 private:
     ObjectInspector* inspector_;
     QTabPage* tab_;
-    layerForm* layers_;
+    layerForm* layers_ = nullptr;
     // The document whose path and fonts the inspector was given last.
     QString path_;
 };

@@ -34,7 +34,7 @@ class TestPanelObservers : public QObject {
         panels_ = OpenTabWithPanels(tab_, path);
         QVERIFY(panels_);
         if (all) {
-            QVERIFY(panels_->Search() && panels_->ObjectTree() && panels_->Signatures());
+            QVERIFY(panels_->Search() && panels_->ObjectTree() && panels_->Layers() && panels_->Signatures());
             QCOMPARE(panels_->Panels().size(), 8);
         }
     }
@@ -70,12 +70,13 @@ private slots:
     // A new tab makes the panels of its first window; each made panel has the tab's document.
     void everyPanelIsListed() {
         Open(dir_.Path("three.pdf"), false);
-        QCOMPARE(Listed(), QStringList({"QThumbnailsList", "QBookmarksTree", "QAttachment", "layerForm",
-                                        "ObjectInspector"}));
+        QCOMPARE(Listed(),
+                 QStringList({"QThumbnailsList", "QBookmarksTree", "QAttachment", "ObjectInspector"}));
         for (DocumentPanel* panel : panels_->Panels())
             QCOMPARE(panel->LoadedDocument(), tab_->Document());
         QVERIFY(panels_->Panels().contains(panels_->Search()));
         QVERIFY(panels_->Panels().contains(panels_->ObjectTree()));
+        QVERIFY(panels_->Panels().contains(panels_->Layers()));
         QVERIFY(panels_->Panels().contains(panels_->Signatures()));
         QCOMPARE(panels_->Panels().size(), 8);
         QVERIFY(panels_->Panels().contains(panels_->Thumbnails()));
@@ -101,6 +102,7 @@ private slots:
         for (const QString file : {"three.pdf", "locked.pdf"}) {
             QTest::newRow(qPrintable("search " + file)) << 3 << "SearchFormTab" << file;
             QTest::newRow(qPrintable("object tree " + file)) << 4 << "ObjectTreeView" << file;
+            QTest::newRow(qPrintable("layers " + file)) << 6 << "layerForm" << file;
             QTest::newRow(qPrintable("signatures " + file)) << 5 << "SignatureFormTab" << file;
         }
     }
@@ -112,7 +114,8 @@ private slots:
         QVERIFY(!Listed().contains(panel));
         // Clicked in the tab bar, as the user opens it.
         QTabWidget* tabs = panels_->PanelTabs();
-        const int index = number == 5 ? 6 : number;  // the layers' tab comes before the signatures'
+        // The layers' tab comes before the signatures'.
+        const int index = number == 5 ? 6 : number == 6 ? 5 : number;
         emit tabs->tabBar()->tabBarClicked(index);
         QVERIFY(panels_->IsLeftPanelOpen());
         QApplication::processEvents();
