@@ -37,6 +37,7 @@
 #include "panels/pagerangewidget.h"
 #include "panels/qbookmarkstree.h"
 #include "panels/qthumbnailslist.h"
+#include "panels/thumbnailpages.h"
 #include "platform/system/openfiles.h"
 #include "platform/system/tempfolder.h"
 #include "tabs/qdoctab.h"
@@ -59,7 +60,7 @@ QList<int> Selection(QTabPage* tab) {
 
 void Refresh(QTabPage* tab, int current) {
     if (DocumentPanels* panels = DocumentPanels::ForTab(tab))
-        panels->PagesChanged(current);
+        panels->Pages()->PagesChanged(current);
     else
         tab->Document()->RecalcLayout();
     emit tab->changePage();
@@ -111,7 +112,7 @@ void InsertBlankPageRun(QTabPage* tab, int index, int count, float width, float 
     document->SetModified(true);
     const int now = current >= index ? current + count : current;
     if (DocumentPanels* panels = DocumentPanels::ForTab(tab))
-        panels->PagesInserted(index, count, now);
+        panels->Pages()->PagesInserted(index, count, now);
     else
         document->RecalcLayout();
     emit tab->changeDoc();
@@ -180,15 +181,14 @@ bool MovePageList(QTabPage* tab, const QList<int>& pages, int page, bool after) 
     QPDFDocument* document = tab->Document();
     const int count = document->PageCount();
     const int current = document->CurrentPage();
-    const QList<int> order =
-        DocumentPanels::MovedOrderInListOrder(count, pages.isEmpty() ? QList<int>{current} : pages,
-                                              std::max(0, page - 1), after);
+    const QList<int> order = ThumbnailPages::MovedOrderInListOrder(
+        count, pages.isEmpty() ? QList<int>{current} : pages, std::max(0, page - 1), after);
     if (order.isEmpty())
         return false;
     DocumentPanels* panels = DocumentPanels::ForTab(tab);
     if (!panels)
         return false;
-    panels->ApplyPageOrder(order, current, true);
+    panels->Pages()->ApplyPageOrder(order, current, true);
     document->SetModified(true);
     emit tab->changeShapes();
     return true;
@@ -300,7 +300,7 @@ bool RunExtract(QTabPage* tab, const ExtractRequest& request, QString* failed) {
     // Pages go only once every file is written.
     if (request.deleteAfter)
         if (DocumentPanels* panels = DocumentPanels::ForTab(tab))
-            panels->DeletePageList(request.pages);
+            panels->Pages()->DeletePageList(request.pages);
     return true;
 }
 
@@ -407,7 +407,7 @@ QStringList InsertFiles(QTabPage* tab, int kind, const QList<QPair<QString, QStr
     document->SetModified(true);
     if (panels) {
         panels->WriteOutline();
-        panels->PagesChanged(current + insertedBefore);
+        panels->Pages()->PagesChanged(current + insertedBefore);
     }
     emit tab->changeDoc();
     return empty;
@@ -635,10 +635,10 @@ void Install(MainWindow* window) {
         if (QTabPage* tab = window->DocTab()->CurrentPage())
             PageLayout(tab, &rect);
     });
-    DocumentPanels::SetPageDialogCommand(DocumentPanels::PageDialog::InsertBlankPages, &InsertBlankPages);
-    DocumentPanels::SetPageDialogCommand(DocumentPanels::PageDialog::RotatePages, &RotatePages);
-    DocumentPanels::SetPageDialogCommand(DocumentPanels::PageDialog::InsertPages, &InsertPagesFromFiles);
-    DocumentPanels::SetPageDialogCommand(DocumentPanels::PageDialog::ExtractPages, &ExtractPages);
+    ThumbnailPages::SetPageDialogCommand(ThumbnailPages::PageDialog::InsertBlankPages, &InsertBlankPages);
+    ThumbnailPages::SetPageDialogCommand(ThumbnailPages::PageDialog::RotatePages, &RotatePages);
+    ThumbnailPages::SetPageDialogCommand(ThumbnailPages::PageDialog::InsertPages, &InsertPagesFromFiles);
+    ThumbnailPages::SetPageDialogCommand(ThumbnailPages::PageDialog::ExtractPages, &ExtractPages);
     MainWindow::SetCombineFilesHandler([](MainWindow* w, const QStringList& files, bool combine) {
         if (!combine && !IsCombineDialogOpen(w))
             return false;

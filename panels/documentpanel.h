@@ -16,6 +16,7 @@ public:
     // file was opened or the page list was replaced); the changes told so far are forgotten.
     void Load(QPDFDocument* document, bool readOnly) {
         told_ = {};
+        loaded_ = document;
         SetReadOnly(readOnly);
         SetDocument(document);
     }
@@ -31,9 +32,13 @@ public:
     // The changes the panel was told since the document was loaded.
     DocumentModel::Changes Told() const { return told_; }
     bool IsReadOnly() const { return readOnly_; }
+    // The document loaded last (null before the first Load).
+    QPDFDocument* LoadedDocument() const { return loaded_; }
 
     // The changes of the document the panel shows.
     virtual DocumentModel::Changes ListensTo() const { return {}; }
+    // The panel became the current one of its side of the tab.
+    virtual void BecameCurrent() {}
 
 protected:
     virtual void SetDocument(QPDFDocument* document) = 0;
@@ -44,5 +49,6 @@ protected:
 
 private:
     DocumentModel::Changes told_;
+    QPDFDocument* loaded_ = nullptr;
     bool readOnly_ = false;
 };

@@ -1,11 +1,9 @@
-// The side panels of one document tab and the page operations their signals ask for, carried
-// out on the tab's controller. The tab page itself knows no panels: this object lists them,
-// places them beside its page view, loads each with the document and passes on the changes
-// each listens to (DocumentPanel); the bookmarks, attachments, search, layers and signatures
-// panels work on the tab's document themselves once attached to it.
+// The side panels of one document tab. The tab page itself knows no panels: this object lists
+// them, places them beside its page view, loads each with the document and passes on the changes
+// each listens to (DocumentPanel). Each panel works on the tab's document itself once attached
+// to it: the Pages panel's operations are ThumbnailPages', the inspector's wiring InspectorLink's.
 #pragma once
 
-#include <QImage>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -30,13 +28,14 @@ class QTabPage;
 class QSplitter;
 class QTabWidget;
 class QThumbnailsList;
-class ScrollArea;
 class SearchFormTab;
 class SignatureFormTab;
 class layerForm;
 class ThumbnailForm;
 
 class DocumentPanel;
+class InspectorLink;
+class ThumbnailPages;
 
 class DocumentPanels : public QObject {
     Q_OBJECT
@@ -56,10 +55,11 @@ public:
     QBookmarksTree* Bookmarks() const { return bookmarks_; }
     BookmarksForm* BookmarksPanel() const { return bookmarksForm_; }
     QAttachment* Attachments() const { return attachments_; }
-    SearchFormTab* Search() const { return search_; }
-    SignatureFormTab* Signatures() const { return signatures_; }
-    layerForm* Layers() const { return layers_; }
-    ObjectTreeView* ObjectTree() const { return objectTree_; }
+    // The panels made on first use: asked for, they are made.
+    SearchFormTab* Search();
+    SignatureFormTab* Signatures();
+    ObjectTreeView* ObjectTree();
+    layerForm* Layers();
     // The right side panel and its only page, the Object Inspector.
     QTabWidget* RightTabs() const { return rightTabs_; }
     ObjectInspector* Inspector() const { return inspector_; }
@@ -69,7 +69,10 @@ public:
     bool IsObjectInspectorOpen() const;
     // Opens the right panel when it is collapsed, or makes an open panel blink its empty page.
     void ShowObjectInspector();
-    // Every panel of the tab, left and right, in the order of their tabs.
+    // The panel of the current left tab (null while the left panels are hidden); a panel made on
+    // first use is made now.
+    QWidget* CurrentLeftPanel();
+    // Every panel of the tab made so far, left and right.
     const QList<DocumentPanel*>& Panels() const { return panels_; }
     // The tab page's banners, above its panels and pages.
     MessageBoard* Banners() const { return banners_; }
@@ -101,93 +104,38 @@ public:
     // Opens a PDF or XPS file as a document of the program (the main window installs it).
     using DocumentOpener = std::function<void(const QString& path)>;
     static void SetDocumentOpener(DocumentOpener opener);
-    // What Replace Pages of the thumbnails' menu runs (the main window's command, installed with
-    // the panels).
-    static void SetReplacePagesCommand(std::function<void()> command);
-    // What Page Properties of the thumbnails' menu runs for the tab (the forms subsystem's
-    // dialog, installed with it).
-    static void SetPagePropertiesCommand(std::function<void(QTabPage* tab)> command);
     // The bookmark properties dialog over the tab's copy of a bookmark (a new one, which starts
     // with a go-to to the current view, when `newBookmark`); true when the user pressed OK (the
     // record then holds the new title, style, colour and destination).
     using BookmarkPropertiesCommand = std::function<bool(QTabPage* tab, PDFBookmark& record, bool newBookmark)>;
     static void SetBookmarkPropertiesCommand(BookmarkPropertiesCommand command);
 
-    // Renders page `index` for a thumbnail cell of `size` pixels: the longer side of the image
-    // is about twice the cell. The image starts white, so a failed render leaves a blank page.
-    static void RenderThumbnail(QPDFDocument* document, QImage& image, int index, double size);
-    // The zoom (1.0 = 72 dpi) of a thumbnail render of that page.
-    static double ThumbnailZoom(QPDFDocument* document, int index, double size);
+    // The Pages panel: the thumbnails and the page operations they ask for.
+    ThumbnailPages* Pages() const { return pages_; }
 
-    // Deletes the 0-based pages (any order, duplicates allowed). Refuses, with a message, to
-    // delete every page. True when pages were deleted.
-    bool DeletePageList(const QList<int>& pages);
-    // The order of page indices after moving `pages` before `pos` (after it with `after`).
-    static QList<int> MovedOrder(int count, const QList<int>& pages, int pos, bool after);
-    // The same with the moved pages kept in the order given (each taken once), as Move Pages
-    // moves them.
-    static QList<int> MovedOrderInListOrder(int count, const QList<int>& pages, int pos, bool after);
-    // Puts the pages into `order` (a permutation of the page indices), moving their thumbnails
-    // along; the view then shows the page that was current (or the page at `current` when
-    // followCurrent is false).
-    void ApplyPageOrder(const QList<int>& order, int current, bool followCurrent);
-    // After pages were inserted at `index` by someone else: their thumbnails, the layout and the
-    // current page.
-    void PagesInserted(int index, int count, int current);
-    // After the pages changed in place (rotation, boxes, contents): layout and thumbnails.
-    void PagesChanged(int current);
-    // Undo or redo gave the document another page list: the thumbnails follow it.
-    void PageListRestored();
     // Organize Pages: the thumbnails take the whole width of the tab; chosen again, the pages
     // come back.
     void OrganizePages();
 
-    // The Pages panel's dialog commands, installed by the page organisation.
-    enum class PageDialog { InsertBlankPages, RotatePages, InsertPages, ExtractPages };
-    static void SetPageDialogCommand(PageDialog which, std::function<void(QTabPage*)> command);
-
 public slots:
-    // Reloads the thumbnails from the document (after opening a file).
+    // Reads the document again into every panel made so far (after opening a file).
     void Reload();
-    void PaintRequested(QImage& image, bool& load, int index, double size);
-    void GoToPage(int index);
-    void DeletePages();
-    void GoToPageDlg();
-    void MovePagesByDragging(QList<int> pages, int pos, bool moveAfterPage);
-    void InsertPagesByDragging(QString fileName, QString pages, int pos, int dragOffset);
-    void ReplacePagesInCurDoc(int pageToReplace, QList<int> newPages);
-    void ReplacePagesFromOtherDoc(int pageToReplace, QString fileName, QString newPagesStr, int dragOffset);
-    void CheckIsNeedToCopy(bool copy);
-    // Copy Pages and Cut Pages write the selected pages to the page file, where Paste Pages of
-    // this or of another running copy finds them; Paste Pages inserts them before page `pastePos`.
-    void CopyPages(bool cut = false);
-    void PastePages(int pastePos);
-    void Rotate(int quarterTurns);
+    // The tab's current page changed: the panels that show it follow.
     void ChangePage();
-    // A left tab became current: the signatures are listed again, the search starts afresh,
-    // the object tree is built anew.
+    // A left tab became current: its panel is made if it was not yet, and told so.
     void PanelTabChanged(int index);
-    // The object tree follows the page view's objects and selection while it is shown.
-    void ChangeShapes();
-    // Rows chosen in the object tree select their objects in the page view.
-    void SelectTreeItems(QList<int> items, int currentItem, int pageNo);
-    // Builds the object tree anew for the document's edit mode.
-    void ReloadObjectTree();
-    // The inspector shows the page view's active object (or nothing).
-    void ShowSelection();
-    // The installed fonts and then the document's own fonts go into the inspector's pickers.
-    void ApplyFontLists();
     // The document's edit mode changed: a shown object tree is built anew.
     void EditModeChanged();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-    // The Pages panel's buttons and menu entries and the Bookmarks panel's entries that open
-    // dialogs: each acts or says what it waits for.
-    void ConnectPageDialogs();
-    void AfterPageChange(int current);
+    // The search, object tree, layers and signatures panels are made when their tab is first shown or
+    // the panel is first asked for: each stands in its tab as an empty slot until then.
+    enum LazyPanel { SearchPanel, ObjectTreePanel, LayersPanel, SignaturesPanel, LazyPanelCount };
+    QWidget* Build(LazyPanel which);
+    // The panel's widget, made now if it was not yet.
+    QWidget* Made(LazyPanel which);
+    // The panel a page of the left tabs holds (made now if it was not yet).
+    QWidget* PanelIn(QWidget* page);
     bool IsObjectTreeShown() const;
     // The left, middle and right sizes of the panel splitter; empty without attached panels.
     QList<int> SplitterSizes() const;
@@ -204,36 +152,34 @@ private:
     void PanelState(int& leftPanel, int& leftWidth, int& rightWidth) const;
     // A view's panel widths from the tab page (first view or restored session).
     void ApplyPanelSizes(int leftPanel, int leftWidth, int rightWidth);
-    int InsertFromFile(const QString& fileName, const QString& range, int pos);
 
     QTabPage* tab_ = nullptr;
     QList<DocumentPanel*> panels_;
     QTabWidget* panelTabs_ = nullptr;
-    ScrollArea* thumbnailsArea_ = nullptr;
+    ThumbnailPages* pages_ = nullptr;
     QThumbnailsList* thumbnails_ = nullptr;
     ThumbnailForm* thumbnailForm_ = nullptr;
     QBookmarksTree* bookmarks_ = nullptr;
     BookmarksForm* bookmarksForm_ = nullptr;
     bool layersChecked_ = false;
     MessageBoard* banners_ = nullptr;
-    // Set while a page operation changes the document and its thumbnails step by step.
-    bool changingPages_ = false;
+    // The state the panels were loaded with last, for the panels made later.
+    bool readOnly_ = false;
+    // The tab slots of the panels made on first use.
+    QWidget* slots_[LazyPanelCount] = {};
     QAttachment* attachments_ = nullptr;
     SearchFormTab* search_ = nullptr;
     SignatureFormTab* signatures_ = nullptr;
     layerForm* layers_ = nullptr;
     ObjectTreeView* objectTree_ = nullptr;
-    // Set while the tree's own selection is applied to the page view.
-    bool treeSelecting_ = false;
     QSplitter* splitter_ = nullptr;
     QTabWidget* rightTabs_ = nullptr;
     ObjectInspector* inspector_ = nullptr;
+    InspectorLink* inspectorLink_ = nullptr;
     int collapsedWidth_ = 29;
     int rightPanelWidth_ = 400;
     // The width the left panel opens at; a drag of the splitter changes it.
     int leftPanelWidth_ = 260;
     // Set while a side panel is held at a view's width (HoldWidth).
     bool constraintsPending_ = false;
-    // The document whose path and fonts the inspector was given last.
-    QString inspectorPath_;
 };

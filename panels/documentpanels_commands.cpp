@@ -21,10 +21,18 @@ QWidget* DocumentPanels::LeftPanel(int number) const {
         case 0: panel = thumbnailForm_; break;
         case 1: panel = bookmarksForm_; break;
         case 2: panel = attachments_; break;
-        case 3: panel = search_; break;
-        case 4: panel = objectTree_; break;
-        case 5: panel = signatures_; break;
-        case 6: panel = layers_; break;
+        case 3:
+            panel = slots_[SearchPanel];
+            break;
+        case 4:
+            panel = slots_[ObjectTreePanel];
+            break;
+        case 5:
+            panel = slots_[SignaturesPanel];
+            break;
+        case 6:
+            panel = slots_[LayersPanel];
+            break;
         default: break;
     }
     return panel && panelTabs_->indexOf(panel) >= 0 ? panel : nullptr;
@@ -147,13 +155,14 @@ void DocumentPanels::ApplyPanelSizes(int leftPanel, int leftWidth, int rightWidt
 void DocumentPanels::ShowSearchPanel(bool redaction) {
     OpenLeftTab(3);
     if (redaction)
-        search_->SetRedactionMode();
+        Search()->SetRedactionMode();
     else
-        search_->SetSearchMode();
+        Search()->SetSearchMode();
 }
 
 void DocumentPanels::ShowLayersHiddenBanner() {
-    const QMap<int, bool> visibility = layers_->VisibilityMap();
+    const QMap<int, bool> visibility =
+        layers_ ? layers_->VisibilityMap() : layerForm::DocumentVisibility(Document());
     for (auto it = visibility.cbegin(); it != visibility.cend(); ++it)
         if (!it.value()) {
             banners_->ShowMessage(LayersHidden);
@@ -162,5 +171,5 @@ void DocumentPanels::ShowLayersHiddenBanner() {
 }
 
 void DocumentPanels::ApplyLayerVisibility(const QMap<int, bool>& visibility) {
-    layers_->ApplyVisibility(visibility);
+    Layers()->ApplyVisibility(visibility);
 }

@@ -423,12 +423,14 @@ void layerForm::on_pushButton_resetToDefault_clicked() {
 }
 
 QMap<int, bool> layerForm::VisibilityMap() const {
-    QMap<int, bool> map;
-    for (const OptionalContentGroup& group : properties_.GetGroups()) {
-        const CPDF_Dictionary* dict = GroupDict(group.GetObjNum());
-        map.insert(group.GetObjNum(), !dict || !context_ || context_->CheckOCGVisible(dict));
-    }
-    return map;
+    return properties_.GetStates(context_);
+}
+
+QMap<int, bool> layerForm::DocumentVisibility(QPDFDocument* document) {
+    if (!document || !document->GetCPDFDocument())
+        return {};
+    const OptionalContentProperties properties(document->GetCPDFDocument());
+    return properties.GetStates(SharedOptionalContentContext(document->GetFormHandle()));
 }
 
 void layerForm::ApplyVisibility(const QMap<int, bool>& map) {

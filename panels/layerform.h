@@ -66,6 +66,9 @@ public:
     // leaves its objects, and the default layer of new objects follows the panel's choice.
     void Attach(QTabPage* tab);
     QMap<int, bool> VisibilityMap() const;
+    // The same for a document no layers panel was made for: whether each of its layers shows
+    // in the context its page views render with.
+    static QMap<int, bool> DocumentVisibility(QPDFDocument* document);
     void ApplyVisibility(const QMap<int, bool>& map);
 
     QTreeWidget* List() const { return layersList_; }

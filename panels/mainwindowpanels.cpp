@@ -15,6 +15,7 @@
 #include "panels/objectinspector.h"
 #include "panels/qthumbnailslist.h"
 #include "panels/searchlineedit.h"
+#include "panels/thumbnailpages.h"
 #include "tabs/qdoctab.h"
 #include "tabs/qtabpage.h"
 
@@ -114,6 +115,12 @@ void AttachDocumentPanels(MainWindow* window) {
                 (panels->*command)();
         };
     };
+    auto onCurrentPages = [tabs](void (ThumbnailPages::*command)()) {
+        return [tabs, command] {
+            if (DocumentPanels* panels = DocumentPanels::ForTab(tabs->CurrentPage()))
+                (panels->Pages()->*command)();
+        };
+    };
     DocumentPanels::SetDocumentOpener([window](const QString& path) { window->OpenFileAtPage(path, 0); });
     ActionRegistry::Register(window, WindowAction::actionObject_Inspector, nullptr, [tabs, ui] {
         if (DocumentPanels* panels = DocumentPanels::ForTab(tabs->CurrentPage())) {
@@ -122,9 +129,9 @@ void AttachDocumentPanels(MainWindow* window) {
         }
     });
     ActionRegistry::Register(window, WindowAction::actionDelete_Pages, nullptr,
-                             onCurrent(&DocumentPanels::DeletePages));
+                             onCurrentPages(&ThumbnailPages::DeletePages));
     ActionRegistry::Register(window, WindowAction::actionGoToPage, nullptr,
-                             onCurrent(&DocumentPanels::GoToPageDlg));
+                             onCurrentPages(&ThumbnailPages::GoToPageDlg));
     // Arming a measuring tool shows the Object Inspector's measurement page for it and hands that
     // panel to the document's pages, which feed it while the user measures.
     for (WindowAction action : {WindowAction::actionDistance_tool, WindowAction::actionPerimeter_tool,
@@ -236,7 +243,7 @@ void AttachDocumentPanels(MainWindow* window) {
                              });
 
     // Replace Pages of the thumbnails' menu is the window's command on the current document.
-    DocumentPanels::SetReplacePagesCommand([ui] { ui->actionReplace_Pages->trigger(); });
+    ThumbnailPages::SetReplacePagesCommand([ui] { ui->actionReplace_Pages->trigger(); });
 
     InstallFindBox(window);
 }

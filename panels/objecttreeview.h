@@ -6,6 +6,7 @@
 #include <QVector>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 #include "app/theme/themeitems.h"
@@ -17,6 +18,7 @@ class AnnotShape;
 class QAction;
 class QLabel;
 class QMenu;
+class QTabPage;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -73,6 +75,21 @@ public:
     QMenu* FormFilterMenu() const { return formMenu_.get(); }
     // The value a row carries.
     static object_info_t RowInfo(const QTreeWidgetItem* item);
+
+    // Works on the tab's document; `shown` tells whether the tree is the tab's current left
+    // panel (only a shown tree follows the page view).
+    void Attach(QTabPage* tab, std::function<bool()> shown);
+    bool IsShown() const;
+    // Builds the tree anew for the document's edit mode.
+    void Reload();
+    // The document's edit mode changed: a shown tree is built anew.
+    void EditModeChanged();
+    // The current page changed: a shown tree marks its active object.
+    void FollowPage();
+    // A page operation put a new page list in place.
+    void PageListChanged();
+    // The tree became the current left panel.
+    void BecameCurrent() override;
     // The themed icon of an object kind (annotType counts for annotations, kind 6).
     ThemeManagerUtils::Icon IconFor(int kind, int annotType);
 
@@ -93,6 +110,12 @@ public slots:
 protected:
     // The tree is built when it is shown: nothing to load.
     void SetDocument(QPDFDocument*) override {}
+
+private slots:
+    // Rows chosen in the tree select their objects in the page view.
+    void SelectInDocument(QList<int> items, int currentItem, int pageNo);
+    // The tree follows the page view's objects and selection while it is shown.
+    void FollowShapes();
 
 private:
     QTreeWidgetItem* NewPageRow(int page, int count);
@@ -118,6 +141,10 @@ private:
     QToolButton* optionsButton_;
     QTreeWidget* tree_;
     bool busy_ = true;
+    QTabPage* tab_ = nullptr;
+    std::function<bool()> shown_;
+    // Set while the tree's own selection is applied to the page view.
+    bool selecting_ = false;
     bool filterGuard_ = false;
     int mode_ = 0;
     QList<QTreeWidgetItem*> collected_;

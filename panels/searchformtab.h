@@ -73,6 +73,8 @@ public slots:
 protected:
     // The search runs over the document when asked: nothing to load.
     void SetDocument(QPDFDocument*) override {}
+    // Made the current panel, it starts a new search.
+    void BecameCurrent() override { SetSearchMode(); }
     void changeEvent(QEvent* event) override;
 
 private:

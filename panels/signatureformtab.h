@@ -62,6 +62,8 @@ public slots:
 protected:
     // The list is filled again while it is the shown panel (otherwise when it is shown).
     void SetDocument(QPDFDocument* document) override;
+    // A panel made current lists its signatures afresh.
+    void BecameCurrent() override { Refresh(); }
     // A signature field signed, cleared or deleted.
     DocumentModel::Changes ListensTo() const override { return DocumentModel::FormValuesChanged; }
     void DocumentChanged(DocumentModel::Changes what, const QList<int>& pages) override;

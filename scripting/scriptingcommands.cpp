@@ -15,6 +15,7 @@
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowform.h"
 #include "panels/documentpanels.h"
+#include "panels/thumbnailpages.h"
 #include "scripting/bookmarkproperties.h"
 #include "scripting/edittaborderdlg.h"
 #include "scripting/javascriptconsoledlg.h"
@@ -199,7 +200,7 @@ void AttachScriptingCommands(MainWindow* window) {
             ConnectConsoleRequests(window, tabs->PageAt(i));
         BindConsole(window);
     });
-    DocumentPanels::SetPagePropertiesCommand(&ScriptingCommands::ShowPageProperties);
+    ThumbnailPages::SetPagePropertiesCommand(&ScriptingCommands::ShowPageProperties);
     DocumentPanels::SetBookmarkPropertiesCommand([](QTabPage* tab, PDFBookmark& record, bool newBookmark) {
         CPDF_Document* document = tab->Document()->GetCPDFDocument();
         if (!document)

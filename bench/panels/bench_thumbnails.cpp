@@ -15,6 +15,7 @@
 #include "pageview/docpage.h"
 #include "panels/documentpanels.h"
 #include "panels/qthumbnailslist.h"
+#include "panels/thumbnailpages.h"
 #include "tabs/qtabpage.h"
 
 int main(int argc, char** argv) {
@@ -57,7 +58,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < count; ++i) {
         QImage image;
         bool loaded = false;
-        panels.PaintRequested(image, loaded, i, cell);
+        panels.Pages()->PaintRequested(image, loaded, i, cell);
         pixels += qint64(image.width()) * image.height();
     }
     const double ours = timer.nsecsElapsed() / 1e9;

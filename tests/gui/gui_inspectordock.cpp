@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
         for (int mode : {int(EditAllObjects), int(EditForms), int(EditHand)}) {
             document->SetEditMode(mode);
             panels->OpenLeftTab(4);
-            panels->ReloadObjectTree();
+            panels->ObjectTree()->Reload();
             panels->ObjectTree()->ExpandAll(false);
             if (!Save(panels->PanelTabs(), QStringLiteral("%1/objecttree-mode%2-%3.png").arg(out).arg(mode).arg(theme)))
                 ++failures;

@@ -30,8 +30,9 @@
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowform.h"
 #include "pages/pageorganisation.h"
-#include "panels/documentpanels.h"
 #include "pageview/docpage.h"
+#include "panels/documentpanels.h"
+#include "panels/thumbnailpages.h"
 #include "shapes/pdfshape.h"
 #include "tabs/qdoctab.h"
 #include "tabs/qtabpage.h"
@@ -611,7 +612,7 @@ private slots:
         QVERIFY(!undo->isEnabled());
         BoxAnswerer answer;
         if (command == QLatin1String("delete")) {
-            QVERIFY(DocumentPanels::ForTab(tab)->DeletePageList({1}));
+            QVERIFY(DocumentPanels::ForTab(tab)->Pages()->DeletePageList({1}));
         } else if (command == QLatin1String("insert blank")) {
             PageOrganisation::InsertBlankPageRun(tab, 1, 1, 612, 792, CFX_FloatRect(0, 0, 612, 792));
         } else if (command == QLatin1String("insert file")) {
@@ -622,7 +623,8 @@ private slots:
         } else if (command == QLatin1String("rotate")) {
             PageOrganisation::RotatePageList(tab, {0, 2}, 1);
         } else if (command == QLatin1String("replace")) {
-            DocumentPanels::ForTab(tab)->ReplacePagesFromOtherDoc(1, Pages(2), QStringLiteral("1"), 0);
+            DocumentPanels::ForTab(tab)->Pages()->ReplacePagesFromOtherDoc(1, Pages(2), QStringLiteral("1"),
+                                                                           0);
         } else {
             PageOrganisation::ExtractRequest request;
             request.path = dir_.filePath(QStringLiteral("extracted.pdf"));

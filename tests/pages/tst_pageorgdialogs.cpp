@@ -23,6 +23,7 @@
 #include "pages/page_dialogs/saveimagedialog.h"
 #include "panels/documentpanels.h"
 #include "panels/pagerangewidget.h"
+#include "panels/thumbnailpages.h"
 
 class TestPageDialogs : public QObject {
     Q_OBJECT
@@ -222,7 +223,7 @@ private slots:
         QFETCH(int, pos);
         QFETCH(bool, after);
         QFETCH(QList<int>, order);
-        QCOMPARE(DocumentPanels::MovedOrderInListOrder(count, pages, pos, after), order);
+        QCOMPARE(ThumbnailPages::MovedOrderInListOrder(count, pages, pos, after), order);
     }
 
     void moveAndRotateDialogs() {

@@ -15,9 +15,10 @@
 #include "../document/controllerfixtures.h"
 #include "pages/pageorganisation.h"
 #include "pageview/docpage.h"
-#include "shapes/annotshape.h"
 #include "panels/documentpanels.h"
 #include "panels/qthumbnailslist.h"
+#include "panels/thumbnailpages.h"
+#include "shapes/annotshape.h"
 #include "tabs/qtabpage.h"
 
 class TestPageUndo : public QObject {
@@ -178,19 +179,19 @@ private slots:
             list->SetCurrentIndex(1);
             emit list->rotateClockwise();
         } else if (operation == "move by dragging") {
-            panels->MovePagesByDragging({0, 1}, 3, true);
+            panels->Pages()->MovePagesByDragging({0, 1}, 3, true);
         } else if (operation == "move by the dialog") {
             QVERIFY(PageOrganisation::MovePageList(&tab, {3}, 1, false));
         } else if (operation == "delete") {
-            QVERIFY(panels->DeletePageList({1, 2}));
+            QVERIFY(panels->Pages()->DeletePageList({1, 2}));
         } else if (operation == "insert blank pages") {
             PageOrganisation::InsertBlankPageRun(&tab, 1, 2, 300, 400, CFX_FloatRect(0, 0, 300, 400));
         } else if (operation == "insert by dragging") {
-            panels->InsertPagesByDragging(Path("other.pdf"), "1-2", 2, 0);
+            panels->Pages()->InsertPagesByDragging(Path("other.pdf"), "1-2", 2, 0);
         } else if (operation == "replace in the document") {
-            panels->ReplacePagesInCurDoc(1, {3});
+            panels->Pages()->ReplacePagesInCurDoc(1, {3});
         } else {
-            panels->ReplacePagesFromOtherDoc(1, Path("other.pdf"), "2", 0);
+            panels->Pages()->ReplacePagesFromOtherDoc(1, Path("other.pdf"), "2", 0);
         }
         // One step, which Undo offers.
         QVERIFY(doc->CanUndo());
@@ -257,7 +258,7 @@ private slots:
             return;
         }
         if (road == "delete") {
-            QVERIFY(panels->DeletePageList({1, 2}));
+            QVERIFY(panels->Pages()->DeletePageList({1, 2}));
         } else if (road == "extract") {
             PageOrganisation::ExtractRequest request;
             request.path = Path("extracted.pdf");
@@ -273,7 +274,7 @@ private slots:
             request.pages = {1};
             QCOMPARE(tab.ReplacePages(request, QString()), int(QTabPage::ReplaceDone));
         } else {
-            panels->ReplacePagesFromOtherDoc(1, Path("other.pdf"), "2", 0);
+            panels->Pages()->ReplacePagesFromOtherDoc(1, Path("other.pdf"), "2", 0);
         }
         QVERIFY(!Saved(tab).contains("qpdf failed"));
         QCOMPARE(FormOf(lastSaved_), form);
@@ -302,7 +303,7 @@ private slots:
         QVERIFY(note);
         second->OpenStickyNotePopup(note);
         QVERIFY(!second->Popups().isEmpty());
-        QVERIFY(panels->DeletePageList({1}));
+        QVERIFY(panels->Pages()->DeletePageList({1}));
         QVERIFY(second->Popups().isEmpty());
         tab.reset();
     }
@@ -317,10 +318,10 @@ private slots:
         QPDFDocument* doc = tab.Document();
         const QStringList start = Saved(tab);
         PageOrganisation::InsertBlankPageRun(&tab, 0, 1, 300, 400, CFX_FloatRect(0, 0, 300, 400));
-        QVERIFY(panels->DeletePageList({1, 2}));
+        QVERIFY(panels->Pages()->DeletePageList({1, 2}));
         tab.Undo();
         QVERIFY(doc->CanRedo());
-        panels->MovePagesByDragging({3}, 0, false);
+        panels->Pages()->MovePagesByDragging({3}, 0, false);
         QVERIFY(!doc->CanRedo());
         tab.Undo();
         tab.Undo();

@@ -26,10 +26,11 @@
 #include "engine/page/cpdf_page.h"
 #include "engine/parser/cpdf_document.h"
 #include "model/documentmodel.h"
-#include "panels/documentpanels.h"
-#include "panels/objecttreeview.h"
 #include "pageview/annottextedit.h"
 #include "pageview/stickynotedlg.h"
+#include "panels/documentpanels.h"
+#include "panels/objecttreeview.h"
+#include "panels/thumbnailpages.h"
 #include "shapes/annotshape.h"
 #include "tabs/qtabpage.h"
 #include "tests/pageview/pageobjectfixture.h"
@@ -441,19 +442,19 @@ class TestUndoStress : public QObject {
                 break;
             }
             case 1:
-                panels->MovePagesByDragging({doc->CurrentPage()}, at, rng.bounded(2) == 1);
+                panels->Pages()->MovePagesByDragging({doc->CurrentPage()}, at, rng.bounded(2) == 1);
                 break;
             case 2:
                 // A document keeps one page at least; the panel says so for the last one.
                 if (count > 1)
-                    panels->DeletePageList({at});
+                    panels->Pages()->DeletePageList({at});
                 break;
             case 3:
                 if (count < 12)
-                    panels->InsertPagesByDragging(sourceFile, QStringLiteral("1-2"), at, 0);
+                    panels->Pages()->InsertPagesByDragging(sourceFile, QStringLiteral("1-2"), at, 0);
                 break;
             case 4:
-                panels->ReplacePagesFromOtherDoc(at, sourceFile, QStringLiteral("3"), 0);
+                panels->Pages()->ReplacePagesFromOtherDoc(at, sourceFile, QStringLiteral("3"), 0);
                 break;
             case 5:
             case 6: {

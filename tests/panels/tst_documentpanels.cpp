@@ -16,10 +16,12 @@
 #include <QtTest>
 
 #include "document/qpdfdocument.h"
+#include "engine/api/fpdfview.h"
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_document.h"
 #include "engine/parser/cpdf_stream.h"
-#include "engine/api/fpdfview.h"
+#include "pageview/docpage.h"
+#include "pageview/docpagebase.h"
 #include "panels/dialogdeletepages.h"
 #include "panels/documentpanels.h"
 #include "panels/objectinspector.h"
@@ -28,8 +30,7 @@
 #include "panels/pagerangewidget.h"
 #include "panels/qattachment.h"
 #include "panels/qthumbnailslist.h"
-#include "pageview/docpage.h"
-#include "pageview/docpagebase.h"
+#include "panels/thumbnailpages.h"
 #include "tabs/qtabpage.h"
 #include "tests/document/controllerfixtures.h"
 #include "tests/panels/tabfixture.h"
@@ -202,7 +203,7 @@ private slots:
         Open(dir_.Path("five.pdf"));
         QString shown;
         AcceptNextMessageBox(&shown);
-        QVERIFY(!panels_->DeletePageList({0, 1, 2, 3, 4}));
+        QVERIFY(!panels_->Pages()->DeletePageList({0, 1, 2, 3, 4}));
         QVERIFY(!shown.isEmpty());
         QCOMPARE(tab_->Document()->PageCount(), 5);
     }
@@ -225,7 +226,7 @@ private slots:
         Open(path);
         BoxAnswerer box(answer);
         const bool yes = answer == QLatin1String("Yes");
-        QCOMPARE(panels_->DeletePageList({1}), yes);
+        QCOMPARE(panels_->Pages()->DeletePageList({1}), yes);
         QCOMPARE(box.seen.size(), 1);
         QVERIFY2(box.seen.first().contains("\"Approval\"") && box.seen.first().contains("no longer be valid"),
                  qPrintable(box.seen.first()));
@@ -284,7 +285,7 @@ private slots:
         QCOMPARE(source->OpenFile(dir_.Path("two.pdf"), QString()), 0);
         auto* sourcePanels = new DocumentPanels(source, false);
         sourcePanels->Thumbnails()->SetCurrentIndex(1);
-        sourcePanels->CheckIsNeedToCopy(true);
+        sourcePanels->Pages()->CheckIsNeedToCopy(true);
         QVERIFY(WaitForPageDragFile(10000));
         QCOMPARE(PageOrder(PageDragFilePath()), QList<int>{9});
 
@@ -313,9 +314,9 @@ private slots:
         QTimer timer;
         QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
         timer.start(1);
-        panels_->CheckIsNeedToCopy(true);
+        panels_->Pages()->CheckIsNeedToCopy(true);
         QVERIFY(PageDragCopyRunning());
-        QVERIFY(panels_->DeletePageList({0, 1}));
+        QVERIFY(panels_->Pages()->DeletePageList({0, 1}));
         QTRY_VERIFY_WITH_TIMEOUT(ticks > 5, 60000);
         QVERIFY(!QFileInfo::exists(PageDragFilePath()));
         gate.release();
@@ -337,7 +338,7 @@ private slots:
         List()->SelectAll();
         QSemaphore gate;
         PageCopyPool()->start([&gate] { gate.acquire(); });
-        panels_->CheckIsNeedToCopy(true);
+        panels_->Pages()->CheckIsNeedToCopy(true);
         DropPageDragFile();
         gate.release();
         PageCopyPool()->waitForDone();
@@ -384,12 +385,12 @@ private slots:
         Open(dir_.Path(source == "five.pdf" ? "target.pdf" : source));
         Click(first);
         Click(last, Qt::Key_Shift);
-        panels_->CopyPages(cut);
+        panels_->Pages()->CopyPages(cut);
         QVERIFY(QFileInfo::exists(PageDragFilePath()));
         QCOMPARE(QpdfCheck(PageDragFilePath()), 0);
         if (source != "five.pdf")
             Open(dir_.Path("target.pdf"));
-        panels_->PastePages(pastePos);
+        panels_->Pages()->PastePages(pastePos);
         SaveAndCheck("pasted.pdf", order);
         QFile::remove(dir_.Path("target.pdf"));
     }
@@ -399,7 +400,7 @@ private slots:
         QFile::remove(PageDragFilePath());
         QString shown;
         AcceptNextMessageBoxOnly(&shown);
-        panels_->PastePages(0);
+        panels_->Pages()->PastePages(0);
         QVERIFY(!shown.isEmpty());
         QCOMPARE(tab_->Document()->PageCount(), 5);
         QVERIFY(!tab_->IsModified(false));
@@ -424,9 +425,9 @@ private slots:
         for (int i = 0; i < pages; ++i) {
             QImage image(cell, cell, QImage::Format_ARGB32_Premultiplied);
             bool load = false;
-            panels_->PaintRequested(image, load, i, cell);
+            panels_->Pages()->PaintRequested(image, load, i, cell);
             QVERIFY(load);
-            const double dpi = 72.0 * DocumentPanels::ThumbnailZoom(tab_->Document(), i, cell);
+            const double dpi = 72.0 * ThumbnailPages::ThumbnailZoom(tab_->Document(), i, cell);
             const QString sub = reference.filePath(QString::number(i));
             QDir().mkpath(sub);
             int code = -1;

@@ -17,14 +17,15 @@
 #include "app/settings/globalsettings.h"
 #include "document/qpdfdocument.h"
 #include "engine/api/fpdfview.h"
+#include "pageview/docpage.h"
 #include "panels/documentpanels.h"
 #include "panels/layerform.h"
+#include "panels/thumbnailpages.h"
 #include "tabs/qtabpage.h"
 #include "tests/document/controllerfixtures.h"
-#include "tests/support/modalhelpers.h"
 #include "tests/panels/tabsavecheck.h"
 #include "tests/pdfbytes.h"
-#include "pageview/docpage.h"
+#include "tests/support/modalhelpers.h"
 
 namespace {
 
@@ -149,7 +150,7 @@ class TestLayers : public QObject {
     }
     QString ViewSquares() {
         QImage image;
-        DocumentPanels::RenderThumbnail(tab_->Document(), image, 0, 200);
+        ThumbnailPages::RenderThumbnail(tab_->Document(), image, 0, 200);
         return Squares(image);
     }
     QString SaveAs(const QString& name) { return SaveTabChecked(tab_.get(), dir_.filePath(name)); }

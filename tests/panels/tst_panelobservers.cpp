@@ -1,5 +1,7 @@
 // The panels of a tab as observers of its document: each change reaches exactly the panels that
 // listen to it, and every panel learns that a document may not be changed.
+#include <QTabBar>
+#include <QTabWidget>
 #include <QtTest>
 
 #include "document/qpdfdocument.h"
@@ -27,9 +29,20 @@ class TestPanelObservers : public QObject {
     QTabPage* tab_ = nullptr;
     DocumentPanels* panels_ = nullptr;
 
-    void Open(const QString& path) {
+    // With `all`, the panels made on first use are asked for, so every panel is made.
+    void Open(const QString& path, bool all = true) {
         panels_ = OpenTabWithPanels(tab_, path);
         QVERIFY(panels_);
+        if (all) {
+            QVERIFY(panels_->Search() && panels_->ObjectTree() && panels_->Layers() && panels_->Signatures());
+            QCOMPARE(panels_->Panels().size(), 8);
+        }
+    }
+    QStringList Listed() const {
+        QStringList names;
+        for (DocumentPanel* panel : panels_->Panels())
+            names << dynamic_cast<QObject*>(panel)->metaObject()->className();
+        return names;
     }
     // The panels that were told anything, and what.
     QMap<QString, int> Told() const {
@@ -54,17 +67,72 @@ private slots:
     }
     void cleanupTestCase() { delete tab_; }
 
+    // A new tab makes the panels of its first window; each made panel has the tab's document.
     void everyPanelIsListed() {
-        Open(dir_.Path("three.pdf"));
-        QCOMPARE(panels_->Panels().size(), 8);
-        QVERIFY(panels_->Panels().contains(panels_->Thumbnails()));
-        QVERIFY(panels_->Panels().contains(panels_->Bookmarks()));
-        QVERIFY(panels_->Panels().contains(panels_->Attachments()));
+        Open(dir_.Path("three.pdf"), false);
+        QCOMPARE(Listed(),
+                 QStringList({"QThumbnailsList", "QBookmarksTree", "QAttachment", "ObjectInspector"}));
+        for (DocumentPanel* panel : panels_->Panels())
+            QCOMPARE(panel->LoadedDocument(), tab_->Document());
         QVERIFY(panels_->Panels().contains(panels_->Search()));
         QVERIFY(panels_->Panels().contains(panels_->ObjectTree()));
         QVERIFY(panels_->Panels().contains(panels_->Layers()));
         QVERIFY(panels_->Panels().contains(panels_->Signatures()));
+        QCOMPARE(panels_->Panels().size(), 8);
+        QVERIFY(panels_->Panels().contains(panels_->Thumbnails()));
+        QVERIFY(panels_->Panels().contains(panels_->Bookmarks()));
+        QVERIFY(panels_->Panels().contains(panels_->Attachments()));
+        QVERIFY(panels_->Panels().contains(panels_->Layers()));
         QVERIFY(panels_->Panels().contains(panels_->Inspector()));
+        // Changes and a new reading of the document reach the panels made later too.
+        for (DocumentPanel* panel : panels_->Panels())
+            QCOMPARE(panel->LoadedDocument(), tab_->Document());
+        tab_->Document()->Model()->NoteChange(DocumentModel::FormValuesChanged);
+        QCOMPARE(int(panels_->Signatures()->Told()), int(DocumentModel::FormValuesChanged));
+        panels_->Reload();
+        QVERIFY(Told().isEmpty());
+    }
+
+    // A panel not made yet is made when its tab is first shown, then holds the document and its
+    // read-only state, and stands in its tab.
+    void panelMadeOnFirstShow_data() {
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("panel");
+        QTest::addColumn<QString>("file");
+        for (const QString file : {"three.pdf", "locked.pdf"}) {
+            QTest::newRow(qPrintable("search " + file)) << 3 << "SearchFormTab" << file;
+            QTest::newRow(qPrintable("object tree " + file)) << 4 << "ObjectTreeView" << file;
+            QTest::newRow(qPrintable("layers " + file)) << 6 << "layerForm" << file;
+            QTest::newRow(qPrintable("signatures " + file)) << 5 << "SignatureFormTab" << file;
+        }
+    }
+    void panelMadeOnFirstShow() {
+        QFETCH(int, number);
+        QFETCH(QString, panel);
+        QFETCH(QString, file);
+        Open(dir_.Path(file), false);
+        QVERIFY(!Listed().contains(panel));
+        // Clicked in the tab bar, as the user opens it.
+        QTabWidget* tabs = panels_->PanelTabs();
+        // The layers' tab comes before the signatures'.
+        const int index = number == 5 ? 6 : number == 6 ? 5 : number;
+        emit tabs->tabBar()->tabBarClicked(index);
+        QVERIFY(panels_->IsLeftPanelOpen());
+        QApplication::processEvents();
+        QCOMPARE(Listed().count(panel), 1);
+        QWidget* made = panels_->CurrentLeftPanel();
+        QVERIFY(made);
+        QCOMPARE(QString(made->metaObject()->className()), panel);
+        QVERIFY(made->isVisible());
+        QVERIFY(made->width() > tab_->CollapsedPanelWidth());
+        auto* observer = dynamic_cast<DocumentPanel*>(made);
+        QCOMPARE(observer->LoadedDocument(), tab_->Document());
+        QCOMPARE(observer->IsReadOnly(), file == "locked.pdf");
+        // Shown again, it is the same panel.
+        emit tabs->tabBar()->tabBarClicked(0);
+        emit tabs->tabBar()->tabBarClicked(index);
+        QCOMPARE(panels_->CurrentLeftPanel(), made);
+        QCOMPARE(Listed().count(panel), 1);
     }
 
     void changesReachTheirListeners_data() {

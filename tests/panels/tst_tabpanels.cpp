@@ -22,28 +22,29 @@
 
 #include "../document/controllerfixtures.h"
 #include "app/settings/globalsettings.h"
+#include "app/util/notavailable.h"
+#include "app/util/uitext.h"
 #include "document/editmode.h"
 #include "document/pagewidget.h"
 #include "mainwindow/findbox.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowform.h"
 #include "mainwindow/messageboard.h"
-#include "app/util/notavailable.h"
-#include "app/util/uitext.h"
-#include "panels/qbookmarkstree.h"
+#include "pageview/annottextedit.h"
+#include "pageview/docpage.h"
 #include "panels/bookmarksform.h"
 #include "panels/documentpanels.h"
 #include "panels/layerform.h"
 #include "panels/mainwindowpanels.h"
 #include "panels/objecttreeview.h"
 #include "panels/qattachment.h"
+#include "panels/qbookmarkstree.h"
+#include "panels/qthumbnailslist.h"
 #include "panels/searchformtab.h"
 #include "panels/searchlineedit.h"
 #include "panels/signatureformtab.h"
 #include "panels/thumbnailform.h"
-#include "panels/qthumbnailslist.h"
-#include "pageview/annottextedit.h"
-#include "pageview/docpage.h"
+#include "panels/thumbnailpages.h"
 #include "tabs/qdoctab.h"
 #include "tabs/qtabpage.h"
 #include "tests/support/modalhelpers.h"
@@ -360,7 +361,7 @@ private slots:
         Document()->SetEditMode(EditAllObjects);
         window_->Form()->actionObject_TreeView->trigger();
         ObjectTreeView* tree = Panels()->ObjectTree();
-        QCOMPARE(Panels()->PanelTabs()->currentWidget(), tree);
+        QCOMPARE(Panels()->CurrentLeftPanel(), tree);
         QTreeWidget* rows = tree->Tree();
         QCOMPARE(rows->topLevelItemCount(), 2);
         QCOMPARE(tree->RecordedObjectCount(0), 2);
@@ -406,7 +407,7 @@ private slots:
         QTreeWidget* rows = Panels()->ObjectTree()->Tree();
         QCOMPARE(rows->topLevelItemCount(), 1);
         QCOMPARE(rows->topLevelItem(0)->text(0), QStringLiteral("Page 2 (1)"));
-        QVERIFY(Panels()->DeletePageList({0}));
+        QVERIFY(Panels()->Pages()->DeletePageList({0}));
         QCOMPARE(rows->topLevelItemCount(), 1);
         QCOMPARE(rows->topLevelItem(0)->text(0), QStringLiteral("Page 1 (1)"));
         QCOMPARE(rows->topLevelItem(0)->child(0)->text(1), QStringLiteral("Note"));
@@ -456,7 +457,7 @@ private slots:
             QVERIFY(tabs->isHidden());
         } else {
             QVERIFY(!tabs->isHidden());
-            QCOMPARE(QString(tabs->currentWidget()->metaObject()->className()), panel);
+            QCOMPARE(QString(Panels()->CurrentLeftPanel()->metaObject()->className()), panel);
         }
         const QString checked = action == "actionFind" ? QStringLiteral("actionSearch") : action;
         for (const char* name : {"actionDocument_Only", "actionPages", "actionBookmarks", "actionAttachment",
@@ -532,7 +533,7 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(tabs->isVisible() && tabs->width() <= 40, 60000);
         } else {
             QVERIFY(Panels()->IsLeftPanelOpen());
-            QCOMPARE(QString(tabs->currentWidget()->metaObject()->className()), panel);
+            QCOMPARE(QString(Panels()->CurrentLeftPanel()->metaObject()->className()), panel);
             QTRY_VERIFY2_WITH_TIMEOUT(tabs->isVisible() && tabs->width() >= 300, qPrintable(QString::number(tabs->width())), 60000);
         }
     }
