@@ -256,6 +256,11 @@ std::unique_ptr<CFX_DIBitmap> LoadSoftMask(CPDF_Document* doc,
                                            int height,
                                            std::vector<float>* matte);
 
+// The luminosity a soft mask reads from a BGR colour.
+uint8_t LuminosityOf(const uint8_t* bgr) {
+    return static_cast<uint8_t>((bgr[0] * 11 + bgr[1] * 59 + bgr[2] * 30) / 100);
+}
+
 // ---- The steps of LoadDIBSource ----------------------------------------------------------------
 
 // An image mask: 1-bit stencil (sample 0 paints, unless Decode is [1 0]).
@@ -725,9 +730,10 @@ std::unique_ptr<CFX_DIBitmap> ConvertSingleComponent(const DecodedSamples& s,
                                                      const SampleLayout& l,
                                                      const std::vector<uint8_t>& lut,
                                                      int width,
-                                                     int height) {
+                                                     int height,
+                                                     bool luminosity) {
     auto bitmap = std::make_unique<CFX_DIBitmap>();
-    if (!bitmap->Create(width, height, FXDIB_Rgb32))
+    if (!bitmap->Create(width, height, luminosity ? FXDIB_8bppMask : FXDIB_Rgb32))
         return nullptr;
     const int samples = int(l.maxSample) + 1;
     const bool identity = l.bpc == 8 && l.defaultDecode && !l.indexed;
@@ -736,6 +742,26 @@ std::unique_ptr<CFX_DIBitmap> ConvertSingleComponent(const DecodedSamples& s,
         values[size_t(v)] = identity ? uint8_t(v) : lut[size_t(v)];
     std::vector<uint8_t> bgr(static_cast<size_t>(samples) * 3);
     l.cs->TranslateImageLine(bgr.data(), values.data(), samples, l.intent);
+    if (luminosity) {
+        // Each sample's luminosity, as a soft mask reads its colour, and each row through it.
+        std::vector<uint8_t> levels(static_cast<size_t>(samples));
+        for (int v = 0; v < samples; ++v)
+            levels[size_t(v)] = LuminosityOf(&bgr[size_t(v) * 3]);
+        SampleReader reader(s.data.data(), s.data.size(), l.bpc);
+        for (int y = 0; y < height; ++y) {
+            uint8_t* dst = bitmap->GetScanline(y);
+            const size_t row = size_t(y) * l.pitch;
+            if (l.bpc == 8) {
+                const uint8_t* src = s.data.data() + row;
+                for (int x = 0; x < width; ++x)
+                    dst[x] = levels[src[x]];
+            } else {
+                for (int x = 0; x < width; ++x)
+                    dst[x] = levels[reader.Get(row, uint64_t(x))];
+            }
+        }
+        return bitmap;
+    }
     std::vector<uint32_t> colours(static_cast<size_t>(samples));
     for (int v = 0; v < samples; ++v) {
         const uint8_t* c = &bgr[size_t(v) * 3];
@@ -762,12 +788,14 @@ std::unique_ptr<CFX_DIBitmap> ConvertSingleComponent(const DecodedSamples& s,
     return bitmap;
 }
 
-// Every row of samples decoded, unmatted and converted to 32-bit BGRx.
+// Every row of samples decoded, unmatted and converted to 32-bit BGRx; with luminosity, samples
+// of one component become the 8-bit mask of their colours' luminosity (others stay colours).
 std::unique_ptr<CFX_DIBitmap> ConvertSamples(const DecodedSamples& s,
                                              const SampleLayout& l,
                                              const MatteRemoval& matte,
                                              int width,
-                                             int height) {
+                                             int height,
+                                             bool luminosity) {
     const int nComps = l.nComps;
     // Lookup from raw sample to 8-bit value per component (raw depth up to 8 bits).
     std::vector<std::vector<uint8_t>> lut;
@@ -787,7 +815,7 @@ std::unique_ptr<CFX_DIBitmap> ConvertSamples(const DecodedSamples& s,
             }
         }
         if (nComps == 1 && !matte.active)
-            return ConvertSingleComponent(s, l, lut[0], width, height);
+            return ConvertSingleComponent(s, l, lut[0], width, height, luminosity);
     }
     auto bitmap = std::make_unique<CFX_DIBitmap>();
     if (!bitmap->Create(width, height, FXDIB_Rgb32))
@@ -1021,7 +1049,8 @@ bool CPDF_Image::LoadDIBSource(CPDF_ImageLoadResult* result,
                                bool loadMask,
                                int renderIntent,
                                int reduceLevel,
-                               int detailSide) const {
+                               int detailSide,
+                               bool luminosity) const {
     if (!result || !m_pStream)
         return false;
     *result = CPDF_ImageLoadResult();
@@ -1089,7 +1118,7 @@ bool CPDF_Image::LoadDIBSource(CPDF_ImageLoadResult* result,
     MatteRemoval matteRemoval;
     PrepareMatteRemoval(layout, mask.get(), std::move(matte), width, height, &matteRemoval);
 
-    std::unique_ptr<CFX_DIBitmap> bitmap = ConvertSamples(s, layout, matteRemoval, width, height);
+    std::unique_ptr<CFX_DIBitmap> bitmap = ConvertSamples(s, layout, matteRemoval, width, height, luminosity);
     if (!bitmap)
         return false;
     if (outSize != size) {
@@ -1131,12 +1160,19 @@ std::unique_ptr<CFX_DIBitmap> LoadSoftMask(CPDF_Document* doc,
            ReducedSide(int(mh), level + 1) >= height)
         ++level;
     CPDF_ImageLoadResult r;
-    if (!image.LoadDIBSource(&r, nullptr, false, -1, level) || !r.m_pBitmap)
+    // A grey mask of up to 8 bits comes back as its luminosity already, without a colour bitmap.
+    if (!image.LoadDIBSource(&r, nullptr, false, -1, level, 0, true) || !r.m_pBitmap)
         return nullptr;
+    const CFX_DIBitmap& src = *r.m_pBitmap;
+    // Levels already: a grey mask read as its luminosity, or an image mask reduced to coverage.
+    const bool levels = src.GetFormat() == FXDIB_8bppMask;
+    // A mask that says it is an image mask comes back as bits, which paint where set.
+    const bool bits = src.GetFormat() == FXDIB_1bppMask;
+    if (levels && src.GetWidth() == width && src.GetHeight() == height)
+        return std::move(r.m_pBitmap);
     auto mask = std::make_unique<CFX_DIBitmap>();
     if (!mask->Create(width, height, FXDIB_8bppMask))
         return nullptr;
-    const CFX_DIBitmap& src = *r.m_pBitmap;
     for (int y = 0; y < height; ++y) {
         int sy = int(int64_t(y) * src.GetHeight() / height);
         const uint8_t* srow = src.GetScanline(sy);
@@ -1144,8 +1180,12 @@ std::unique_ptr<CFX_DIBitmap> LoadSoftMask(CPDF_Document* doc,
         for (int x = 0; x < width; ++x) {
             int sx = int(int64_t(x) * src.GetWidth() / width);
             // Luminosity of the (grey) soft-mask image.
-            const uint8_t* p = srow + sx * 4;
-            drow[x] = static_cast<uint8_t>((p[0] * 11 + p[1] * 59 + p[2] * 30) / 100);
+            if (levels)
+                drow[x] = srow[sx];
+            else if (bits)
+                drow[x] = (srow[sx / 8] & (0x80 >> (sx % 8))) ? 255 : 0;
+            else
+                drow[x] = LuminosityOf(srow + sx * 4);
         }
     }
     return mask;

@@ -75,13 +75,15 @@ public:
     // JPX images stay at full size. The bitmap then has the reduced size.
     // A soft mask finer than its image raises the image to the mask's resolution, bounded;
     // detailSide (0: no bound but that one) bounds the longer side it is raised to, for an image
-    // drawn that small.
+    // drawn that small. With luminosity, an image of one colour component up to 8 bits comes back
+    // as an 8-bit mask of its colours' luminosity (what a soft mask is read as) instead of colours.
     bool LoadDIBSource(CPDF_ImageLoadResult* result,
                        const CPDF_Dictionary* resources = nullptr,
                        bool loadMask = true,
                        int renderIntent = -1,
                        int reduceLevel = 0,
-                       int detailSide = 0) const;
+                       int detailSide = 0,
+                       bool luminosity = false) const;
     // True when LoadDIBSource honours a reduceLevel for this image (every filter but JPX).
     bool CanDecodeReduced() const;
     // The image's last filter (Unknown when unfiltered).
