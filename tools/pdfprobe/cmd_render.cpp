@@ -165,7 +165,8 @@ int PdfProbe_render(const PdfProbeArgs& input) {
         fprintf(stderr, "pdfprobe: the resolution must be between 0 and 2400 dpi\n");
         return kPdfProbeUsage;
     }
-    FPDF_DOCUMENT handle = loader.Load(args[0]);
+    // Rendering only reads the file: it is mapped, not copied into memory first.
+    FPDF_DOCUMENT handle = loader.LoadToRead(args[0]);
     if (!handle)
         return loader.ExitCode();
     int count = FPDF_GetPageCount(handle);

@@ -365,15 +365,16 @@ void TestImages::softMaskLevels_data() {
     QTest::addColumn<QString>("mask");  // the soft mask's dictionary entries but its size
     QTest::addColumn<QByteArray>("samples");
     QTest::addColumn<QList<uint>>("levels");
-    QTest::newRow("8-bit grey") << "/ColorSpace /DeviceGray /BitsPerComponent 8" << QByteArray("\x00\x40\xff\x80", 4)
-                                << QList<uint>{0, 0x40, 0xff, 0x80};
+    QTest::newRow("8-bit grey") << "/ColorSpace /DeviceGray /BitsPerComponent 8"
+                                << QByteArray("\x00\x40\xff\x80", 4) << QList<uint>{0, 0x40, 0xff, 0x80};
     QTest::newRow("4-bit grey, Decode [1 0]") << "/ColorSpace /DeviceGray /BitsPerComponent 4 /Decode [1 0]"
                                               << QByteArray("\x0f\x80", 2) << QList<uint>{255, 0, 119, 255};
     QTest::newRow("2-bit grey") << "/ColorSpace /DeviceGray /BitsPerComponent 2" << QByteArray("\x1b", 1)
                                 << QList<uint>{0, 85, 170, 255};
-    QTest::newRow("RGB, read by luminosity") << "/ColorSpace /DeviceRGB /BitsPerComponent 8"
-                                             << QByteArray("\xff\x00\x00\x00\xff\x00\x00\x00\xff\xff\xff\xff", 12)
-                                             << QList<uint>{76, 150, 28, 255};
+    QTest::newRow("RGB, read by luminosity")
+        << "/ColorSpace /DeviceRGB /BitsPerComponent 8"
+        << QByteArray("\xff\x00\x00\x00\xff\x00\x00\x00\xff\xff\xff\xff", 12)
+        << QList<uint>{76, 150, 28, 255};
     QTest::newRow("image mask") << "/ImageMask true" << QByteArray("\x5f", 1) << QList<uint>{255, 0, 255, 0};
 }
 
@@ -382,9 +383,11 @@ void TestImages::softMaskLevels() {
     QFETCH(QByteArray, samples);
     QFETCH(QList<uint>, levels);
     PageFixture f;
-    f.Stream(810, "<< /Subtype /Image /Width 4 /Height 1 " + mask.toStdString() + " >>", samples.toStdString());
+    f.Stream(810, "<< /Subtype /Image /Width 4 /Height 1 " + mask.toStdString() + " >>",
+             samples.toStdString());
     CPDF_Stream* s = f.Stream(
-        811, "<< /Subtype /Image /Width 4 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 /SMask 810 0 R >>",
+        811,
+        "<< /Subtype /Image /Width 4 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 /SMask 810 0 R >>",
         std::string(4, '\x40'));
     CPDF_Image image(f.Doc(), s);
     CPDF_ImageLoadResult r;
