@@ -111,7 +111,10 @@ MainWindow::MainWindow(QWidget* parent,
 
     m_docTab = new QDocTab(ui->widget_central, m_pageLabel);
     m_docTab->setElideMode(Qt::ElideMiddle);
-    m_docTab->SetStartPage(new QStartWidget(m_docTab));
+    // A start that opens a file makes the start page only if no document opens after all.
+    m_docTab->SetStartPageMaker([](QWidget* parent) { return new QStartWidget(parent); });
+    if (m_filePath.isEmpty())
+        m_docTab->ApplyStartPageRule();
     BuildRecentFilesMenu();
 
     connect(m_docTab, &QDocTab::currentChanged, this, &MainWindow::m_doc_Tab_currentChanged);
@@ -339,6 +342,7 @@ void MainWindow::showEvent(QShowEvent* event) {
                 OpenFile(QLatin1String(kCombinePrefix) + path);
         }
         m_restoringEditingTool = false;
+        m_docTab->ApplyStartPageRule();
         Log(QStringLiteral("Initialization finished"));
         m_initializationFinished = true;
         setFocus(Qt::OtherFocusReason);
@@ -413,6 +417,7 @@ void MainWindow::OpenAppNewWindow() {
     if (!path.isEmpty() && OpenDocument(path, QString()))
         AfterOpenFile(path, -1);
     m_restoringEditingTool = false;
+    m_docTab->ApplyStartPageRule();
     Log(QStringLiteral("Initialization finished"));
     m_initializationFinished = true;
 }
