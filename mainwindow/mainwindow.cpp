@@ -73,7 +73,12 @@ MainWindow::MainWindow(QWidget* parent,
     GlobalSettings* settings = GlobalSettings::Instance();
     setFocusPolicy(Qt::StrongFocus);
     m_restoringEditingTool = !filePath.isEmpty() && GlobalSettings::GetSaveLastEditingTool(settings);
+    m_anotherInstance = anotherInstanceRunning;
 
+    // The widgets are made in the program's style: made in the platform's style first, each tool
+    // bar and dock would build its standard icons twice.
+    ReadThemeSettings();
+    ApplyApplicationStyle();
     ui->setupUi(this);
     RegisterActionRows();
     ui->actionSettings->setMenuRole(QAction::NoRole);
@@ -83,7 +88,6 @@ MainWindow::MainWindow(QWidget* parent,
     m_openFlag = open;
     m_filePath = filePath;
     m_appFolder = programFolder;
-    m_anotherInstance = anotherInstanceRunning;
 
     m_fontThread = new QPDFThread(nullptr);
     connect(m_fontThread, &QPDFThread::endReadFonts, this, &MainWindow::endReadFonts);
@@ -100,7 +104,6 @@ MainWindow::MainWindow(QWidget* parent,
     ui->statusBar->addWidget(m_statusLabel, 0);
     ui->statusBar->addWidget(m_pageLabel, 1);
 
-    ReadThemeSettings();
     ThemeManager::Initialize(m_darkTheme, m_iconPack);
 
     m_messageBoard = new MessageBoard(this, 2);
@@ -170,7 +173,7 @@ MainWindow::MainWindow(QWidget* parent,
                             ui->actionFit_Page, ui->actionFit_Width, ui->actionFacing_Pages})
         addAction(action);
 
-    ApplyApplicationStyle();
+    ApplyMenuPalettes();
     ui->actionHand_Tool->setChecked(true);
     m_doc_Tab_currentChanged(-1);
     m_docTab->ResetMailboxIfAlone(m_anotherInstance);

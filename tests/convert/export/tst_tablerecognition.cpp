@@ -164,7 +164,7 @@ void TestTableRecognition::detection() {
         QCOMPARE(int(regions.size()), 1);
         QVERIFY(regions[0].rect.contains(QRectF(305, 405, 590, 230)));
         QCOMPARE(int(Table(regions[0]).Cells().size()), 12);
-        QCOMPARE(m.channels(), 1);
+        QCOMPARE(m.format(), QImage::Format_Grayscale8);
         // Without a text object inside, the frame is dropped.
         QImage again = Page();
         DrawGrid(again, {300, 400}, GridDrawing{});
@@ -210,8 +210,8 @@ void TestTableRecognition::detection() {
         const auto regions =
             DetectTables(m, image.size(), kA4, TextInside({image.width() - 600, image.height() - 240, 600, 240}, keep));
         for (const TableRegion& r : regions) {
-            QVERIFY(r.image.cols > 0 && r.image.rows > 0);
-            QVERIFY(r.rect.x() + r.image.cols <= image.width() + 1);
+            QVERIFY(r.image.width() > 0 && r.image.height() > 0);
+            QVERIFY(r.rect.x() + r.image.width() <= image.width() + 1);
         }
     }
 }
