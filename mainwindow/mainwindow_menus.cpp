@@ -265,7 +265,8 @@ void MainWindow::ApplyMenuPalettes() {
         const QPalette light = MakeLightPalette();
         for (QMenu* menu : ui->Menus())
             menu->setPalette(light);
-        for (QMenu* menu : {m_recentFilesMenu, m_toolbarsMenu, m_commentViewMenu, m_stampMenu, m_initialsMenu})
+        for (QMenu* menu :
+             {m_recentFilesMenu, m_toolbarsMenu, m_commentViewMenu, m_stampMenu, m_initialsMenu})
             if (menu)
                 menu->setPalette(light);
     }

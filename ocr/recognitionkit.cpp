@@ -8,8 +8,8 @@
 #include <QMutex>
 
 #include "app/log/logger.h"
-#include "app/util/moduleloader.h"
 #include "app/settings/globalsettings.h"
+#include "app/util/moduleloader.h"
 #include "ocr/tesseractengine.h"
 
 namespace {
@@ -21,8 +21,9 @@ void LogKit(const QString& text) {
 
 const RecognitionKitFunctions* LoadKit() {
     QString reason;
-    auto entry = reinterpret_cast<RecognitionKitEntry>(LoadModuleEntry(
-        PARDEEL_RECOGNITION_KIT_FILE, PARDEEL_RECOGNITION_KIT_ENTRY, reinterpret_cast<void*>(&RecognitionKit), &reason));
+    auto entry = reinterpret_cast<RecognitionKitEntry>(
+        LoadModuleEntry(PARDEEL_RECOGNITION_KIT_FILE, PARDEEL_RECOGNITION_KIT_ENTRY,
+                        reinterpret_cast<void*>(&RecognitionKit), &reason));
     // Engines and images the module made live until the process ends, and so does the module.
     const RecognitionKitFunctions* functions = entry ? entry() : nullptr;
     if (functions && functions->size == sizeof(RecognitionKitFunctions))

@@ -4,7 +4,9 @@
 #include <QStyleOption>
 #include <QWidget>
 
-QIcon StandardIconCache::Icon(QStyle::StandardPixmap id, const QStyleOption* option, const QWidget* widget,
+QIcon StandardIconCache::Icon(QStyle::StandardPixmap id,
+                              const QStyleOption* option,
+                              const QWidget* widget,
                               const std::function<QIcon()>& make) const {
     Qt::LayoutDirection direction = QGuiApplication::layoutDirection();
     if (option)

@@ -14,7 +14,9 @@ public:
     // The icon of `id` as `make` gives it, kept by the id and the layout direction (of the option,
     // else of the widget, else of the application): the base styles' standard icons depend on
     // nothing else.
-    QIcon Icon(QStyle::StandardPixmap id, const QStyleOption* option, const QWidget* widget,
+    QIcon Icon(QStyle::StandardPixmap id,
+               const QStyleOption* option,
+               const QWidget* widget,
                const std::function<QIcon()>& make) const;
 
 private:

@@ -40,6 +40,7 @@ void* LoadModuleEntry(const char* fileName, const char* entryName, const void* a
         reasons << QStringLiteral("%1 has no entry %2").arg(path, QLatin1String(entryName));
     }
     if (reason)
-        *reason = reasons.isEmpty() ? QStringLiteral("not found beside the program") : reasons.join(QStringLiteral("; "));
+        *reason = reasons.isEmpty() ? QStringLiteral("not found beside the program")
+                                    : reasons.join(QStringLiteral("; "));
     return nullptr;
 }

@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <cstring>
 
-
 #include "app/constants.h"
 #include "app/util/desktopopener.h"
 #include "convert/tables/tablerecognition.h"

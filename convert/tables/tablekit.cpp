@@ -16,8 +16,8 @@ struct LoadedKit {
 LoadedKit LoadKit() {
     LoadedKit kit;
     QString reason;
-    auto entry = reinterpret_cast<TableKitEntry>(LoadModuleEntry(PARDEEL_TABLE_KIT_FILE, PARDEEL_TABLE_KIT_ENTRY,
-                                                                 reinterpret_cast<const void*>(&TableKit), &reason));
+    auto entry = reinterpret_cast<TableKitEntry>(LoadModuleEntry(
+        PARDEEL_TABLE_KIT_FILE, PARDEEL_TABLE_KIT_ENTRY, reinterpret_cast<const void*>(&TableKit), &reason));
     const TableKitFunctions* functions = entry ? entry() : nullptr;
     if (functions && functions->size == sizeof(TableKitFunctions)) {
         kit.functions = functions;

@@ -22,7 +22,8 @@ struct TableKitFunctions {
     QImage (*tableLines)(const QImage& grey) = nullptr;
     // The smallest rotated box around each contour of a grey image's ruling lines, corners as
     // the box gives them, and the contours' hierarchy (next, previous, first child, parent).
-    void (*lineContours)(const QImage& grey, std::vector<std::array<cv::Point2f, 4>>& boxes,
+    void (*lineContours)(const QImage& grey,
+                         std::vector<std::array<cv::Point2f, 4>>& boxes,
                          std::vector<cv::Vec4i>& hierarchy) = nullptr;
 };
 

@@ -24,7 +24,8 @@ QImage ToImage(const cv::Mat& grey) {
 QImage GreyPage(const QImage& image) {
     if (image.isNull())
         return QImage();
-    const QImage argb = image.format() == QImage::Format_ARGB32 ? image : image.convertToFormat(QImage::Format_ARGB32);
+    const QImage argb =
+        image.format() == QImage::Format_ARGB32 ? image : image.convertToFormat(QImage::Format_ARGB32);
     const cv::Mat colour = Wrap(argb, CV_8UC4);
     // Transparent pixels become white paper: the grey of white is white, so they are set after the
     // conversion instead of in a copy of the colour channels.
@@ -62,7 +63,8 @@ cv::Mat LineMask(const cv::Mat& grey) {
 
 // Grey images only: anything else is made grey first, as the search expects.
 QImage Grey(const QImage& image) {
-    return image.format() == QImage::Format_Grayscale8 ? image : image.convertToFormat(QImage::Format_Grayscale8);
+    return image.format() == QImage::Format_Grayscale8 ? image
+                                                       : image.convertToFormat(QImage::Format_Grayscale8);
 }
 
 QImage TableLines(const QImage& image) {
@@ -72,7 +74,9 @@ QImage TableLines(const QImage& image) {
     return ToImage(LineMask(Wrap(grey, CV_8UC1)));
 }
 
-void LineContours(const QImage& image, std::vector<std::array<cv::Point2f, 4>>& boxes, std::vector<cv::Vec4i>& hierarchy) {
+void LineContours(const QImage& image,
+                  std::vector<std::array<cv::Point2f, 4>>& boxes,
+                  std::vector<cv::Vec4i>& hierarchy) {
     const QImage grey = Grey(image);
     if (grey.isNull())
         return;

@@ -3,7 +3,6 @@
 #include <QRect>
 #include <QRectF>
 
-
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -35,8 +34,10 @@ std::vector<cv::Vec4i> FindCellContours(const QImage& grey, std::vector<TableCel
     return hierarchy;
 }
 
-std::vector<TableRegion> BuildTables(const QImage& grey, const std::vector<TableCell>& cells,
-                                     const std::vector<cv::Vec4i>& hierarchy, const std::vector<double>& areas) {
+std::vector<TableRegion> BuildTables(const QImage& grey,
+                                     const std::vector<TableCell>& cells,
+                                     const std::vector<cv::Vec4i>& hierarchy,
+                                     const std::vector<double>& areas) {
     std::vector<TableRegion> regions;
     const size_t n = std::min({cells.size(), hierarchy.size(), areas.size()});
     std::vector<int> childCount(n, 0);
@@ -168,7 +169,9 @@ void Table::FindCells() {
         cells.emplace_back(c);
 }
 
-std::vector<TableRegion> DetectTables(QImage& image, const QSize& imageSize, const QSizeF& pageSize,
+std::vector<TableRegion> DetectTables(QImage& image,
+                                      const QSize& imageSize,
+                                      const QSizeF& pageSize,
                                       const QList<PDFShape*>& shapes) {
     PrepareTableImage(image);
     std::vector<TableCell> cells;

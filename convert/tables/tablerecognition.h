@@ -16,7 +16,9 @@
 // The tables of a blue-green-red-alpha page image, nearest the top-left first. The image is made
 // grey in place; the regions hold copies of their parts. Regions without a text object inside
 // are dropped.
-std::vector<TableRegion> DetectTables(QImage& image, const QSize& imageSize, const QSizeF& pageSize,
+std::vector<TableRegion> DetectTables(QImage& image,
+                                      const QSize& imageSize,
+                                      const QSizeF& pageSize,
                                       const QList<PDFShape*>& shapes);
 // Blue-green-red-alpha to grey (Format_Grayscale8) in place; transparent pixels count as white
 // paper.
@@ -25,8 +27,10 @@ void PrepareTableImage(QImage& image);
 void ExtractTableLines(const QImage& grey, QImage& mask);
 // One cell per contour of the line mask, appended; returns the contours' hierarchy.
 std::vector<cv::Vec4i> FindCellContours(const QImage& grey, std::vector<TableCell>& cells);
-std::vector<TableRegion> BuildTables(const QImage& grey, const std::vector<TableCell>& cells,
-                                     const std::vector<cv::Vec4i>& hierarchy, const std::vector<double>& areas);
+std::vector<TableRegion> BuildTables(const QImage& grey,
+                                     const std::vector<TableCell>& cells,
+                                     const std::vector<cv::Vec4i>& hierarchy,
+                                     const std::vector<double>& areas);
 // Keeps the cells of the table: drops tiny nested contours, other families, the enclosing frame
 // and tiny cells.
 void FilterTableCells(std::vector<TableCell>& cells, std::vector<cv::Vec4i>& hierarchy);

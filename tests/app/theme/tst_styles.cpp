@@ -173,23 +173,29 @@ private slots:
         QStyleOption rightToLeft;
         rightToLeft.direction = Qt::RightToLeft;
         for (QStyle* style : {static_cast<QStyle*>(&fusion), static_cast<QStyle*>(&win)}) {
-            const QIcon first = style->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton, &leftToRight);
+            const QIcon first =
+                style->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton, &leftToRight);
             QVERIFY(!first.isNull());
-            QCOMPARE(style->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton, &leftToRight, &widget).cacheKey(),
+            QCOMPARE(style->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton, &leftToRight, &widget)
+                         .cacheKey(),
                      first.cacheKey());
-            QCOMPARE(style->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton).cacheKey(), first.cacheKey());
-            const QIcon mirrored = style->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton, &rightToLeft);
+            QCOMPARE(style->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton).cacheKey(),
+                     first.cacheKey());
+            const QIcon mirrored =
+                style->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton, &rightToLeft);
             QVERIFY(mirrored.cacheKey() != first.cacheKey());
-            QCOMPARE(style->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton, &rightToLeft).cacheKey(),
-                     mirrored.cacheKey());
+            QCOMPARE(
+                style->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton, &rightToLeft).cacheKey(),
+                mirrored.cacheKey());
             QVERIFY(style->standardIcon(QStyle::SP_DialogCloseButton).cacheKey() != first.cacheKey());
         }
         const QImage ours = fusion.standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton, &rightToLeft)
                                 .pixmap(16, 16)
                                 .toImage();
-        const QImage base = plainFusion->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton, &rightToLeft)
-                                .pixmap(16, 16)
-                                .toImage();
+        const QImage base =
+            plainFusion->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton, &rightToLeft)
+                .pixmap(16, 16)
+                .toImage();
         QCOMPARE(ours, base);
     }
 

@@ -21,9 +21,14 @@ void TestModuleLoader::loads_data() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("reason");  // empty: the entry is found
-    QTest::newRow("table module") << "pardeel-tables.so" << "PardeelTableKit" << QString();
-    QTest::newRow("no such module") << "pardeel-no-such-module.so" << "Entry" << "not found beside the program";
-    QTest::newRow("no such entry") << "pardeel-tables.so" << "NoSuchEntry" << "has no entry NoSuchEntry";
+    QTest::newRow("table module") << "pardeel-tables.so"
+                                  << "PardeelTableKit" << QString();
+    QTest::newRow("no such module") << "pardeel-no-such-module.so"
+                                    << "Entry"
+                                    << "not found beside the program";
+    QTest::newRow("no such entry") << "pardeel-tables.so"
+                                   << "NoSuchEntry"
+                                   << "has no entry NoSuchEntry";
 }
 
 void TestModuleLoader::loads() {
