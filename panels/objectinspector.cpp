@@ -859,8 +859,7 @@ void ObjectInspector::SetCurrentIndex()
     ui->stackedWidget->setCurrentIndex(m_rememberedPage);
 }
 
-QWidget* ObjectInspector::MeasurePanel()
-{
+QWidget* ObjectInspector::MeasurePanel() {
     if (!m_measurePanel) {
         m_measurePanel = InspectorDialogs::Current()->CreateMeasurePanel(ui->page_4);
         ui->gridLayout_57->addWidget(m_measurePanel, 0, 0);

@@ -98,6 +98,12 @@ void QDocTab::SetStartPage(AbstractStartPage* page) {
     ApplyStartPageRule();
 }
 
+bool QDocTab::event(QEvent* event) {
+    if (event->type() == QEvent::WindowBlocked && !startPage_ && startPageMaker_)
+        ApplyStartPageRule();
+    return QTabWidget::event(event);
+}
+
 void QDocTab::SetStartPageMaker(StartPageMaker maker) {
     startPageMaker_ = std::move(maker);
 }

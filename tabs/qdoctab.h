@@ -244,6 +244,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
+    // A dialog that blocks the window while no document is open (an open that failed or asks for
+    // a password) shows over the start page, made then if it is not made yet.
+    bool event(QEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:

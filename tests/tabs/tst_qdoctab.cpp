@@ -93,6 +93,21 @@ private slots:
         tabs.CloseCurrentTab();
         QCOMPARE(made, 1);
         QVERIFY(tabs.IsStartPageShown());
+
+        // A dialog blocking the window before any document opened (an open that failed) shows
+        // over the start page.
+        QDocTab blocked(nullptr, &label);
+        int madeThere = 0;
+        blocked.SetStartPageMaker([&](QWidget* parent) {
+            ++madeThere;
+            return new StubStartPage(parent);
+        });
+        blocked.show();
+        QCOMPARE(madeThere, 0);
+        QEvent block(QEvent::WindowBlocked);
+        QCoreApplication::sendEvent(&blocked, &block);
+        QCOMPARE(madeThere, 1);
+        QVERIFY(blocked.IsStartPageShown());
     }
 
     // With no tab open every query gives its neutral value and every command does nothing.
