@@ -73,7 +73,12 @@ MainWindow::MainWindow(QWidget* parent,
     GlobalSettings* settings = GlobalSettings::Instance();
     setFocusPolicy(Qt::StrongFocus);
     m_restoringEditingTool = !filePath.isEmpty() && GlobalSettings::GetSaveLastEditingTool(settings);
+    m_anotherInstance = anotherInstanceRunning;
 
+    // The widgets are made in the program's style: made in the platform's style first, each tool
+    // bar and dock would build its standard icons twice.
+    ReadThemeSettings();
+    ApplyApplicationStyle();
     ui->setupUi(this);
     RegisterActionRows();
     ui->actionSettings->setMenuRole(QAction::NoRole);
@@ -83,7 +88,6 @@ MainWindow::MainWindow(QWidget* parent,
     m_openFlag = open;
     m_filePath = filePath;
     m_appFolder = programFolder;
-    m_anotherInstance = anotherInstanceRunning;
 
     m_fontThread = new QPDFThread(nullptr);
     connect(m_fontThread, &QPDFThread::endReadFonts, this, &MainWindow::endReadFonts);
@@ -100,7 +104,6 @@ MainWindow::MainWindow(QWidget* parent,
     ui->statusBar->addWidget(m_statusLabel, 0);
     ui->statusBar->addWidget(m_pageLabel, 1);
 
-    ReadThemeSettings();
     ThemeManager::Initialize(m_darkTheme, m_iconPack);
 
     m_messageBoard = new MessageBoard(this, 2);
@@ -111,7 +114,10 @@ MainWindow::MainWindow(QWidget* parent,
 
     m_docTab = new QDocTab(ui->widget_central, m_pageLabel);
     m_docTab->setElideMode(Qt::ElideMiddle);
-    m_docTab->SetStartPage(new QStartWidget(m_docTab));
+    // A start that opens a file makes the start page only if no document opens after all.
+    m_docTab->SetStartPageMaker([](QWidget* parent) { return new QStartWidget(parent); });
+    if (m_filePath.isEmpty())
+        m_docTab->ApplyStartPageRule();
     BuildRecentFilesMenu();
 
     connect(m_docTab, &QDocTab::currentChanged, this, &MainWindow::m_doc_Tab_currentChanged);
@@ -167,7 +173,7 @@ MainWindow::MainWindow(QWidget* parent,
                             ui->actionFit_Page, ui->actionFit_Width, ui->actionFacing_Pages})
         addAction(action);
 
-    ApplyApplicationStyle();
+    ApplyMenuPalettes();
     ui->actionHand_Tool->setChecked(true);
     m_doc_Tab_currentChanged(-1);
     m_docTab->ResetMailboxIfAlone(m_anotherInstance);
@@ -339,6 +345,7 @@ void MainWindow::showEvent(QShowEvent* event) {
                 OpenFile(QLatin1String(kCombinePrefix) + path);
         }
         m_restoringEditingTool = false;
+        m_docTab->ApplyStartPageRule();
         Log(QStringLiteral("Initialization finished"));
         m_initializationFinished = true;
         setFocus(Qt::OtherFocusReason);
@@ -413,6 +420,7 @@ void MainWindow::OpenAppNewWindow() {
     if (!path.isEmpty() && OpenDocument(path, QString()))
         AfterOpenFile(path, -1);
     m_restoringEditingTool = false;
+    m_docTab->ApplyStartPageRule();
     Log(QStringLiteral("Initialization finished"));
     m_initializationFinished = true;
 }

@@ -467,7 +467,10 @@ private:
     void CompleteMenus();
     void SetActionIcons();
     void ReadThemeSettings();
+    // The application's style and palette, set before the window's widgets are made.
     void ApplyApplicationStyle();
+    // The light menus of the dark look without menu icons, and the tabs' theme.
+    void ApplyMenuPalettes();
     void LoadSettings();
     void SaveSettings(bool closingNormally);
     void RestoreWindowGeometry();

@@ -254,18 +254,21 @@ void MainWindow::ApplyApplicationStyle() {
         QApplication::setStyle(new StyleFusion(menuIconSize, dpi));
     else
         QApplication::setStyle(new StyleWin(menuIconSize));
-    if (m_appStyle == QLatin1String("Light")) {
+    if (m_appStyle == QLatin1String("Light"))
         QApplication::setPalette(MakeLightPalette());
-    } else if (m_darkStyleSelected) {
+    else if (m_darkStyleSelected)
         QApplication::setPalette(MakeDarkPalette());
-        if (!m_showIcons) {
-            const QPalette light = MakeLightPalette();
-            for (QMenu* menu : ui->Menus())
+}
+
+void MainWindow::ApplyMenuPalettes() {
+    if (m_appStyle != QLatin1String("Light") && m_darkStyleSelected && !m_showIcons) {
+        const QPalette light = MakeLightPalette();
+        for (QMenu* menu : ui->Menus())
+            menu->setPalette(light);
+        for (QMenu* menu :
+             {m_recentFilesMenu, m_toolbarsMenu, m_commentViewMenu, m_stampMenu, m_initialsMenu})
+            if (menu)
                 menu->setPalette(light);
-            for (QMenu* menu : {m_recentFilesMenu, m_toolbarsMenu, m_commentViewMenu, m_stampMenu, m_initialsMenu})
-                if (menu)
-                    menu->setPalette(light);
-        }
     }
     m_docTab->ApplyTheme(m_darkTheme);
 }

@@ -7,10 +7,9 @@
 #include <QFileInfo>
 #include <QMutex>
 
-#include <dlfcn.h>
-
 #include "app/log/logger.h"
 #include "app/settings/globalsettings.h"
+#include "app/util/moduleloader.h"
 #include "ocr/tesseractengine.h"
 
 namespace {
@@ -20,43 +19,19 @@ void LogKit(const QString& text) {
         logger->Log(QStringLiteral("OCRWorker"), text);
 }
 
-// The module sits beside the code that loads it (the program, or the subsystem's library in a
-// build with shared libraries, whose modules land in bin/ beside lib/), or in lib/pardeel/ beside
-// bin/ where the program is installed. It is never looked up on a search path.
-QStringList ModuleCandidates() {
-    QStringList candidates;
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&RecognitionKit), &info) && info.dli_fname) {
-        const QString folder = QFileInfo(QFile::decodeName(info.dli_fname)).absolutePath();
-        for (const char* place : {"/", "/../bin/", "/../lib/pardeel/"})
-            candidates << QDir::cleanPath(folder + QLatin1String(place) + QLatin1String(PARDEEL_RECOGNITION_KIT_FILE));
-    }
-    candidates.removeDuplicates();
-    return candidates;
-}
-
 const RecognitionKitFunctions* LoadKit() {
-    QStringList reasons;
-    for (const QString& path : ModuleCandidates()) {
-        if (!QFileInfo(path).isFile())
-            continue;
-        // Functions are bound when first called, as in the program itself.
-        void* handle = dlopen(QFile::encodeName(path).constData(), RTLD_LAZY | RTLD_LOCAL);
-        if (!handle) {
-            const char* error = dlerror();
-            reasons << QString::fromLocal8Bit(error ? error : "cannot be loaded");
-            continue;
-        }
-        // The module stays loaded until the process ends: engines and images it made live until then.
-        auto entry = reinterpret_cast<RecognitionKitEntry>(dlsym(handle, PARDEEL_RECOGNITION_KIT_ENTRY));
-        const RecognitionKitFunctions* functions = entry ? entry() : nullptr;
-        if (functions && functions->size == sizeof(RecognitionKitFunctions))
-            return functions;
-        reasons << QStringLiteral("%1 is not this build's recognition module").arg(path);
-    }
+    QString reason;
+    auto entry = reinterpret_cast<RecognitionKitEntry>(
+        LoadModuleEntry(PARDEEL_RECOGNITION_KIT_FILE, PARDEEL_RECOGNITION_KIT_ENTRY,
+                        reinterpret_cast<void*>(&RecognitionKit), &reason));
+    // Engines and images the module made live until the process ends, and so does the module.
+    const RecognitionKitFunctions* functions = entry ? entry() : nullptr;
+    if (functions && functions->size == sizeof(RecognitionKitFunctions))
+        return functions;
+    if (entry)
+        reason = QStringLiteral("it is not this build's recognition module");
     LogKit(QStringLiteral("The recognition module %1 could not be loaded: %2")
-               .arg(QLatin1String(PARDEEL_RECOGNITION_KIT_FILE),
-                    reasons.isEmpty() ? QStringLiteral("not found beside the program") : reasons.join(QStringLiteral("; "))));
+               .arg(QLatin1String(PARDEEL_RECOGNITION_KIT_FILE), reason));
     return nullptr;
 }
 

@@ -76,8 +76,6 @@ ObjectInspector::ObjectInspector(QWidget* parent) : QWidget(parent), ui(new Ui_O
     m_guard = false;
     m_textInspector = InspectorDialogs::Current()->CreateTextInspector(ui->FormPage);
     m_textInspector->setObjectName(QStringLiteral("AnnotTextInspectorDlg"));
-    m_measurePanel = InspectorDialogs::Current()->CreateMeasurePanel(ui->page_4);
-    ui->gridLayout_57->addWidget(m_measurePanel, 0, 0);
     MakeControls();
     FillLists();
     LoadSettings();
@@ -861,10 +859,19 @@ void ObjectInspector::SetCurrentIndex()
     ui->stackedWidget->setCurrentIndex(m_rememberedPage);
 }
 
+QWidget* ObjectInspector::MeasurePanel() {
+    if (!m_measurePanel) {
+        m_measurePanel = InspectorDialogs::Current()->CreateMeasurePanel(ui->page_4);
+        ui->gridLayout_57->addWidget(m_measurePanel, 0, 0);
+    }
+    return m_measurePanel;
+}
+
 QWidget* ObjectInspector::ShowMeasurePage(int kind)
 {
     FinishStyling();
-    InspectorDialogs::Current()->SetMeasurementType(m_measurePanel, kind);
+    QWidget* panel = MeasurePanel();
+    InspectorDialogs::Current()->SetMeasurementType(panel, kind);
     ui->stackedWidget->setCurrentIndex(5);
-    return m_measurePanel;
+    return panel;
 }

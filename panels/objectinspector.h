@@ -54,7 +54,8 @@ public:
 
     Ui_ObjectInspector* Form() const { return ui.get(); }
     QWidget* TextAnnotationInspector() const { return m_textInspector; }
-    QWidget* MeasurePanel() const { return m_measurePanel; }
+    // The measurement settings panel, made the first time it is asked for.
+    QWidget* MeasurePanel();
     double ScreenScale() const { return m_scale; }
     int ExtraHeight() const { return m_extraHeight; }
     int CurrentUnit() const { return m_currentUnit; }

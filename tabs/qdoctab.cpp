@@ -98,9 +98,23 @@ void QDocTab::SetStartPage(AbstractStartPage* page) {
     ApplyStartPageRule();
 }
 
+bool QDocTab::event(QEvent* event) {
+    if (event->type() == QEvent::WindowBlocked && !startPage_ && startPageMaker_)
+        ApplyStartPageRule();
+    return QTabWidget::event(event);
+}
+
+void QDocTab::SetStartPageMaker(StartPageMaker maker) {
+    startPageMaker_ = std::move(maker);
+}
+
 void QDocTab::SetStartPageLists(const QList<DocumentViewState>& recent, const QList<DocumentViewState>& pinned) {
-    if (startPage_)
+    if (startPage_) {
         startPage_->SetLists(recent, pinned);
+    } else if (startPageMaker_) {
+        startRecent_ = recent;
+        startPinned_ = pinned;
+    }
 }
 
 void QDocTab::ApplyTheme(bool dark) {
@@ -114,9 +128,19 @@ bool QDocTab::IsStartPageShown() const {
 }
 
 void QDocTab::ApplyStartPageRule() {
+    const bool show = count() < 1 && showStartPage_;
+    if (!startPage_ && show && startPageMaker_) {
+        // SetStartPage applies this rule again, with the page made.
+        AbstractStartPage* page = startPageMaker_(this);
+        startPageMaker_ = nullptr;
+        page->SetLists(startRecent_, startPinned_);
+        startRecent_.clear();
+        startPinned_.clear();
+        SetStartPage(page);
+        return;
+    }
     if (!startPage_)
         return;
-    const bool show = count() < 1 && showStartPage_;
     startPage_->setVisible(show);
     if (show)
         startPage_->raise();

@@ -37,6 +37,12 @@ public:
 
     // The start page is made by the main window; the tab widget owns it from here on.
     void SetStartPage(AbstractStartPage* page);
+    // The start page made by `maker` the first time it is to show (never while a document is open
+    // or the start page is turned off); it then gets the lists and theme given so far.
+    using StartPageMaker = std::function<AbstractStartPage*(QWidget* parent)>;
+    void SetStartPageMaker(StartPageMaker maker);
+    // Shows the start page when no document is open and it is turned on, hides it otherwise.
+    void ApplyStartPageRule();
     AbstractStartPage* StartPage() const { return startPage_; }
     void SetStartPageLists(const QList<DocumentViewState>& recent, const QList<DocumentViewState>& pinned);
     void ApplyTheme(bool dark);
@@ -238,10 +244,12 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
+    // A dialog that blocks the window while no document is open (an open that failed or asks for
+    // a password) shows over the start page, made then if it is not made yet.
+    bool event(QEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
-    void ApplyStartPageRule();
     // Adds the modified mark to the current tab's text; true when it was added.
     bool MarkModified();
 
@@ -249,6 +257,8 @@ private:
     AutosaveManager* autosave_ = nullptr;
     QLabel* statusLabel_;
     AbstractStartPage* startPage_ = nullptr;
+    StartPageMaker startPageMaker_;
+    QList<DocumentViewState> startRecent_, startPinned_;
     bool showStartPage_ = true;
     bool opening_ = false;
     int editMode_ = 5;

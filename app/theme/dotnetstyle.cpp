@@ -53,3 +53,10 @@ int QtDotNetStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, c
             return QProxyStyle::pixelMetric(metric, option, widget);
     }
 }
+
+QIcon QtDotNetStyle::standardIcon(StandardPixmap standardIcon,
+                                  const QStyleOption* option,
+                                  const QWidget* widget) const {
+    return standardIcons_.Icon(standardIcon, option, widget,
+                               [&] { return QProxyStyle::standardIcon(standardIcon, option, widget); });
+}

@@ -2,6 +2,8 @@
 
 #include <QProxyStyle>
 
+#include "app/theme/standardiconcache.h"
+
 // The system look of the "Default" style: a proxy over the platform's own style that paints the
 // tool bars, the menu bar and the menus in flat, lightly shaded panels. The colour theme picks
 // the panel colours (0 the standard theme, taken from the palette).
@@ -27,7 +29,12 @@ public:
     int pixelMetric(PixelMetric metric,
                     const QStyleOption* option = nullptr,
                     const QWidget* widget = nullptr) const override;
+    // Made once per icon (see app/theme/standardiconcache.h).
+    QIcon standardIcon(StandardPixmap standardIcon,
+                       const QStyleOption* option = nullptr,
+                       const QWidget* widget = nullptr) const override;
 
 private:
+    StandardIconCache standardIcons_;
     int colorTheme_;
 };

@@ -400,3 +400,10 @@ void StyleFusion::DrawDarkTabShape(const QStyleOption* option,
     }
     painter->restore();
 }
+
+QIcon StyleFusion::standardIcon(StandardPixmap standardIcon,
+                                const QStyleOption* option,
+                                const QWidget* widget) const {
+    return standardIcons_.Icon(standardIcon, option, widget,
+                               [&] { return QProxyStyle::standardIcon(standardIcon, option, widget); });
+}

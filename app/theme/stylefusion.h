@@ -2,6 +2,8 @@
 
 #include <QProxyStyle>
 
+#include "app/theme/standardiconcache.h"
+
 // Style of the "Light" and "Dark" looks: Fusion, with the program's menu icon size. With a dark
 // palette it draws tool buttons on tool bars, tab shapes and scroll bars itself, in colours made
 // for dark backgrounds.
@@ -21,6 +23,10 @@ public:
     int pixelMetric(PixelMetric metric,
                     const QStyleOption* option = nullptr,
                     const QWidget* widget = nullptr) const override;
+    // Made once per icon (see app/theme/standardiconcache.h).
+    QIcon standardIcon(StandardPixmap standardIcon,
+                       const QStyleOption* option = nullptr,
+                       const QWidget* widget = nullptr) const override;
 
     // Colours of the dark drawing, from the palette of the option being drawn.
     static bool IsDarkPalette(const QPalette& palette);
@@ -30,6 +36,7 @@ public:
     static QColor MergedColors(const QColor& a, const QColor& b, int factor);
 
 private:
+    StandardIconCache standardIcons_;
     void DrawDarkToolButton(const QStyleOptionComplex* option,
                             QPainter* painter,
                             const QWidget* widget) const;

@@ -10,8 +10,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include <opencv2/imgproc.hpp>
-
 #include "app/constants.h"
 #include "app/util/desktopopener.h"
 #include "convert/tables/tablerecognition.h"
@@ -108,15 +106,11 @@ void ExportDocument::OpenInDefaultApplication(const QString& file) {
 QList<PageTable> TableExportJob::DetectTables(const QImage& image, const QSize& imageSize, const QSizeF& pageSize,
                                               const QList<PDFShape*>& shapes) {
     regions.clear();
-    grey.release();
     QList<PageTable> result;
     if (image.isNull())
         return result;
-    const QImage argb = image.format() == QImage::Format_ARGB32 ? image : image.convertToFormat(QImage::Format_ARGB32);
-    // Blue, green, red, alpha in memory; the pixels are only read: the search runs on a grey copy.
-    const cv::Mat wrapped(argb.height(), argb.width(), CV_8UC4, const_cast<uchar*>(argb.constBits()),
-                          size_t(argb.bytesPerLine()));
-    grey = wrapped;
+    // The search runs on a grey copy; the regions keep copies of their parts.
+    QImage grey = image;
     regions = ::DetectTables(grey, imageSize, pageSize, shapes);
     for (TableRegion& region : regions) {
         PageTable table;
@@ -153,7 +147,6 @@ void TableExportJob::AddTables(const QList<PageTable>& tables, const QSize& imag
         mine.swap(regions);
     AddTables(mine, info);
     regions.clear();
-    grey.release();
 }
 
 bool ExportDocument::WriteOutput(const QString& file, const QByteArray& bytes) {

@@ -80,7 +80,6 @@ public:
     virtual void AddTables(const std::vector<TableRegion>& regions, const PageInfo& info) = 0;
 
 private:
-    cv::Mat grey;
     std::vector<TableRegion> regions;
 };
 

@@ -7,6 +7,7 @@
 #include "convert/tables/csvdocument.h"
 #include "convert/tables/exceldocument.h"
 #include "convert/tables/exportdialogs.h"
+#include "convert/tables/tablekit.h"
 #include "document/qpdfdocument.h"
 #include "model/pageexportloops.h"
 
@@ -61,6 +62,11 @@ bool RunPageExport(PageExportFormat format, const QString& path, const QList<int
         else
             ExportDocument::ShowMessage(text);
     };
+    // The table search's image work is a module loaded now; without it no table could be found.
+    if (format != PageExportFormat::Word && !TableKit()) {
+        show(TableKitFailure());
+        return false;
+    }
     QString failed, reason;
     {
         // The job's progress dialog closes before the message shows.

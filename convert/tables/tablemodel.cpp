@@ -238,7 +238,7 @@ Table::Table(const TableRegion& region) : rect(region.rect), image(region.image)
         FindCells();
         return;
     }
-    imageSize = cv::Size(image.cols, image.rows);
+    imageSize = cv::Size(image.width(), image.height());
     for (const TableCell& c : *region.found)
         cells.emplace_back(c);
 }

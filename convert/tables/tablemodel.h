@@ -10,7 +10,7 @@
 #include <QSizeF>
 #include <QString>
 
-#include <opencv2/core.hpp>
+#include <opencv2/core/types.hpp>
 
 #include <array>
 #include <memory>
@@ -91,11 +91,11 @@ using CellVariant = std::variant<TableCell, CsvCell, ExcelCell>;
 const TableCell& CellBase(const CellVariant& cell);
 TableCell& CellBase(CellVariant& cell);
 
-// One table found by the page detector: its box in page-image pixels (not rounded) and its part of
-// the grey page image, which shares the page image's pixels.
+// One table found by the page detector: its box in page-image pixels (not rounded) and a copy of
+// its part of the grey page image.
 struct TableRegion {
     QRectF rect;
-    cv::Mat image;
+    QImage image;
     // The cells found in the image once, kept so that the layouts need not search again.
     std::shared_ptr<const std::vector<TableCell>> found;
 };
@@ -131,7 +131,7 @@ public:
 
 protected:
     QRectF rect;
-    cv::Mat image;
+    QImage image;
     std::vector<CellVariant> cells;
     cv::Size imageSize{0, 0};
 };

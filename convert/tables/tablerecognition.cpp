@@ -1,67 +1,43 @@
 #include "convert/tables/tablerecognition.h"
 
+#include <QRect>
 #include <QRectF>
-
-#include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <cmath>
 #include <map>
 
+#include "convert/tables/tablekit.h"
 #include "shapes/pdfshape.h"
 
-void PrepareTableImage(cv::Mat& image) {
-    if (image.channels() != 4)
+void PrepareTableImage(QImage& image) {
+    if (image.format() == QImage::Format_Grayscale8)
         return;
-    // Transparent pixels become white paper: the grey of white is white, so they are set after the
-    // conversion instead of in a copy of the colour channels.
-    cv::Mat alpha;
-    cv::extractChannel(image, alpha, 3);
-    cv::Mat grey;
-    cv::cvtColor(image, grey, cv::COLOR_BGRA2GRAY);
-    grey.setTo(255, alpha == 0);
-    image = grey;
+    const TableKitFunctions* kit = TableKit();
+    image = kit ? kit->greyPage(image) : QImage();
 }
 
-void ExtractTableLines(const cv::Mat& grey, cv::Mat& mask) {
-    cv::Mat bin;
-    cv::adaptiveThreshold(grey, bin, 255, cv::ADAPTIVE_THRESH_GAUSSIAN_C, cv::THRESH_BINARY, 11, 3.0);
-    bin = 255 - bin;
-    const cv::Mat vertical = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(1, 15));
-    const cv::Mat horizontal = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(15, 1));
-    const cv::Mat square = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3));
-    cv::Mat v, h;
-    cv::erode(bin, v, vertical, cv::Point(-1, -1), 3);
-    cv::dilate(v, v, vertical, cv::Point(-1, -1), 3);
-    cv::erode(bin, h, horizontal, cv::Point(-1, -1), 3);
-    cv::dilate(h, h, horizontal, cv::Point(-1, -1), 3);
-    cv::Mat m;
-    cv::addWeighted(v, 0.5, h, 0.5, 0.0, m);
-    cv::Mat inverted;
-    cv::bitwise_not(m, inverted);
-    cv::erode(inverted, m, square, cv::Point(-1, -1), 3);
-    cv::bitwise_not(m, inverted);
-    cv::dilate(inverted, m, square, cv::Point(-1, -1), 1);
-    cv::threshold(m, mask, 128, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
+void ExtractTableLines(const QImage& grey, QImage& mask) {
+    const TableKitFunctions* kit = TableKit();
+    mask = kit ? kit->tableLines(grey) : QImage();
 }
 
-std::vector<cv::Vec4i> FindCellContours(const cv::Mat& grey, std::vector<TableCell>& cells) {
-    cv::Mat mask;
-    ExtractTableLines(grey, mask);
-    std::vector<std::vector<cv::Point>> contours;
+std::vector<cv::Vec4i> FindCellContours(const QImage& grey, std::vector<TableCell>& cells) {
     std::vector<cv::Vec4i> hierarchy;
-    cv::findContours(mask, contours, hierarchy, cv::RETR_TREE, cv::CHAIN_APPROX_SIMPLE, cv::Point(0, 0));
-    for (const auto& contour : contours) {
-        const cv::RotatedRect box = cv::minAreaRect(contour);
-        cv::Point2f points[4];
-        box.points(points);
-        cells.push_back(MakeTableCell({points[0], points[1], points[2], points[3]}));
-    }
+    const TableKitFunctions* kit = TableKit();
+    if (!kit)
+        return hierarchy;
+    std::vector<std::array<cv::Point2f, 4>> boxes;
+    kit->lineContours(grey, boxes, hierarchy);
+    for (const auto& box : boxes)
+        cells.push_back(MakeTableCell(box));
     return hierarchy;
 }
 
-std::vector<TableRegion> BuildTables(const cv::Mat& grey, const std::vector<TableCell>& cells,
-                                     const std::vector<cv::Vec4i>& hierarchy, const std::vector<double>& areas) {
+std::vector<TableRegion> BuildTables(const QImage& grey,
+                                     const std::vector<TableCell>& cells,
+                                     const std::vector<cv::Vec4i>& hierarchy,
+                                     const std::vector<double>& areas) {
     std::vector<TableRegion> regions;
     const size_t n = std::min({cells.size(), hierarchy.size(), areas.size()});
     std::vector<int> childCount(n, 0);
@@ -89,12 +65,12 @@ std::vector<TableRegion> BuildTables(const cv::Mat& grey, const std::vector<Tabl
             continue;
         const QRectF box(QPointF(x0, y0), QPointF(x1, y1));
         // The rounded box of a frame touching the image's edge reaches past it: cut what is there.
-        cv::Rect cut(int(std::lround(float(box.x()))), int(std::lround(float(box.y()))),
-                     int(std::lround(float(box.width()))), int(std::lround(float(box.height()))));
-        cut &= cv::Rect(0, 0, grey.cols, grey.rows);
-        if (cut.width <= 0 || cut.height <= 0)
+        const QRect cut = QRect(int(std::lround(float(box.x()))), int(std::lround(float(box.y()))),
+                                int(std::lround(float(box.width()))), int(std::lround(float(box.height()))))
+                              .intersected(grey.rect());
+        if (cut.width() <= 0 || cut.height() <= 0)
             continue;
-        regions.push_back(TableRegion{box, grey(cut)});
+        regions.push_back(TableRegion{box, grey.copy(cut)});
     }
     return regions;
 }
@@ -182,8 +158,8 @@ void FilterTableCells(std::vector<TableCell>& cells, std::vector<cv::Vec4i>& hie
 
 void Table::FindCells() {
     cells.clear();
-    imageSize = cv::Size(image.cols, image.rows);
-    if (image.empty())
+    imageSize = cv::Size(image.width(), image.height());
+    if (image.isNull())
         return;
     std::vector<TableCell> found;
     std::vector<cv::Vec4i> hierarchy = FindCellContours(image, found);
@@ -193,7 +169,9 @@ void Table::FindCells() {
         cells.emplace_back(c);
 }
 
-std::vector<TableRegion> DetectTables(cv::Mat& image, const QSize& imageSize, const QSizeF& pageSize,
+std::vector<TableRegion> DetectTables(QImage& image,
+                                      const QSize& imageSize,
+                                      const QSizeF& pageSize,
                                       const QList<PDFShape*>& shapes) {
     PrepareTableImage(image);
     std::vector<TableCell> cells;

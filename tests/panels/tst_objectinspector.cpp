@@ -75,7 +75,11 @@ private slots:
             names << stack->widget(i)->objectName();
         QCOMPARE(names, QStringList({"widget", "page", "FormPage", "page_2", "page_3", "page_4"}));
         QCOMPARE(stack->currentIndex(), 0);
-        QCOMPARE(inspector.MeasurePanel()->parentWidget(), stack->widget(5));
+        // The measurement panel is made when first asked for, once, on the last page.
+        QVERIFY(stack->widget(5)->findChildren<QWidget*>().isEmpty());
+        QWidget* measure = inspector.MeasurePanel();
+        QCOMPARE(measure->parentWidget(), stack->widget(5));
+        QCOMPARE(inspector.MeasurePanel(), measure);
         QCOMPARE(inspector.Form()->label->text(), QString("No Properties\nThere is no object selections."));
         QCOMPARE(inspector.Form()->stackedWidget_form->currentIndex(), 2);
         QCOMPARE(inspector.Form()->stackedWidget_form->currentWidget()->objectName(), QString("page_editbox"));

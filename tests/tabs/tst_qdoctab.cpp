@@ -64,6 +64,52 @@ private slots:
         QCOMPARE(tabs.GetTabSessionEntry(3).version, 2);
     }
 
+    // A start page from a maker is made only when it is to show, with the lists and theme given
+    // before; a start that opens a document never makes it.
+    void startPageMadeWhenShown() {
+        QLabel label;
+        QDocTab tabs(nullptr, &label);
+        int made = 0;
+        StubStartPage* start = nullptr;
+        tabs.SetStartPageMaker([&](QWidget* parent) {
+            ++made;
+            return start = new StubStartPage(parent);
+        });
+        tabs.ApplyTheme(true);
+        tabs.SetStartPageLists({DocumentViewState(), DocumentViewState(), DocumentViewState()}, {});
+        tabs.AddPage(Page(tabs, "/d/a.pdf"), "a.pdf");
+        tabs.show();
+        tabs.ApplyStartPageRule();
+        QCOMPARE(made, 0);
+        QVERIFY(!tabs.StartPage());
+        QVERIFY(!tabs.IsStartPageShown());
+        tabs.CloseCurrentTab();
+        QCOMPARE(made, 1);
+        QCOMPARE(tabs.StartPage(), start);
+        QVERIFY(tabs.IsStartPageShown());
+        QVERIFY(start->dark);
+        QCOMPARE(start->recentCount, 3);
+        tabs.AddPage(Page(tabs, "/d/b.pdf"), "b.pdf");
+        tabs.CloseCurrentTab();
+        QCOMPARE(made, 1);
+        QVERIFY(tabs.IsStartPageShown());
+
+        // A dialog blocking the window before any document opened (an open that failed) shows
+        // over the start page.
+        QDocTab blocked(nullptr, &label);
+        int madeThere = 0;
+        blocked.SetStartPageMaker([&](QWidget* parent) {
+            ++madeThere;
+            return new StubStartPage(parent);
+        });
+        blocked.show();
+        QCOMPARE(madeThere, 0);
+        QEvent block(QEvent::WindowBlocked);
+        QCoreApplication::sendEvent(&blocked, &block);
+        QCOMPARE(madeThere, 1);
+        QVERIFY(blocked.IsStartPageShown());
+    }
+
     // With no tab open every query gives its neutral value and every command does nothing.
     void neutralWithoutTab_data() {
         QTest::addColumn<QString>("query");

@@ -161,6 +161,44 @@ private slots:
         }
     }
 
+    // Both looks hand out each standard icon once per layout direction: the same icon as the base
+    // style draws, shared by every later call, whatever the option or widget.
+    void standardIconsMadeOnce() {
+        StyleFusion fusion(-1, 96);
+        StyleWin win(-1);
+        QScopedPointer<QStyle> plainFusion(QStyleFactory::create("Fusion"));
+        QWidget widget;
+        QStyleOption leftToRight;
+        leftToRight.direction = Qt::LeftToRight;
+        QStyleOption rightToLeft;
+        rightToLeft.direction = Qt::RightToLeft;
+        for (QStyle* style : {static_cast<QStyle*>(&fusion), static_cast<QStyle*>(&win)}) {
+            const QIcon first =
+                style->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton, &leftToRight);
+            QVERIFY(!first.isNull());
+            QCOMPARE(style->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton, &leftToRight, &widget)
+                         .cacheKey(),
+                     first.cacheKey());
+            QCOMPARE(style->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton).cacheKey(),
+                     first.cacheKey());
+            const QIcon mirrored =
+                style->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton, &rightToLeft);
+            QVERIFY(mirrored.cacheKey() != first.cacheKey());
+            QCOMPARE(
+                style->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton, &rightToLeft).cacheKey(),
+                mirrored.cacheKey());
+            QVERIFY(style->standardIcon(QStyle::SP_DialogCloseButton).cacheKey() != first.cacheKey());
+        }
+        const QImage ours = fusion.standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton, &rightToLeft)
+                                .pixmap(16, 16)
+                                .toImage();
+        const QImage base =
+            plainFusion->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton, &rightToLeft)
+                .pixmap(16, 16)
+                .toImage();
+        QCOMPARE(ours, base);
+    }
+
     void scrollBarChevronsOnlyAtLowDpi() {
         StyleFusion low(-1, 96);
         StyleFusion high(-1, 120);

@@ -14,7 +14,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include <opencv2/imgproc.hpp>
+#include "convert/tables/tablerecognition.h"
 
 #include "app/settings/globalsettings.h"
 #include "app/util/files.h"
@@ -52,10 +52,8 @@ QString CsvOf(const QStringList& texts, const QString& separator) {
         for (int c = 0; c <= 3; ++c)
             p.drawLine(20 + c * 120, 20, 20 + c * 120, 160);
     }
-    cv::Mat m(image.height(), image.width(), CV_8UC4, image.bits(), size_t(image.bytesPerLine()));
-    cv::Mat grey;
-    cv::cvtColor(m, grey, cv::COLOR_BGRA2GRAY);
-    const TableRegion region{QRectF(0, 0, 400, 200), grey};
+    PrepareTableImage(image);
+    const TableRegion region{QRectF(0, 0, 400, 200), image};
     TableCSV table(region, QSizeF(400, 200), QSizeF(400, 200));
     std::vector<std::unique_ptr<StandInShape>> shapes;
     QList<PDFShape*> list;

@@ -64,10 +64,6 @@ QImage Page(QColor background = Qt::white) {
     return image;
 }
 
-cv::Mat Wrap(QImage& image) {
-    return cv::Mat(image.height(), image.width(), CV_8UC4, image.bits(), size_t(image.bytesPerLine()));
-}
-
 // Text stand-ins inside a box given in page-image pixels (300 dpi) of a 595 x 842 page.
 QList<PDFShape*> TextInside(const QRect& pixels, std::vector<std::unique_ptr<StandInShape>>& keep) {
     const double s = 72.0 / 300.0;
@@ -163,16 +159,16 @@ void TestTableRecognition::detection() {
         // One 3 x 4 table with text: one region around the frame, 12 cells.
         QImage image = Page();
         DrawGrid(image, {300, 400}, GridDrawing{});
-        cv::Mat m = Wrap(image);
+        QImage m = image;
         const auto regions = DetectTables(m, image.size(), kA4, TextInside({300, 400, 600, 240}, keep));
         QCOMPARE(int(regions.size()), 1);
         QVERIFY(regions[0].rect.contains(QRectF(305, 405, 590, 230)));
         QCOMPARE(int(Table(regions[0]).Cells().size()), 12);
-        QCOMPARE(m.channels(), 1);
+        QCOMPARE(m.format(), QImage::Format_Grayscale8);
         // Without a text object inside, the frame is dropped.
         QImage again = Page();
         DrawGrid(again, {300, 400}, GridDrawing{});
-        cv::Mat n = Wrap(again);
+        QImage n = again;
         QVERIFY(DetectTables(n, again.size(), kA4, {}).empty());
     }
     {
@@ -182,7 +178,7 @@ void TestTableRecognition::detection() {
         two.rows = 1;
         two.columns = 2;
         DrawGrid(image, {300, 400}, two);
-        cv::Mat m = Wrap(image);
+        QImage m = image;
         QVERIFY(DetectTables(m, image.size(), kA4, TextInside({300, 400, 300, 80}, keep)).empty());
     }
     {
@@ -190,7 +186,7 @@ void TestTableRecognition::detection() {
         QImage image = Page();
         DrawGrid(image, {1000, 100}, GridDrawing{});
         DrawGrid(image, {100, 1100}, GridDrawing{});
-        cv::Mat m = Wrap(image);
+        QImage m = image;
         QList<PDFShape*> shapes = TextInside({1000, 100, 600, 240}, keep) + TextInside({100, 1100, 600, 240}, keep);
         const auto regions = DetectTables(m, image.size(), kA4, shapes);
         QCOMPARE(int(regions.size()), 2);
@@ -201,7 +197,7 @@ void TestTableRecognition::detection() {
         // A transparent background is paper.
         QImage image = Page(Qt::transparent);
         DrawGrid(image, {300, 400}, GridDrawing{});
-        cv::Mat m = Wrap(image);
+        QImage m = image;
         QCOMPARE(int(DetectTables(m, image.size(), kA4, TextInside({300, 400, 600, 240}, keep)).size()), 1);
     }
     {
@@ -210,12 +206,12 @@ void TestTableRecognition::detection() {
         GridDrawing g;
         g.line = 8;
         DrawGrid(image, {image.width() - 600, image.height() - 240}, g);
-        cv::Mat m = Wrap(image);
+        QImage m = image;
         const auto regions =
             DetectTables(m, image.size(), kA4, TextInside({image.width() - 600, image.height() - 240, 600, 240}, keep));
         for (const TableRegion& r : regions) {
-            QVERIFY(r.image.cols > 0 && r.image.rows > 0);
-            QVERIFY(r.rect.x() + r.image.cols <= image.width() + 1);
+            QVERIFY(r.image.width() > 0 && r.image.height() > 0);
+            QVERIFY(r.rect.x() + r.image.width() <= image.width() + 1);
         }
     }
 }
@@ -257,7 +253,7 @@ void TestTableRecognition::accuracy() {
     QImage image = Page();
     DrawGrid(image, {150, 200}, g);
     std::vector<std::unique_ptr<StandInShape>> keep;
-    cv::Mat m = Wrap(image);
+    QImage m = image;
     const auto regions = DetectTables(m, image.size(), kA4, TextInside({150, 200, 200, 200}, keep));
     QCOMPARE(int(regions.size()), 1);
     const int found = int(Table(regions[0]).Cells().size());
@@ -274,12 +270,13 @@ void TestTableRecognition::shortLinesStayOut() {
         p.drawLine(20, 50, 60, 50);    // 41 px: an underline
         p.drawLine(20, 150, 320, 150);  // a ruling line
     }
-    cv::Mat m = Wrap(image);
+    QImage m = image;
     PrepareTableImage(m);
-    cv::Mat mask;
+    QCOMPARE(m.format(), QImage::Format_Grayscale8);
+    QImage mask;
     ExtractTableLines(m, mask);
-    QCOMPARE(int(mask.at<uchar>(50, 40)), 0);
-    QCOMPARE(int(mask.at<uchar>(150, 170)), 255);
+    QCOMPARE(int(mask.constScanLine(50)[40]), 0);
+    QCOMPARE(int(mask.constScanLine(150)[170]), 255);
 }
 
 void TestTableRecognition::gridExamples() {
