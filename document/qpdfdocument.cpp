@@ -148,6 +148,7 @@ void QPDFDocument::GiveViewSettings() {
     viewSettings_->SetSnapToGrid(snapToGrid_);
     viewSettings_->SetSignatureLock(signatureLock_);
     viewSettings_->SetFonts(model_->FontList());
+    viewSettings_->SetEditMode(EditHand);
 }
 
 DocumentViewSettings::GridStyle QPDFDocument::GridStyle() const {
@@ -199,9 +200,7 @@ void QPDFDocument::SetFormFillOptions(bool javaScript, bool javaScriptConsole) {
 }
 
 void QPDFDocument::SetPageOptions(int option, unsigned char byteOption) {
-    pageOption_ = option;
-    pageByteOption_ = byteOption;
-    ForAllPages([&](PageWidget* p) { RunPageCommand(p, PageCmd::SetPageOptions, option, byteOption); });
+    viewSettings_->SetPageOptions(option, byteOption);
 }
 
 void QPDFDocument::SetDisplayFlags(unsigned char a, unsigned char b, unsigned char c) {
@@ -235,7 +234,7 @@ void QPDFDocument::DestroyPages() {
     pageSizes_.clear();
     pageRects_.clear();
     rulers_.clear();
-    pageSettings_.clear();
+    viewSettings_->ForgetToolAndComments();
 }
 
 void QPDFDocument::ReleaseDocument() {
@@ -272,12 +271,10 @@ int QPDFDocument::LoadPDF(const QString& path, const QString& password) {
 
 int QPDFDocument::LayOutLoadedDocument() {
     InitFormFillCallbacks();
-    if (model_->DocType() == 1)
-        editMode_ = EditHand;
+    if (model_->DocType() == 1 || !model_->Security().fullAccess)
+        viewSettings_->SetEditMode(EditHand);
     if (attachments_)
         attachments_->SetDocument(Doc());
-    if (!model_->Security().fullAccess)
-        editMode_ = EditHand;
     const int count = Doc()->GetPageCount();
     UpdateSignatureLock();
     // Only the pages' sizes are read now; a page's widget is made when the page is first needed.
@@ -405,12 +402,6 @@ PageWidget* QPDFDocument::CreatePage(int pageIndex, bool applyState, bool loadNo
     page->AttachToForm();
     if (loadNow)
         page->LoadShapes();
-    if (applyState) {
-        RunPageCommand(page, PageCmd::SetEditMode, editMode_, true);
-        RunPageCommand(page, PageCmd::SetPageOptions, pageOption_, pageByteOption_);
-    }
-    for (const auto& setting : pageSettings_)
-        setting.second(page);
     return page;
 }
 
@@ -432,22 +423,6 @@ const QList<PageWidget*>& QPDFDocument::AllPages() {
         if (!pages_[i])
             MakePage(i);
     return pages_;
-}
-
-void QPDFDocument::SetOnPages(const char* key, std::function<void(PageWidget*)> apply) {
-    ForAllPages(apply);
-    KeepForNewPages(key, std::move(apply));
-}
-
-// Kept settings are replayed in the order they were last given, as the pages made so far saw them.
-void QPDFDocument::KeepForNewPages(const char* key, std::function<void(PageWidget*)> apply) {
-    for (int i = 0; i < pageSettings_.size(); ++i) {
-        if (pageSettings_[i].first == key) {
-            pageSettings_.removeAt(i);
-            break;
-        }
-    }
-    pageSettings_.append(qMakePair(QByteArray(key), std::move(apply)));
 }
 
 QSizeF QPDFDocument::EnginePageSize(int index) const {
@@ -610,7 +585,7 @@ void QPDFDocument::LoadObjectTree(ObjectTreePanel* panel) {
     if (!panel)
         return;
     QString label;
-    switch (editMode_) {
+    switch (GetEditMode()) {
         case 0: label = UiText::AllObjects(); break;
         case 1: label = UiText::Text(); break;
         case 2: label = UiText::VectorImages(); break;
@@ -622,13 +597,14 @@ void QPDFDocument::LoadObjectTree(ObjectTreePanel* panel) {
     PageWidget* current = Current();
     if (!current)
         return;
-    if (editMode_ >= 0 && editMode_ <= 3) {
-        const int added = RunPageCommand(current, PageCmd::FillObjectTree, panel, currentPage_, false);
-        panel->SetMode(currentPage_, label + " (" + QString::number(added) + ")", editMode_);
+    if (GetEditMode() >= 0 && GetEditMode() <= 3) {
+        const int added = current->FillObjectTree(panel, currentPage_, false);
+        panel->SetMode(currentPage_, label + " (" + QString::number(added) + ")", GetEditMode());
     } else {
-        panel->SetMode(-1, label, editMode_);
+        panel->SetMode(-1, label, GetEditMode());
         for (int i = 0; i < pages_.size(); ++i)
-            RunPageCommand(PageAt(i), PageCmd::FillObjectTree, panel, i, true);
+            if (PageWidget* page = PageAt(i))
+                page->FillObjectTree(panel, i, true);
     }
     panel->FinishFill();
 }
@@ -772,26 +748,21 @@ void QPDFDocument::SetModified(bool modified) {
 // ---- edit mode and caches -------------------------------------------------------------------------
 
 void QPDFDocument::SetEditMode(int mode, bool quiet) {
+    // Dynamic XFA documents are only viewed.
     if (model_->DocType() == 1 && mode != EditHand && mode != EditSnapshot) {
-        editMode_ = EditHand;
+        viewSettings_->SetEditMode(EditHand);
         return;
     }
-    editMode_ = mode;
-    if (quiet)
-        return;
-    CanselAllSesions();
-    ForAllPages([&](PageWidget* p) { RunPageCommand(p, PageCmd::SetEditMode, mode, false); });
-    if (memoryUsage_ == 0)
+    if (!quiet)
+        CanselAllSesions();
+    viewSettings_->SetEditMode(mode);
+    if (!quiet && memoryUsage_ == 0)
         ClearCache();
 }
 
 void QPDFDocument::CanselAllSesions() {
-    tool_ = 0;
-    // Every page disarms its tool too: the next click places nothing.
-    ForAllPages([](PageWidget* p) {
-        RunPageCommand(p, PageCmd::ResetToolState);
-        RunPageCommand(p, PageCmd::SetTool, 0);
-    });
+    // Every page disarms its tool too, those made later included: the next click places nothing.
+    viewSettings_->SetTool(PageToolNone);
     for (auto& pair : rulers_) {
         if (pair.first) {
             pair.first->update();

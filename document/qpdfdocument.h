@@ -133,8 +133,8 @@ public:
     // top-left corner (negative above or left of it).
     QPointF ViewTopOnCurrentPage() const;
     double Resolution() const { return resolution_; }
-    int GetEditMode() const { return editMode_; }
-    int GetTool() const { return tool_; }
+    int GetEditMode() const { return viewSettings_->EditingMode(); }
+    int GetTool() const { return viewSettings_->CurrentTool().tool; }
     DocSecurityInfo GetSecurity() const { return model_->Security(); }
     QList<sys_font_list_t>* GetFonts() const { return model_->FontList(); }
     // The settings of the view every page follows (the grid, colours, tools' panels).
@@ -153,6 +153,7 @@ public:
     void SetAutosaving(bool on) { model_->SetAutosaving(on); }
 
     // ---- edit mode and pending work ---------------------------------------------------------
+    // Every page takes the mode; unless quiet, the pages' tools and sessions end first.
     void SetEditMode(int mode, bool quiet = false);
     // Releases the caches of the pages away from the current one; `keep` (a page index) keeps
     // its own too.
@@ -320,8 +321,6 @@ public:
     void ChangeFieldCommentColor(const QColor& colour, double alpha, double width, int icon);
     void SetAction(unsigned int action, int trigger, unsigned int annotObjNum);
     void RemoveAction(int trigger, int index);
-    void AttachRichTextControls(QObject* controls);
-    void FocusRichTextEditor();
     void ChangeFieldName(const QString& v);
     void ChangeFieldAlternateName(const QString& v);
     void ChangeFieldRotation(int v);
@@ -577,10 +576,6 @@ private:
     void MakePage(int index);
     // Every page widget, making those not made yet: for work that must reach every page.
     const QList<PageWidget*>& AllPages();
-    // Applies a setting to the pages made so far and keeps it, under key, for the pages made
-    // later; a newer setting of the same key replaces the kept one.
-    void SetOnPages(const char* key, std::function<void(PageWidget*)> apply);
-    void KeepForNewPages(const char* key, std::function<void(PageWidget*)> apply);
     // Where page index sits in the current layout, whether or not its widget is made.
     QRect PageRect(int index) const;
     void ApplyCommentFiltersToPages();
@@ -658,7 +653,6 @@ private:
     QList<PageWidget*> pages_;
     QList<QSizeF> pageSizes_;
     QList<QRect> pageRects_;
-    QList<QPair<QByteArray, std::function<void(PageWidget*)>>> pageSettings_;
     DocumentViewSettings* viewSettings_ = nullptr;
     void GiveViewSettings();
     DocumentViewSettings::GridStyle GridStyle() const;
@@ -669,8 +663,6 @@ private:
     int currentPage_ = -1;
     int openedPageId_ = -1;  // the page whose open action ran last
     bool turningPages_ = false;
-    int tool_ = 0;
-    int editMode_ = EditHand;
     unsigned int defaultLayer_ = 0;
     // view
     double zoom_ = 1.0;
@@ -710,8 +702,6 @@ private:
     QColor highlightColour2_;
     bool highlightFlag_ = false;
     bool maintainAspect_ = false;
-    int pageOption_ = 0;
-    unsigned char pageByteOption_ = 0;
     unsigned char displayFlags_[3] = {0, 0, 0};
     int sharedPageState_ = 0;
     int openActionFlag_ = 0;

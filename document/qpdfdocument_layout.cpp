@@ -457,7 +457,7 @@ void QPDFDocument::ActivatePage(FX_DWORD pageId) {
 void QPDFDocument::ChangeShapes(unsigned int pageId) {
     if (!bulk_) {
         ActivatePage(pageId);
-        if (editMode_ >= 0 && editMode_ <= 4 && Current()) {
+        if (EditModeNeedsModify(GetEditMode()) && Current()) {
             int index = -1;
             PDFShape* shape = Current()->GetActiveShape(index);
             UpdatePageViews(shape ? Current()->GetShapeRect(shape) : QRectF());

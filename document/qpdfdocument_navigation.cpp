@@ -174,7 +174,7 @@ void QPDFDocument::ScrollToNextSpace() {
 }
 
 void QPDFDocument::ScrollBy(int dy) {
-    ForAllPages([&](PageWidget* p) { RunPageCommand(p, PageCmd::ShiftFloatingWidgets, dy); });
+    ForAllPages([&](PageWidget* p) { p->ShiftFloatingWidgets(dy); });
 }
 
 double QPDFDocument::GetHorizontalOffset() const {

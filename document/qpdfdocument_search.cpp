@@ -111,20 +111,20 @@ void QPDFDocument::GotoSearchResult(const search_st_t& hit, int align) {
     int targetX = x();
     if (!horizontal || horizontal->value() != horizontal->maximum())
         targetX = std::min(0, ViewportWidth() / 2 - a);
-    RunPageCommand(page, PageCmd::ShowSearchResult, hit);
+    page->ShowSearchResult(hit);
     currentPage_ = p;
     if (singlePage_) {
         GoToPage(p, false);
         if (!fits)
             move(targetX, targetY);
-        RunPageCommand(page, PageCmd::ShowSearchResult, hit);
+        page->ShowSearchResult(hit);
     } else {
         if (!fits) {
             GoToPage(p, false);
             move(targetX, targetY);
         }
         currentPage_ = p;
-        RunPageCommand(page, PageCmd::ShowSearchResult, hit);
+        page->ShowSearchResult(hit);
         if (scrollArea_)
             scrollArea_->SyncScrollBars();
     }
