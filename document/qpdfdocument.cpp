@@ -130,42 +130,33 @@ QPDFDocument::~QPDFDocument() {
 void QPDFDocument::ReadSettings() {
     GlobalSettings* s = GlobalSettings::Instance();
     memoryUsage_ = GlobalSettings::GetMemoryUsage(s);
-    recreateForms_ = GlobalSettings::GetRecreatePdfForms(s);
-    viewSettings_->SetRecreateForms(recreateForms_);
+    viewSettings_->SetRecreateForms(GlobalSettings::GetRecreatePdfForms(s));
     convertXfa_ = GlobalSettings::GetConvertXfaWhenOpening(s);
     javaScriptSafeMode_ = GlobalSettings::GetEnableJavascriptSafemode(s);
     model_->ReadSaveSettings();
 }
 
-// The settings every page of the controller takes from the start, as the controller keeps them.
+// The pages of a controller start from the controller's defaults, not their own: these
+// settings count as given from the start.
 void QPDFDocument::GiveViewSettings() {
-    viewSettings_->SetMaintainAspectRatio(maintainAspect_);
-    viewSettings_->SetDisplayFlags(displayFlags_[0], displayFlags_[1], displayFlags_[2]);
-    viewSettings_->SetScrollArea(scrollArea_);
-    viewSettings_->SetAttachmentsPanel(attachments_);
-    viewSettings_->SetHighlightColours(highlightColour1_, highlightColour2_, highlightFlag_);
-    viewSettings_->SetGrid(GridStyle());
-    viewSettings_->SetSnapToGrid(snapToGrid_);
-    viewSettings_->SetSignatureLock(signatureLock_);
-    viewSettings_->SetFonts(model_->FontList());
-    viewSettings_->SetEditMode(EditHand);
-}
-
-DocumentViewSettings::GridStyle QPDFDocument::GridStyle() const {
-    DocumentViewSettings::GridStyle g;
-    g.spacingX = gridStepX_, g.spacingY = gridStepY_, g.subdivisions = gridSubdivisions_;
-    g.offsetX = gridLeft_, g.offsetY = gridTop_, g.lineWidth = gridLineWidth_, g.colour = gridColour_;
-    g.shown = showGrid_;
-    return g;
+    DocumentViewSettings& v = *viewSettings_;
+    v.SetMaintainAspectRatio(false);
+    v.SetDisplayFlags(0, 0, 0);
+    v.SetScrollArea(nullptr);
+    v.SetAttachmentsPanel(nullptr);
+    v.SetHighlightColours(QColor(), QColor(), false);
+    v.SetGrid(DocumentViewSettings::GridStyle());
+    v.SetSnapToGrid(false);
+    v.SetSignatureLock(false);
+    v.SetFonts(model_->FontList());
+    v.SetEditMode(EditHand);
 }
 
 void QPDFDocument::SetScrollArea(DocumentScrollArea* area) {
-    scrollArea_ = area;
     viewSettings_->SetScrollArea(area);
 }
 
 void QPDFDocument::SetAttachmentsPanel(AttachmentsPanel* panel) {
-    attachments_ = panel;
     viewSettings_->SetAttachmentsPanel(panel);
 }
 
@@ -177,13 +168,12 @@ void QPDFDocument::ApplySettings() {
     ReadSettings();
     // Field highlighting takes the colours as they are stored now, on the pages and in the
     // form filler.
-    if (highlightFlag_) {
+    if (viewSettings_->FieldsHighlighted()) {
         HighlightFields();
     } else {
         GlobalSettings* s = GlobalSettings::Instance();
-        highlightColour1_ = GlobalSettings::GetHighlightFormColor(s);
-        highlightColour2_ = GlobalSettings::GetHighlightRequiredFormColor(s);
-        viewSettings_->SetHighlightColours(highlightColour1_, highlightColour2_, false);
+        viewSettings_->SetHighlightColours(GlobalSettings::GetHighlightFormColor(s),
+                                           GlobalSettings::GetHighlightRequiredFormColor(s), false);
     }
     viewSettings_->ReloadPreferences();
 }
@@ -204,7 +194,6 @@ void QPDFDocument::SetPageOptions(int option, unsigned char byteOption) {
 }
 
 void QPDFDocument::SetDisplayFlags(unsigned char a, unsigned char b, unsigned char c) {
-    displayFlags_[0] = a, displayFlags_[1] = b, displayFlags_[2] = c;
     viewSettings_->SetDisplayFlags(a, b, c);
 }
 
@@ -273,8 +262,8 @@ int QPDFDocument::LayOutLoadedDocument() {
     InitFormFillCallbacks();
     if (model_->DocType() == 1 || !model_->Security().fullAccess)
         viewSettings_->SetEditMode(EditHand);
-    if (attachments_)
-        attachments_->SetDocument(Doc());
+    if (AttachmentsPanel* attachments = viewSettings_->Attachments())
+        attachments->SetDocument(Doc());
     const int count = Doc()->GetPageCount();
     UpdateSignatureLock();
     // Only the pages' sizes are read now; a page's widget is made when the page is first needed.
@@ -325,7 +314,7 @@ int QPDFDocument::LayOutLoadedDocument() {
     }
     // The page shown first opens (its open action and its widgets' page actions).
     RunPageTurnActions();
-    if (signatureLock_) {
+    if (viewSettings_->SignaturesLock()) {
         model_->Security().annotate = false;
         model_->Security().fillForms = false;
     }
@@ -348,8 +337,8 @@ int QPDFDocument::CreateNewDocument(int count, float width, float height, const 
     if (const int error = model_->CreateEmpty())
         return error;
     CPDFResourceRegistry::Instance()->RegisterDocument(Doc(), this);
-    if (attachments_)
-        attachments_->SetDocument(Doc());
+    if (AttachmentsPanel* attachments = viewSettings_->Attachments())
+        attachments->SetDocument(Doc());
     InitFormFillCallbacks();
     for (int i = 0; i < count; ++i) {
         const bool differs = cropBox.left != 0 || cropBox.bottom != 0 || cropBox.right != width ||
@@ -462,8 +451,10 @@ QPair<qPageRuler*, qPageRuler*> QPDFDocument::EnsureRulers(int i) const {
     auto* self = const_cast<QPDFDocument*>(this);
     pair.first = new qPageRuler(self, rulerThickness_, false);
     pair.second = new qPageRuler(self, rulerThickness_, true);
+    const DocumentViewSettings::GridStyle& grid = viewSettings_->GridLines();
     for (qPageRuler* r : {pair.first, pair.second}) {
-        r->Configure(gridStepX_, gridStepY_, gridSubdivisions_, gridLeft_, gridTop_, unitScale_, unitSuffix_);
+        r->Configure(grid.spacingX, grid.spacingY, grid.subdivisions, grid.offsetX, grid.offsetY, unitScale_,
+                     unitSuffix_);
         r->SetZoom(zoom_);
         r->hide();
     }
@@ -666,8 +657,7 @@ static bool FindSignatureLock(CPDF_Document* doc) {
 }
 
 void QPDFDocument::UpdateSignatureLock() {
-    signatureLock_ = FindSignatureLock(Doc());
-    viewSettings_->SetSignatureLock(signatureLock_);
+    viewSettings_->SetSignatureLock(FindSignatureLock(Doc()));
 }
 
 // ---- accessors ------------------------------------------------------------------------------------
@@ -753,10 +743,16 @@ void QPDFDocument::SetEditMode(int mode, bool quiet) {
         viewSettings_->SetEditMode(EditHand);
         return;
     }
-    if (!quiet)
-        CanselAllSesions();
+    if (quiet) {
+        viewSettings_->SetEditMode(mode);
+        return;
+    }
+    // The pages end their tools' work in the mode they had; the window hears of the ended
+    // sessions with the new mode in place.
+    viewSettings_->SetTool(PageToolNone);
     viewSettings_->SetEditMode(mode);
-    if (!quiet && memoryUsage_ == 0)
+    CanselAllSesions();
+    if (memoryUsage_ == 0)
         ClearCache();
 }
 

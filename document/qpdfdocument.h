@@ -645,17 +645,16 @@ private:
     // file
     bool modified_ = false;
     bool optimizeSize_ = false;
-    // security
-    bool signatureLock_ = false;
     // pages: a widget is made when the page is first needed (shown, asked for by index, or
     // reached by work on every page); until then its entry is null and the page's size in
     // points and its place in the layout stand for it.
     QList<PageWidget*> pages_;
     QList<QSizeF> pageSizes_;
     QList<QRect> pageRects_;
+    // The settings every page follows; the controller keeps them there, not in members of its own.
     DocumentViewSettings* viewSettings_ = nullptr;
     void GiveViewSettings();
-    DocumentViewSettings::GridStyle GridStyle() const;
+    DocumentScrollArea* ScrollArea() const { return viewSettings_->Scroller(); }
     // Ruler pair i belongs to page i; a pair is made the first time the grid needs it.
     mutable QList<QPair<qPageRuler*, qPageRuler*>> rulers_;
     int firstInsertedPageId_ = -1;
@@ -684,25 +683,10 @@ private:
     int wheelCounter_ = 0;
     int scrollValue_ = 7;
     bool scrollWithoutDelay_ = false;
-    // grid and rulers
-    double gridStepX_ = 50.0;
-    double gridStepY_ = 50.0;
-    int gridSubdivisions_ = 3;
-    double gridLeft_ = 0.0;
-    double gridTop_ = 0.0;
-    double gridLineWidth_ = 0.5;
-    QColor gridColour_ = QColor(Qt::blue);
+    // rulers
     double unitScale_ = 1.0;
     QString unitSuffix_;
-    bool showGrid_ = false;
-    bool snapToGrid_ = false;
-    // highlighting and page options
     bool highlightFields_ = false;
-    QColor highlightColour1_;
-    QColor highlightColour2_;
-    bool highlightFlag_ = false;
-    bool maintainAspect_ = false;
-    unsigned char displayFlags_[3] = {0, 0, 0};
     int sharedPageState_ = 0;
     int openActionFlag_ = 0;
     // search
@@ -721,7 +705,6 @@ private:
     std::function<void()> pageListRestored_;
     // settings
     int memoryUsage_ = 0;
-    bool recreateForms_ = false;
     bool convertXfa_ = true;
     bool javaScriptSafeMode_ = true;
     QSet<QString> scriptGateAllowed_;
@@ -733,14 +716,6 @@ private:
     QList<int> typeFilter_;
     QStringList authorFilter_;
     bool showAllComments_ = true;
-    bool antialiasText_ = true, antialiasImage_ = true, antialiasPath_ = true;
-    QColor replaceBackground_, replaceText_;
-    bool replaceColours_ = false;
-    bool selectedItemHover_ = false;
-    int mouseMoveTime_ = 0;
-    // panels
-    DocumentScrollArea* scrollArea_ = nullptr;
-    AttachmentsPanel* attachments_ = nullptr;
 
     // ==== saving and document metadata =========================================================
 public:
@@ -905,7 +880,7 @@ private:
     void LayoutFacingPages();
     void CheckFit();
     double RescaleTop();
-    bool IsGridShown() const { return showGrid_; }
+    bool IsGridShown() const { return viewSettings_->GridLines().shown; }
     void SetBulkChange(bool on) { bulk_ = on; }
     int GoToPageId(int pageId);
     int FindPagePosition(int pageId);

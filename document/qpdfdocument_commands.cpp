@@ -120,7 +120,6 @@ void QPDFDocument::SetEditTextElementsAsBlocks(bool on) {
 }
 
 void QPDFDocument::SetSnapToGrid(bool on) {
-    snapToGrid_ = on;
     viewSettings_->SetSnapToGrid(on);
 }
 
@@ -145,7 +144,6 @@ void QPDFDocument::ResetInteractionState() {
 }
 
 void QPDFDocument::SetMaintainAspectRatio(bool on) {
-    maintainAspect_ = on;
     viewSettings_->SetMaintainAspectRatio(on);
 }
 
@@ -238,12 +236,10 @@ void QPDFDocument::SetStamp(const QString& name, const QString& text, int& kind,
 }
 
 void QPDFDocument::SetAntialiasing(bool text, bool image, bool path) {
-    antialiasText_ = text, antialiasImage_ = image, antialiasPath_ = path;
     viewSettings_->SetAntialiasing(text, image, path);
 }
 
 void QPDFDocument::SetReplaceColors(const QColor& background, const QColor& text, bool replace) {
-    replaceBackground_ = background, replaceText_ = text, replaceColours_ = replace;
     viewSettings_->SetReplaceColours(background, text, replace);
 }
 
@@ -252,12 +248,10 @@ void QPDFDocument::SetTextPropertyPanel(QWidget* panel) {
 }
 
 void QPDFDocument::SetSelectedItemHover(bool on) {
-    selectedItemHover_ = on;
     viewSettings_->SetSelectedItemHover(on);
 }
 
 void QPDFDocument::SetMouseMoveTime(int ms) {
-    mouseMoveTime_ = ms;
     viewSettings_->SetMouseMoveTime(ms);
 }
 
@@ -599,24 +593,22 @@ unsigned long EngineColour(const QColor& c) {
 
 void QPDFDocument::HighlightFields() {
     GlobalSettings* s = GlobalSettings::Instance();
-    highlightColour1_ = GlobalSettings::GetHighlightFormColor(s);
-    highlightColour2_ = GlobalSettings::GetHighlightRequiredFormColor(s);
-    highlightFlag_ = true;
+    const QColor field = GlobalSettings::GetHighlightFormColor(s);
+    const QColor required = GlobalSettings::GetHighlightRequiredFormColor(s);
     if (model_->FormHandle()) {
         const int opacity = qBound(0, GlobalSettings::GetHighlightOpacity(s), 255);
-        FPDF_SetFormFieldHighlightColor(model_->FormHandle(), 0, EngineColour(highlightColour1_));
-        FPDF_SetFormFieldRequiredHighlightColor(model_->FormHandle(), EngineColour(highlightColour2_));
+        FPDF_SetFormFieldHighlightColor(model_->FormHandle(), 0, EngineColour(field));
+        FPDF_SetFormFieldRequiredHighlightColor(model_->FormHandle(), EngineColour(required));
         FPDF_SetFormFieldHighlightAlpha(model_->FormHandle(), (unsigned char)opacity);
     }
-    viewSettings_->SetHighlightColours(highlightColour1_, highlightColour2_, true);
+    viewSettings_->SetHighlightColours(field, required, true);
     RepaintAllPages();
 }
 
 void QPDFDocument::RemoveFieldHighlight() {
-    highlightFlag_ = false;
     if (model_->FormHandle())
         FPDF_RemoveFormFieldHighlight(model_->FormHandle());
-    viewSettings_->SetHighlightColours(highlightColour1_, highlightColour2_, false);
+    viewSettings_->SetHighlightColours(viewSettings_->FieldHighlight(), viewSettings_->RequiredFieldHighlight(), false);
     RepaintAllPages();
 }
 

@@ -107,7 +107,7 @@ void QPDFDocument::GotoSearchResult(const search_st_t& hit, int align) {
     if (!fits)
         move(0, targetY);
     QScrollBar* horizontal =
-        scrollArea_ && scrollArea_->ScrollWidget() ? scrollArea_->ScrollWidget()->horizontalScrollBar() : nullptr;
+        ScrollArea() && ScrollArea()->ScrollWidget() ? ScrollArea()->ScrollWidget()->horizontalScrollBar() : nullptr;
     int targetX = x();
     if (!horizontal || horizontal->value() != horizontal->maximum())
         targetX = std::min(0, ViewportWidth() / 2 - a);
@@ -125,8 +125,8 @@ void QPDFDocument::GotoSearchResult(const search_st_t& hit, int align) {
         }
         currentPage_ = p;
         page->ShowSearchResult(hit);
-        if (scrollArea_)
-            scrollArea_->SyncScrollBars();
+        if (ScrollArea())
+            ScrollArea()->SyncScrollBars();
     }
     setUpdatesEnabled(true);
     emit searchResultShown(hit);
