@@ -128,7 +128,10 @@ void DocumentViewSettings::SetTool(int tool) {
     Give(Tool);
 }
 
-void DocumentViewSettings::SetStampTool(const QString& file, const QString& name, int page, const QPixmap& preview) {
+void DocumentViewSettings::SetStampTool(const QString& file,
+                                        const QString& name,
+                                        int page,
+                                        const QPixmap& preview) {
     tool_ = {PageToolStamp, file, name, page, preview};
     Give(Tool);
 }
@@ -138,7 +141,8 @@ void DocumentViewSettings::SetInitialsTool(const QString& file, const QPixmap& p
     Give(Tool);
 }
 
-void DocumentViewSettings::SetCommentFilters(const QStringList& authors, const QList<int>& types,
+void DocumentViewSettings::SetCommentFilters(const QStringList& authors,
+                                             const QList<int>& types,
                                              const QList<int>& states) {
     comments_ = {true, false, false, authors, types, states};
     Give(CommentFilter);

@@ -608,7 +608,8 @@ void QPDFDocument::HighlightFields() {
 void QPDFDocument::RemoveFieldHighlight() {
     if (model_->FormHandle())
         FPDF_RemoveFormFieldHighlight(model_->FormHandle());
-    viewSettings_->SetHighlightColours(viewSettings_->FieldHighlight(), viewSettings_->RequiredFieldHighlight(), false);
+    viewSettings_->SetHighlightColours(viewSettings_->FieldHighlight(),
+                                       viewSettings_->RequiredFieldHighlight(), false);
     RepaintAllPages();
 }
 

@@ -416,10 +416,10 @@ void QPDFDocument::ShowGrid(bool on) {
     for (int i = 0; i < pages_.size(); ++i) {
         if (!rulers_[i].first)
             continue;
-        rulers_[i].first->Configure(grid.spacingX, grid.spacingY, grid.subdivisions, grid.offsetX, grid.offsetY,
-                                    unitScale_, unitSuffix_);
-        rulers_[i].second->Configure(grid.spacingX, grid.spacingY, grid.subdivisions, grid.offsetX, grid.offsetY,
-                                     unitScale_, unitSuffix_);
+        rulers_[i].first->Configure(grid.spacingX, grid.spacingY, grid.subdivisions, grid.offsetX,
+                                    grid.offsetY, unitScale_, unitSuffix_);
+        rulers_[i].second->Configure(grid.spacingX, grid.spacingY, grid.subdivisions, grid.offsetX,
+                                     grid.offsetY, unitScale_, unitSuffix_);
     }
     if (old != on)
         RecalcLayout();

@@ -106,8 +106,9 @@ void QPDFDocument::GotoSearchResult(const search_st_t& hit, int align) {
     const bool fits = viewport.contains(area);
     if (!fits)
         move(0, targetY);
-    QScrollBar* horizontal =
-        ScrollArea() && ScrollArea()->ScrollWidget() ? ScrollArea()->ScrollWidget()->horizontalScrollBar() : nullptr;
+    QScrollBar* horizontal = ScrollArea() && ScrollArea()->ScrollWidget()
+                                 ? ScrollArea()->ScrollWidget()->horizontalScrollBar()
+                                 : nullptr;
     int targetX = x();
     if (!horizontal || horizontal->value() != horizontal->maximum())
         targetX = std::min(0, ViewportWidth() / 2 - a);

@@ -4,11 +4,11 @@
 #include <QTest>
 
 #include "controllerfixtures.h"
-#include "productpage.h"
 #include "document/documentviewsettings.h"
 #include "engine/api/fpdfview.h"
 #include "engine_ext/text/qtglyphoutliner.h"
 #include "pageview/docpage.h"
+#include "productpage.h"
 #include "shapes/annotshape.h"
 
 namespace {
@@ -17,7 +17,8 @@ namespace {
 bool ShowsCommentBy(DocPage* page, const QString& author) {
     page->EnsureShapeList();
     for (PDFShape* shape : page->Shapes())
-        if (shape->IsAnnotation() && shape->IsMarkup() && static_cast<AnnotShape*>(shape)->GetFullName() == author)
+        if (shape->IsAnnotation() && shape->IsMarkup() &&
+            static_cast<AnnotShape*>(shape)->GetFullName() == author)
             return shape->IsVisible();
     return false;
 }
@@ -94,7 +95,8 @@ private slots:
         QVector<FixturePage> pages = NumberedPages(10);
         pages[0].extra = "/Annots [1000 0 R 1001 0 R]";
         pages[9].extra = "/Annots [1002 0 R 1003 0 R]";
-        const QByteArray eve = "<< /Type /Annot /Subtype /Text /Rect [100 100 120 120] /T (Eve) /Contents (hi) >>";
+        const QByteArray eve =
+            "<< /Type /Annot /Subtype /Text /Rect [100 100 120 120] /T (Eve) /Contents (hi) >>";
         const QByteArray bob = "<< /Type /Annot /Subtype /Text /Rect [200 100 220 120] /T (Bob) >>";
         QVERIFY(WriteFixturePdf(commented, pages, QByteArray(), {eve, bob, eve, bob}));
     }
