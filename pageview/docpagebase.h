@@ -309,13 +309,14 @@ public:
     void EnsureShapeList();
 
     // ---- comment view filters (comments are annotations above the form fields and links) ------
-    virtual void ApplyCommentFilters(const QStringList& authors, const QList<int>& types,
-                             const QList<int>& states);
-    virtual void ShowAllComments(bool show, bool withTextOnly);
     void CollectCommentAuthors(QStringList& authors) override;
     // Deletes the page's comments (only those shown with onlyVisible); the number deleted.
     int DeleteComments(bool onlyVisible);
 protected:
+    // The view settings' comment view on this page.
+    virtual void ApplyCommentFilters(const QStringList& authors, const QList<int>& types,
+                             const QList<int>& states);
+    virtual void ShowAllComments(bool show, bool withTextOnly);
     // Whether a comment passes the filters: the author, type category and review state lists
     // each pass everything when empty and combine with AND.
     static bool PassesCommentFilters(const QString& author, int category, int state, const QStringList& authors,
