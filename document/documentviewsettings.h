@@ -1,5 +1,6 @@
 // The settings of a document's view that every page of it follows: the grid, snapping, colours,
-// antialiasing, the panels and dialogs the page tools talk to, the drawing style. One record per
+// antialiasing, the panels and dialogs the page tools talk to, the drawing style, the edit mode,
+// the armed tool and the comments shown. The controller keeps them here only. One record per
 // document; a page reads it when it is made and whenever it needs a setting, and listens to
 // `changed` for the settings it acts on at once (a repaint, a rebuilt block list). A setting
 // that was never given leaves the page's own default in place.
