@@ -333,9 +333,10 @@ protected:
     void CreateTextMarkup();
     // The union of the text selection in page space and its rectangles (one: the union only).
     void GetSelectionQuads(CFX_FloatRect& unionOut, bool oneRect, QList<MarkupRect>& rectsOut);
-public:
+    // The view settings' stamp and initials tools on this page.
     void SetStampTool(const QString& file, const QString& name, int page, const QPixmap& preview);
     void SetInitialsTool(const QString& file, const QPixmap& preview);
+public:
     void PlaceStamp(const QPointF& point);
 protected:
     void AddFileAttachmentAt(const QPoint& point);
