@@ -315,7 +315,7 @@ public:
 protected:
     // The view settings' comment view on this page.
     virtual void ApplyCommentFilters(const QStringList& authors, const QList<int>& types,
-                             const QList<int>& states);
+                                     const QList<int>& states);
     virtual void ShowAllComments(bool show, bool withTextOnly);
     // Whether a comment passes the filters: the author, type category and review state lists
     // each pass everything when empty and combine with AND.
