@@ -117,6 +117,54 @@ void DocumentViewSettings::SetSplitPencilPath(bool on) {
     Give(SplitPencilPath);
 }
 
+void DocumentViewSettings::SetEditMode(int mode) {
+    editMode_ = mode;
+    Give(EditMode);
+}
+
+void DocumentViewSettings::SetTool(int tool) {
+    tool_ = ToolChoice();
+    tool_.tool = tool;
+    Give(Tool);
+}
+
+void DocumentViewSettings::SetStampTool(const QString& file,
+                                        const QString& name,
+                                        int page,
+                                        const QPixmap& preview) {
+    tool_ = {PageToolStamp, file, name, page, preview};
+    Give(Tool);
+}
+
+void DocumentViewSettings::SetInitialsTool(const QString& file, const QPixmap& preview) {
+    tool_ = {PageToolInitials, file, QString(), 0, preview};
+    Give(Tool);
+}
+
+void DocumentViewSettings::SetCommentFilters(const QStringList& authors,
+                                             const QList<int>& types,
+                                             const QList<int>& states) {
+    comments_ = {true, false, false, authors, types, states};
+    Give(CommentFilter);
+}
+
+void DocumentViewSettings::ShowAllComments(bool all, bool withTextOnly) {
+    comments_ = CommentView();
+    comments_.showAll = all, comments_.withTextOnly = withTextOnly;
+    Give(CommentFilter);
+}
+
+void DocumentViewSettings::SetPageOptions(int option, unsigned char byteOption) {
+    pageOption_ = option, pageByteOption_ = byteOption;
+    Give(PageOptions);
+}
+
+void DocumentViewSettings::ForgetToolAndComments() {
+    tool_ = ToolChoice();
+    comments_ = CommentView();
+    given_ &= ~((1u << Tool) | (1u << CommentFilter));
+}
+
 void DocumentViewSettings::ReloadPreferences() {
     emit changed(Preferences);
 }

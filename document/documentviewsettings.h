@@ -1,5 +1,6 @@
 // The settings of a document's view that every page of it follows: the grid, snapping, colours,
-// antialiasing, the panels and dialogs the page tools talk to, the drawing style. One record per
+// antialiasing, the panels and dialogs the page tools talk to, the drawing style, the edit mode,
+// the armed tool and the comments shown. The controller keeps them here only. One record per
 // document; a page reads it when it is made and whenever it needs a setting, and listens to
 // `changed` for the settings it acts on at once (a repaint, a rebuilt block list). A setting
 // that was never given leaves the page's own default in place.
@@ -8,8 +9,13 @@
 #include <QColor>
 #include <QList>
 #include <QObject>
+#include <QPixmap>
 #include <QPointer>
+#include <QString>
+#include <QStringList>
 #include <QWidget>
+
+#include "document/editmode.h"
 
 class AttachmentsPanel;
 class DocumentScrollArea;
@@ -40,6 +46,10 @@ public:
         DrawingStyle,
         SplitPencilComment,
         SplitPencilPath,
+        EditMode,
+        Tool,
+        CommentFilter,
+        PageOptions,
         // The stored preferences were read again: each page reads the ones it keeps.
         Preferences,
         SettingCount
@@ -55,6 +65,26 @@ public:
         bool shown = false;
         bool operator==(const GridStyle& o) const;
         bool operator!=(const GridStyle& o) const { return !(*this == o); }
+    };
+
+    // The drawing or placing tool of the pages (PageTool of document/editmode.h); the stamp and
+    // initials tools carry what they place and the cursor that previews it.
+    struct ToolChoice {
+        int tool = 0;
+        QString file, stampName;
+        int stampPage = 0;
+        QPixmap preview;
+    };
+
+    // Which comments the pages show: with `filtered` those that pass the author, type and
+    // review-state lists (an empty list passes all), otherwise all of them or none, or only
+    // those with text.
+    struct CommentView {
+        bool filtered = false;
+        bool showAll = true;
+        bool withTextOnly = false;
+        QStringList authors;
+        QList<int> types, states;
     };
 
     explicit DocumentViewSettings(QObject* parent = nullptr) : QObject(parent) {}
@@ -91,6 +121,12 @@ public:
     double DrawingLineWidth() const { return drawingLineWidth_; }
     bool SplitsPencilComment() const { return splitPencilComment_; }
     bool SplitsPencilPath() const { return splitPencilPath_; }
+    int EditingMode() const { return editMode_; }
+    const ToolChoice& CurrentTool() const { return tool_; }
+    const CommentView& Comments() const { return comments_; }
+    // The controller's integer and byte page options, kept for the pages as given.
+    int PageOption() const { return pageOption_; }
+    unsigned char PageByteOption() const { return pageByteOption_; }
 
     void SetRecreateForms(bool on);
     void SetMaintainAspectRatio(bool on);
@@ -113,6 +149,17 @@ public:
     void SetDrawingStyle(int opacity, const QColor& colour, double lineWidth);
     void SetSplitPencilComment(bool on);
     void SetSplitPencilPath(bool on);
+    void SetEditMode(int mode);
+    // A tool without anything to place (0 disarms every page's tool).
+    void SetTool(int tool);
+    void SetStampTool(const QString& file, const QString& name, int page, const QPixmap& preview);
+    void SetInitialsTool(const QString& file, const QPixmap& preview);
+    void SetCommentFilters(const QStringList& authors, const QList<int>& types, const QList<int>& states);
+    void ShowAllComments(bool all, bool withTextOnly);
+    void SetPageOptions(int option, unsigned char byteOption);
+    // The tool and the comment view belong to the document shown: the next one starts without
+    // them (its pages are made after this and are not told).
+    void ForgetToolAndComments();
     // Tells the pages that the stored preferences changed.
     void ReloadPreferences();
 
@@ -147,4 +194,9 @@ private:
     QColor drawingColour_;
     double drawingLineWidth_ = 1.0;
     bool splitPencilComment_ = false, splitPencilPath_ = false;
+    int editMode_ = EditHand;
+    ToolChoice tool_;
+    CommentView comments_;
+    int pageOption_ = 0;
+    unsigned char pageByteOption_ = 0;
 };

@@ -65,40 +65,21 @@ R RunPageCommand(PageWidget* page, const PageCommand<R(Args...)>& command, Given
 namespace PageCmd {
     inline const PageCommand<void(const CFX_FloatRect&, const CFX_FloatRect&)> SetPageBoxes{"SetPageBoxes"};
     inline const PageCommand<void(double, double, const QPointF&)> ScaleContent{"ScaleContent"};
-    inline const PageCommand<void(int, unsigned char)> SetPageOptions{"SetPageOptions"};
-    inline const PageCommand<void(int, bool)> SetEditMode{"SetEditMode"};
-    inline const PageCommand<void(int)> SetTool{"SetTool"};
-    inline const PageCommand<void()> ResetToolState{"ResetToolState"};
-    inline const PageCommand<void(const QString&, const QPixmap&)> PlaceInitials{"PlaceInitials"};
-    inline const PageCommand<void(const QString&, const QString&, int&, const QPixmap&)> SetStampTool{"SetStampTool"};
-    inline const PageCommand<void()> ResetMouseState{"ResetMouseState"};
-    inline const PageCommand<void(const QStringList&, const QList<int>&, const QList<int>&)> ApplyCommentFilters{"ApplyCommentFilters"};
-    inline const PageCommand<void(bool, bool)> ShowAllComments{"ShowAllComments"};
-    inline const PageCommand<void(QStringList&)> CollectCommentAuthors{"CollectCommentAuthors"};
-    // Stroked-only, coloured, opaque paths and shadings drawn apart by the printing code: the
-    // first makes them invisible, the second makes them visible again and hands them over.
-    inline const PageCommand<void()> HideColouredHairlines{"HideColouredHairlines"};
-    inline const PageCommand<void(QList<PDFShape*>&)> TakeColouredHairlines{"TakeColouredHairlines"};
     // Page loops of the exports: the page's images into the folder, its tables or its text
     // and layout into the job's writer.
     inline const PageCommand<void(const QString&, const QString&, PageImageCounter&)> ExportImages{"ExportImages"};
     inline const PageCommand<void(PageExportJob*, int)> ExportTables{"ExportTables"};
     inline const PageCommand<void(PageExportJob*, bool)> ExportToWord{"ExportToWord"};
-    inline const PageCommand<void(int)> ShiftFloatingWidgets{"ShiftFloatingWidgets"};
     // The document's search reads the page's engine page and places its hits on the page.
     inline const PageCommand<CPDF_Page*(bool)> TextSource{"TextSource"};
     inline const PageCommand<QRect(const CFX_FloatRect&)> HitRect{"HitRect"};
-    inline const PageCommand<void(const search_st_t&)> ShowSearchResult{"ShowSearchResult"};
     inline const PageCommand<void()> ReloadAnnotShapes{"ReloadAnnotShapes"};
     inline const PageCommand<void(const QString&, const QString&, double, double, double, double)> AddFormField{"AddFormField"};
     inline const PageCommand<bool(int)> SelectAnnotation{"SelectAnnotation"};
     inline const PageCommand<void(int)> DeleteAnnotationByObjNum{"DeleteAnnotationByObjNum"};
     inline const PageCommand<void(CPDF_Dictionary*)> ImportAnnotation{"ImportAnnotation"};
-    inline const PageCommand<void()> RefreshAfterFlatten{"RefreshAfterFlatten"};
-    inline const PageCommand<void()> UpdateXFAWidgets{"UpdateXFAWidgets"};
     inline const PageCommand<void(const CFX_FloatRect&, bool)> CreateRedaction{"CreateRedaction"};
     inline const PageCommand<bool(QFontSubset*)> ApplyRedaction{"ApplyRedaction"};
-    inline const PageCommand<void()> CloseStickyNotePopups{"CloseStickyNotePopups"};
     inline const PageCommand<QList<QRectF>()> GetSelectedRects{"GetSelectedRects"};
     inline const PageCommand<void(int, const QList<QRectF>&)> SelectShapesInAreas{"SelectShapesInAreas"};
     inline const PageCommand<void(int, bool)> SelectShapesOfKind{"SelectShapesOfKind"};
@@ -112,8 +93,6 @@ namespace PageCmd {
     inline const PageCommand<bool()> HasPickedComment{"HasPickedComment"};
     inline const PageCommand<bool(int)> HasDecoration{"HasDecoration"};
     inline const PageCommand<int()> CountImages{"CountImages"};
-    inline const PageCommand<void(QKeyEvent*)> HandleKeyPress{"HandleKeyPress"};
-    inline const PageCommand<void(QKeyEvent*)> HandleKeyRelease{"HandleKeyRelease"};
     inline const PageCommand<void(bool)> Undo{"Undo"};
     inline const PageCommand<void(bool)> Redo{"Redo"};
     inline const PageCommand<void()> BringForward{"BringForward"};
@@ -151,8 +130,6 @@ namespace PageCmd {
     inline const PageCommand<void(int)> SetCommentFlags{"SetCommentFlags"};
     inline const PageCommand<bool(unsigned int, int, unsigned int)> SetAction{"SetAction"};
     inline const PageCommand<void(int, int)> RemoveAction{"RemoveAction"};
-    inline const PageCommand<void(QObject*)> AttachRichTextControls{"AttachRichTextControls"};
-    inline const PageCommand<void()> FocusRichTextEditor{"FocusRichTextEditor"};
     inline const PageCommand<void(QVector<PageCopyRecord>&)> CopySelected{"CopySelected"};
     inline const PageCommand<void(QVector<PageCopyRecord>&)> CutSelected{"CutSelected"};
     // Form-field widget setters (each applies to the selected form-field widgets).
@@ -189,7 +166,6 @@ namespace PageCmd {
     inline const PageCommand<void()> ApplyPendingImageEdits{"ApplyPendingImageEdits"};
     inline const PageCommand<void(QImage&, int, const QRect&)> GetImageRegion{"GetImageRegion"};
     inline const PageCommand<void(int, void*, const QString&, const QString&, const QRectF&, const QRect&, int)> AddRecognizedText{"AddRecognizedText"};
-    inline const PageCommand<int(ObjectTreePanel*, int, bool)> FillObjectTree{"FillObjectTree"};
     inline const PageCommand<void()> OptimizeContent{"OptimizeContent"};
     // Puts the part of the image over the whole page as an image object, losslessly; with the
     // image's file and the whole image, the file goes in as the image tool places it (a JPEG
@@ -197,10 +173,6 @@ namespace PageCmd {
     inline const PageCommand<void(const QImage&, const QRect&, const QString&)> PlaceImageOnPage{"PlaceImageOnPage"};
     // Deletes the selected objects; `changed` tells whether something went.
     inline const PageCommand<void(bool, bool&)> DeleteSelection{"DeleteSelection"};
-    // While off, committed page changes are not reported to the controller's undo stack.
-    inline const PageCommand<void(bool)> SetUndoReporting{"SetUndoReporting"};
-    // Closes the pending changes as one page undo record.
-    inline const PageCommand<void()> CommitPendingChanges{"CommitPendingChanges"};
     // Downsamples and recompresses the page's images; true when the page changed.
     inline const PageCommand<bool(CPDF_Document*, const OptimizeOptions&)> OptimizeImages{"OptimizeImages"};
     // Cleans up the page's scanned images; true when the page changed.

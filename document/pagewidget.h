@@ -1,8 +1,10 @@
 // The page widget as the document controller sees it: one per page, created through a factory
 // that the page view installs. The members here are what the controller asks of every page
-// (geometry, loading, painting and rendering, the caret and the selection it reads, the save);
-// they answer an empty result here and the page view overrides them. The page commands the
-// controller only passes on go through the table of document/pagecommands.h.
+// (geometry, loading, painting and rendering, the caret and the selection it reads, the save,
+// and what it asks of one page's view: keys, search hits, floating windows, printing); they
+// answer an empty result here and the page view overrides them. The settings every page
+// follows are in the document's view settings (document/documentviewsettings.h); the page
+// commands the controller only passes on go through the table of document/pagecommands.h.
 #pragma once
 
 #include <QColor>
@@ -112,6 +114,10 @@ public:
     // Runs the page's open (or close) action and its widgets' page actions.
     virtual void RunPageAction(bool open) { (void)open; }
     virtual CPDFSDK_PageView* GetPageView() { return nullptr; }
+    // The form layer flattened into the page's content: the page reads its objects again.
+    virtual void RefreshAfterFlatten() {}
+    // The XFA widgets show their fields' values again.
+    virtual void UpdateXFAWidgets() {}
 
     // ---- painting, repaint requests, caret and mouse ------------------------------------
     virtual void RepaintPageRect(double left, double top, double right, double bottom) {
@@ -137,6 +143,24 @@ public:
     virtual bool RenderToDevice(QPainter*, const QRect&, bool, bool) { return false; }
     // The part of the page the viewport shows, in widget pixels; empty when none.
     virtual QRect VisiblePageRect() const { return QRect(); }
+    // Printing draws stroke-only coloured paths apart: the first makes them invisible on the
+    // page, the second makes them visible again and hands them over.
+    virtual void HideColouredHairlines() {}
+    virtual QList<PDFShape*> TakeColouredHairlines() { return {}; }
+
+    // ---- input and the view's floating windows --------------------------------------------
+    // A key the window passes to the current page (press or release); true when it was taken.
+    virtual bool HandleKey(QKeyEvent* event, bool press) {
+        (void)event, (void)press;
+        return false;
+    }
+    // Drops the press, drag, grip and modifier state of the mouse (before dialogs and saves).
+    virtual void ResetMouseState() {}
+    // The note windows stand over the view, not in the page: they close before the page goes
+    // or its comments change under them.
+    virtual void CloseStickyNotePopups() {}
+    // The view scrolled by dy: the note windows and the comment toolbar follow the page.
+    virtual void ShiftFloatingWidgets(int dy) { (void)dy; }
 
     // ---- text, search -------------------------------------------------------------------
     virtual QString GetText(QString& text, bool selectionOnly) {
@@ -144,10 +168,14 @@ public:
         text.clear();
         return text;
     }
+    // Shows the search hit on the page as the current one.
+    virtual void ShowSearchResult(const search_st_t& hit) { (void)hit; }
 
     // ---- annotations and form fields -------------------------------------------------------
     virtual bool HasFormWidgets() { return false; }
     virtual PDFShape* FindShapeByObjNum(int) { return nullptr; }
+    // Adds the authors of the page's comments that the list lacks.
+    virtual void CollectCommentAuthors(QStringList& authors) { (void)authors; }
     // Before a save: closes the editors (the in-place text editor stays when asked), writes the
     // page's changed objects back and adds the subsets of the fonts new text uses.
     virtual void PrepareSave(FontSubsetCollection& subsets, bool keepTextEditor) {
@@ -170,6 +198,16 @@ public:
         (void)pagesOnly;
         return false;
     }
+    // Adds the page's object rows to the object tree (allPages: the tree lists every page);
+    // the number of rows.
+    virtual int FillObjectTree(ObjectTreePanel* panel, int pageIndex, bool allPages) {
+        (void)panel, (void)pageIndex, (void)allPages;
+        return 0;
+    }
+    // While off, committed page changes are not reported to the controller's undo stack.
+    virtual void SetUndoReporting(bool on) { (void)on; }
+    // Closes the pending changes as one page undo record.
+    virtual void CommitPendingChanges() {}
 
 signals:
     void changeSettings();

@@ -130,41 +130,33 @@ QPDFDocument::~QPDFDocument() {
 void QPDFDocument::ReadSettings() {
     GlobalSettings* s = GlobalSettings::Instance();
     memoryUsage_ = GlobalSettings::GetMemoryUsage(s);
-    recreateForms_ = GlobalSettings::GetRecreatePdfForms(s);
-    viewSettings_->SetRecreateForms(recreateForms_);
+    viewSettings_->SetRecreateForms(GlobalSettings::GetRecreatePdfForms(s));
     convertXfa_ = GlobalSettings::GetConvertXfaWhenOpening(s);
     javaScriptSafeMode_ = GlobalSettings::GetEnableJavascriptSafemode(s);
     model_->ReadSaveSettings();
 }
 
-// The settings every page of the controller takes from the start, as the controller keeps them.
+// The pages of a controller start from the controller's defaults, not their own: these
+// settings count as given from the start.
 void QPDFDocument::GiveViewSettings() {
-    viewSettings_->SetMaintainAspectRatio(maintainAspect_);
-    viewSettings_->SetDisplayFlags(displayFlags_[0], displayFlags_[1], displayFlags_[2]);
-    viewSettings_->SetScrollArea(scrollArea_);
-    viewSettings_->SetAttachmentsPanel(attachments_);
-    viewSettings_->SetHighlightColours(highlightColour1_, highlightColour2_, highlightFlag_);
-    viewSettings_->SetGrid(GridStyle());
-    viewSettings_->SetSnapToGrid(snapToGrid_);
-    viewSettings_->SetSignatureLock(signatureLock_);
-    viewSettings_->SetFonts(model_->FontList());
-}
-
-DocumentViewSettings::GridStyle QPDFDocument::GridStyle() const {
-    DocumentViewSettings::GridStyle g;
-    g.spacingX = gridStepX_, g.spacingY = gridStepY_, g.subdivisions = gridSubdivisions_;
-    g.offsetX = gridLeft_, g.offsetY = gridTop_, g.lineWidth = gridLineWidth_, g.colour = gridColour_;
-    g.shown = showGrid_;
-    return g;
+    DocumentViewSettings& v = *viewSettings_;
+    v.SetMaintainAspectRatio(false);
+    v.SetDisplayFlags(0, 0, 0);
+    v.SetScrollArea(nullptr);
+    v.SetAttachmentsPanel(nullptr);
+    v.SetHighlightColours(QColor(), QColor(), false);
+    v.SetGrid(DocumentViewSettings::GridStyle());
+    v.SetSnapToGrid(false);
+    v.SetSignatureLock(false);
+    v.SetFonts(model_->FontList());
+    v.SetEditMode(EditHand);
 }
 
 void QPDFDocument::SetScrollArea(DocumentScrollArea* area) {
-    scrollArea_ = area;
     viewSettings_->SetScrollArea(area);
 }
 
 void QPDFDocument::SetAttachmentsPanel(AttachmentsPanel* panel) {
-    attachments_ = panel;
     viewSettings_->SetAttachmentsPanel(panel);
 }
 
@@ -176,13 +168,12 @@ void QPDFDocument::ApplySettings() {
     ReadSettings();
     // Field highlighting takes the colours as they are stored now, on the pages and in the
     // form filler.
-    if (highlightFlag_) {
+    if (viewSettings_->FieldsHighlighted()) {
         HighlightFields();
     } else {
         GlobalSettings* s = GlobalSettings::Instance();
-        highlightColour1_ = GlobalSettings::GetHighlightFormColor(s);
-        highlightColour2_ = GlobalSettings::GetHighlightRequiredFormColor(s);
-        viewSettings_->SetHighlightColours(highlightColour1_, highlightColour2_, false);
+        viewSettings_->SetHighlightColours(GlobalSettings::GetHighlightFormColor(s),
+                                           GlobalSettings::GetHighlightRequiredFormColor(s), false);
     }
     viewSettings_->ReloadPreferences();
 }
@@ -199,13 +190,10 @@ void QPDFDocument::SetFormFillOptions(bool javaScript, bool javaScriptConsole) {
 }
 
 void QPDFDocument::SetPageOptions(int option, unsigned char byteOption) {
-    pageOption_ = option;
-    pageByteOption_ = byteOption;
-    ForAllPages([&](PageWidget* p) { RunPageCommand(p, PageCmd::SetPageOptions, option, byteOption); });
+    viewSettings_->SetPageOptions(option, byteOption);
 }
 
 void QPDFDocument::SetDisplayFlags(unsigned char a, unsigned char b, unsigned char c) {
-    displayFlags_[0] = a, displayFlags_[1] = b, displayFlags_[2] = c;
     viewSettings_->SetDisplayFlags(a, b, c);
 }
 
@@ -235,7 +223,7 @@ void QPDFDocument::DestroyPages() {
     pageSizes_.clear();
     pageRects_.clear();
     rulers_.clear();
-    pageSettings_.clear();
+    viewSettings_->ForgetToolAndComments();
 }
 
 void QPDFDocument::ReleaseDocument() {
@@ -272,12 +260,10 @@ int QPDFDocument::LoadPDF(const QString& path, const QString& password) {
 
 int QPDFDocument::LayOutLoadedDocument() {
     InitFormFillCallbacks();
-    if (model_->DocType() == 1)
-        editMode_ = EditHand;
-    if (attachments_)
-        attachments_->SetDocument(Doc());
-    if (!model_->Security().fullAccess)
-        editMode_ = EditHand;
+    if (model_->DocType() == 1 || !model_->Security().fullAccess)
+        viewSettings_->SetEditMode(EditHand);
+    if (AttachmentsPanel* attachments = viewSettings_->Attachments())
+        attachments->SetDocument(Doc());
     const int count = Doc()->GetPageCount();
     UpdateSignatureLock();
     // Only the pages' sizes are read now; a page's widget is made when the page is first needed.
@@ -328,7 +314,7 @@ int QPDFDocument::LayOutLoadedDocument() {
     }
     // The page shown first opens (its open action and its widgets' page actions).
     RunPageTurnActions();
-    if (signatureLock_) {
+    if (viewSettings_->SignaturesLock()) {
         model_->Security().annotate = false;
         model_->Security().fillForms = false;
     }
@@ -351,8 +337,8 @@ int QPDFDocument::CreateNewDocument(int count, float width, float height, const 
     if (const int error = model_->CreateEmpty())
         return error;
     CPDFResourceRegistry::Instance()->RegisterDocument(Doc(), this);
-    if (attachments_)
-        attachments_->SetDocument(Doc());
+    if (AttachmentsPanel* attachments = viewSettings_->Attachments())
+        attachments->SetDocument(Doc());
     InitFormFillCallbacks();
     for (int i = 0; i < count; ++i) {
         const bool differs = cropBox.left != 0 || cropBox.bottom != 0 || cropBox.right != width ||
@@ -405,12 +391,6 @@ PageWidget* QPDFDocument::CreatePage(int pageIndex, bool applyState, bool loadNo
     page->AttachToForm();
     if (loadNow)
         page->LoadShapes();
-    if (applyState) {
-        RunPageCommand(page, PageCmd::SetEditMode, editMode_, true);
-        RunPageCommand(page, PageCmd::SetPageOptions, pageOption_, pageByteOption_);
-    }
-    for (const auto& setting : pageSettings_)
-        setting.second(page);
     return page;
 }
 
@@ -432,22 +412,6 @@ const QList<PageWidget*>& QPDFDocument::AllPages() {
         if (!pages_[i])
             MakePage(i);
     return pages_;
-}
-
-void QPDFDocument::SetOnPages(const char* key, std::function<void(PageWidget*)> apply) {
-    ForAllPages(apply);
-    KeepForNewPages(key, std::move(apply));
-}
-
-// Kept settings are replayed in the order they were last given, as the pages made so far saw them.
-void QPDFDocument::KeepForNewPages(const char* key, std::function<void(PageWidget*)> apply) {
-    for (int i = 0; i < pageSettings_.size(); ++i) {
-        if (pageSettings_[i].first == key) {
-            pageSettings_.removeAt(i);
-            break;
-        }
-    }
-    pageSettings_.append(qMakePair(QByteArray(key), std::move(apply)));
 }
 
 QSizeF QPDFDocument::EnginePageSize(int index) const {
@@ -487,8 +451,10 @@ QPair<qPageRuler*, qPageRuler*> QPDFDocument::EnsureRulers(int i) const {
     auto* self = const_cast<QPDFDocument*>(this);
     pair.first = new qPageRuler(self, rulerThickness_, false);
     pair.second = new qPageRuler(self, rulerThickness_, true);
+    const DocumentViewSettings::GridStyle& grid = viewSettings_->GridLines();
     for (qPageRuler* r : {pair.first, pair.second}) {
-        r->Configure(gridStepX_, gridStepY_, gridSubdivisions_, gridLeft_, gridTop_, unitScale_, unitSuffix_);
+        r->Configure(grid.spacingX, grid.spacingY, grid.subdivisions, grid.offsetX, grid.offsetY, unitScale_,
+                     unitSuffix_);
         r->SetZoom(zoom_);
         r->hide();
     }
@@ -610,7 +576,7 @@ void QPDFDocument::LoadObjectTree(ObjectTreePanel* panel) {
     if (!panel)
         return;
     QString label;
-    switch (editMode_) {
+    switch (GetEditMode()) {
         case 0: label = UiText::AllObjects(); break;
         case 1: label = UiText::Text(); break;
         case 2: label = UiText::VectorImages(); break;
@@ -622,13 +588,14 @@ void QPDFDocument::LoadObjectTree(ObjectTreePanel* panel) {
     PageWidget* current = Current();
     if (!current)
         return;
-    if (editMode_ >= 0 && editMode_ <= 3) {
-        const int added = RunPageCommand(current, PageCmd::FillObjectTree, panel, currentPage_, false);
-        panel->SetMode(currentPage_, label + " (" + QString::number(added) + ")", editMode_);
+    if (GetEditMode() >= 0 && GetEditMode() <= 3) {
+        const int added = current->FillObjectTree(panel, currentPage_, false);
+        panel->SetMode(currentPage_, label + " (" + QString::number(added) + ")", GetEditMode());
     } else {
-        panel->SetMode(-1, label, editMode_);
+        panel->SetMode(-1, label, GetEditMode());
         for (int i = 0; i < pages_.size(); ++i)
-            RunPageCommand(PageAt(i), PageCmd::FillObjectTree, panel, i, true);
+            if (PageWidget* page = PageAt(i))
+                page->FillObjectTree(panel, i, true);
     }
     panel->FinishFill();
 }
@@ -690,8 +657,7 @@ static bool FindSignatureLock(CPDF_Document* doc) {
 }
 
 void QPDFDocument::UpdateSignatureLock() {
-    signatureLock_ = FindSignatureLock(Doc());
-    viewSettings_->SetSignatureLock(signatureLock_);
+    viewSettings_->SetSignatureLock(FindSignatureLock(Doc()));
 }
 
 // ---- accessors ------------------------------------------------------------------------------------
@@ -772,26 +738,27 @@ void QPDFDocument::SetModified(bool modified) {
 // ---- edit mode and caches -------------------------------------------------------------------------
 
 void QPDFDocument::SetEditMode(int mode, bool quiet) {
+    // Dynamic XFA documents are only viewed.
     if (model_->DocType() == 1 && mode != EditHand && mode != EditSnapshot) {
-        editMode_ = EditHand;
+        viewSettings_->SetEditMode(EditHand);
         return;
     }
-    editMode_ = mode;
-    if (quiet)
+    if (quiet) {
+        viewSettings_->SetEditMode(mode);
         return;
+    }
+    // The pages end their tools' work in the mode they had; the window hears of the ended
+    // sessions with the new mode in place.
+    viewSettings_->SetTool(PageToolNone);
+    viewSettings_->SetEditMode(mode);
     CanselAllSesions();
-    ForAllPages([&](PageWidget* p) { RunPageCommand(p, PageCmd::SetEditMode, mode, false); });
     if (memoryUsage_ == 0)
         ClearCache();
 }
 
 void QPDFDocument::CanselAllSesions() {
-    tool_ = 0;
-    // Every page disarms its tool too: the next click places nothing.
-    ForAllPages([](PageWidget* p) {
-        RunPageCommand(p, PageCmd::ResetToolState);
-        RunPageCommand(p, PageCmd::SetTool, 0);
-    });
+    // Every page disarms its tool too, those made later included: the next click places nothing.
+    viewSettings_->SetTool(PageToolNone);
     for (auto& pair : rulers_) {
         if (pair.first) {
             pair.first->update();

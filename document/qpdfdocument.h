@@ -133,8 +133,8 @@ public:
     // top-left corner (negative above or left of it).
     QPointF ViewTopOnCurrentPage() const;
     double Resolution() const { return resolution_; }
-    int GetEditMode() const { return editMode_; }
-    int GetTool() const { return tool_; }
+    int GetEditMode() const { return viewSettings_->EditingMode(); }
+    int GetTool() const { return viewSettings_->CurrentTool().tool; }
     DocSecurityInfo GetSecurity() const { return model_->Security(); }
     QList<sys_font_list_t>* GetFonts() const { return model_->FontList(); }
     // The settings of the view every page follows (the grid, colours, tools' panels).
@@ -153,6 +153,7 @@ public:
     void SetAutosaving(bool on) { model_->SetAutosaving(on); }
 
     // ---- edit mode and pending work ---------------------------------------------------------
+    // Every page takes the mode; unless quiet, the pages' tools and sessions end first.
     void SetEditMode(int mode, bool quiet = false);
     // Releases the caches of the pages away from the current one; `keep` (a page index) keeps
     // its own too.
@@ -320,8 +321,6 @@ public:
     void ChangeFieldCommentColor(const QColor& colour, double alpha, double width, int icon);
     void SetAction(unsigned int action, int trigger, unsigned int annotObjNum);
     void RemoveAction(int trigger, int index);
-    void AttachRichTextControls(QObject* controls);
-    void FocusRichTextEditor();
     void ChangeFieldName(const QString& v);
     void ChangeFieldAlternateName(const QString& v);
     void ChangeFieldRotation(int v);
@@ -577,10 +576,6 @@ private:
     void MakePage(int index);
     // Every page widget, making those not made yet: for work that must reach every page.
     const QList<PageWidget*>& AllPages();
-    // Applies a setting to the pages made so far and keeps it, under key, for the pages made
-    // later; a newer setting of the same key replaces the kept one.
-    void SetOnPages(const char* key, std::function<void(PageWidget*)> apply);
-    void KeepForNewPages(const char* key, std::function<void(PageWidget*)> apply);
     // Where page index sits in the current layout, whether or not its widget is made.
     QRect PageRect(int index) const;
     void ApplyCommentFiltersToPages();
@@ -650,18 +645,16 @@ private:
     // file
     bool modified_ = false;
     bool optimizeSize_ = false;
-    // security
-    bool signatureLock_ = false;
     // pages: a widget is made when the page is first needed (shown, asked for by index, or
     // reached by work on every page); until then its entry is null and the page's size in
     // points and its place in the layout stand for it.
     QList<PageWidget*> pages_;
     QList<QSizeF> pageSizes_;
     QList<QRect> pageRects_;
-    QList<QPair<QByteArray, std::function<void(PageWidget*)>>> pageSettings_;
+    // The settings every page follows; the controller keeps them there, not in members of its own.
     DocumentViewSettings* viewSettings_ = nullptr;
     void GiveViewSettings();
-    DocumentViewSettings::GridStyle GridStyle() const;
+    DocumentScrollArea* ScrollArea() const { return viewSettings_->Scroller(); }
     // Ruler pair i belongs to page i; a pair is made the first time the grid needs it.
     mutable QList<QPair<qPageRuler*, qPageRuler*>> rulers_;
     int firstInsertedPageId_ = -1;
@@ -669,8 +662,6 @@ private:
     int currentPage_ = -1;
     int openedPageId_ = -1;  // the page whose open action ran last
     bool turningPages_ = false;
-    int tool_ = 0;
-    int editMode_ = EditHand;
     unsigned int defaultLayer_ = 0;
     // view
     double zoom_ = 1.0;
@@ -692,27 +683,10 @@ private:
     int wheelCounter_ = 0;
     int scrollValue_ = 7;
     bool scrollWithoutDelay_ = false;
-    // grid and rulers
-    double gridStepX_ = 50.0;
-    double gridStepY_ = 50.0;
-    int gridSubdivisions_ = 3;
-    double gridLeft_ = 0.0;
-    double gridTop_ = 0.0;
-    double gridLineWidth_ = 0.5;
-    QColor gridColour_ = QColor(Qt::blue);
+    // rulers
     double unitScale_ = 1.0;
     QString unitSuffix_;
-    bool showGrid_ = false;
-    bool snapToGrid_ = false;
-    // highlighting and page options
     bool highlightFields_ = false;
-    QColor highlightColour1_;
-    QColor highlightColour2_;
-    bool highlightFlag_ = false;
-    bool maintainAspect_ = false;
-    int pageOption_ = 0;
-    unsigned char pageByteOption_ = 0;
-    unsigned char displayFlags_[3] = {0, 0, 0};
     int sharedPageState_ = 0;
     int openActionFlag_ = 0;
     // search
@@ -731,7 +705,6 @@ private:
     std::function<void()> pageListRestored_;
     // settings
     int memoryUsage_ = 0;
-    bool recreateForms_ = false;
     bool convertXfa_ = true;
     bool javaScriptSafeMode_ = true;
     QSet<QString> scriptGateAllowed_;
@@ -743,14 +716,6 @@ private:
     QList<int> typeFilter_;
     QStringList authorFilter_;
     bool showAllComments_ = true;
-    bool antialiasText_ = true, antialiasImage_ = true, antialiasPath_ = true;
-    QColor replaceBackground_, replaceText_;
-    bool replaceColours_ = false;
-    bool selectedItemHover_ = false;
-    int mouseMoveTime_ = 0;
-    // panels
-    DocumentScrollArea* scrollArea_ = nullptr;
-    AttachmentsPanel* attachments_ = nullptr;
 
     // ==== saving and document metadata =========================================================
 public:
@@ -915,7 +880,7 @@ private:
     void LayoutFacingPages();
     void CheckFit();
     double RescaleTop();
-    bool IsGridShown() const { return showGrid_; }
+    bool IsGridShown() const { return viewSettings_->GridLines().shown; }
     void SetBulkChange(bool on) { bulk_ = on; }
     int GoToPageId(int pageId);
     int FindPagePosition(int pageId);

@@ -77,8 +77,6 @@ FORWARD_CURRENT(CutSelection, CutSelected, (QVector<PageCopyRecord> & r), (r))
 FORWARD_CURRENT(ChangeFieldCommentColor, SetCommentProperties, (const QColor& c, double a, double w, int i),
                 (c, a, w, i))
 FORWARD_CURRENT(RemoveAction, RemoveAction, (int trigger, int index), (trigger, index))
-FORWARD_CURRENT(AttachRichTextControls, AttachRichTextControls, (QObject * c), (c))
-FORWARD_CURRENT(FocusRichTextEditor, FocusRichTextEditor, (), ())
 FORWARD_CURRENT(ChangeFieldName, ChangeFieldName, (const QString& v), (v))
 FORWARD_CURRENT(ChangeFieldAlternateName, ChangeFieldAlternateName, (const QString& v), (v))
 FORWARD_CURRENT(ChangeFieldRotation, ChangeFieldRotation, (int v), (v))
@@ -111,7 +109,6 @@ FORWARD_CURRENT(SetIconFit, SetIconFit, (const CPDF_IconFit& f), (f))
 FORWARD_CURRENT(ChangeListBoxItems, ChangeListBoxItems, (int i, const QStringList& a, const QStringList& b), (i, a, b))
 FORWARD_CURRENT(ChangeListBoxSelection, ChangeListBoxSelection, (int v), (v))
 FORWARD_CURRENT(GetSelectedShapeIndexes, GetSelectedShapeIndexes, (QVector<int> & v), (v))
-FORWARD_CURRENT(KeyReleased, HandleKeyRelease, (QKeyEvent * e), (e))
 
 #undef FORWARD_CURRENT
 
@@ -123,7 +120,6 @@ void QPDFDocument::SetEditTextElementsAsBlocks(bool on) {
 }
 
 void QPDFDocument::SetSnapToGrid(bool on) {
-    snapToGrid_ = on;
     viewSettings_->SetSnapToGrid(on);
 }
 
@@ -144,11 +140,10 @@ void QPDFDocument::SetSplitPencilPath(bool on) {
 }
 
 void QPDFDocument::ResetInteractionState() {
-    ForAllPages([](PageWidget* p) { RunPageCommand(p, PageCmd::ResetMouseState); });
+    ForAllPages([](PageWidget* p) { p->ResetMouseState(); });
 }
 
 void QPDFDocument::SetMaintainAspectRatio(bool on) {
-    maintainAspect_ = on;
     viewSettings_->SetMaintainAspectRatio(on);
 }
 
@@ -233,27 +228,18 @@ bool QPDFDocument::HasPickedComment() {
 }
 
 void QPDFDocument::PlaceInitials(const QString& path, const QPixmap& image) {
-    tool_ = PageToolInitials;
-    SetOnPages("tool", [=](PageWidget* p) { RunPageCommand(p, PageCmd::PlaceInitials, path, image); });
+    viewSettings_->SetInitialsTool(path, image);
 }
 
 void QPDFDocument::SetStamp(const QString& name, const QString& text, int& kind, const QPixmap& image) {
-    tool_ = PageToolStamp;
-    ForAllPages([&](PageWidget* p) { RunPageCommand(p, PageCmd::SetStampTool, name, text, kind, image); });
-    const int stampKind = kind;
-    KeepForNewPages("tool", [=](PageWidget* p) {
-        int pageKind = stampKind;
-        RunPageCommand(p, PageCmd::SetStampTool, name, text, pageKind, image);
-    });
+    viewSettings_->SetStampTool(name, text, kind, image);
 }
 
 void QPDFDocument::SetAntialiasing(bool text, bool image, bool path) {
-    antialiasText_ = text, antialiasImage_ = image, antialiasPath_ = path;
     viewSettings_->SetAntialiasing(text, image, path);
 }
 
 void QPDFDocument::SetReplaceColors(const QColor& background, const QColor& text, bool replace) {
-    replaceBackground_ = background, replaceText_ = text, replaceColours_ = replace;
     viewSettings_->SetReplaceColours(background, text, replace);
 }
 
@@ -262,12 +248,10 @@ void QPDFDocument::SetTextPropertyPanel(QWidget* panel) {
 }
 
 void QPDFDocument::SetSelectedItemHover(bool on) {
-    selectedItemHover_ = on;
     viewSettings_->SetSelectedItemHover(on);
 }
 
 void QPDFDocument::SetMouseMoveTime(int ms) {
-    mouseMoveTime_ = ms;
     viewSettings_->SetMouseMoveTime(ms);
 }
 
@@ -392,7 +376,13 @@ void QPDFDocument::KeyPressed(QKeyEvent* event) {
         AbortPost();
         CanselAllSesions();
     }
-    ForCurrentPage([&](PageWidget* p) { RunPageCommand(p, PageCmd::HandleKeyPress, event); });
+    if (PageWidget* p = Current())
+        p->HandleKey(event, true);
+}
+
+void QPDFDocument::KeyReleased(QKeyEvent* event) {
+    if (PageWidget* p = Current())
+        p->HandleKey(event, false);
 }
 
 void QPDFDocument::SelectItems(const QList<int>& shapes, int currentShape, int page) {
@@ -520,9 +510,7 @@ void Toggle(QList<T>& list, const T& value) {
 }  // namespace
 
 void QPDFDocument::ApplyCommentFiltersToPages() {
-    SetOnPages("comments", [authors = authorFilter_, types = typeFilter_, statuses = statusFilter_](PageWidget* p) {
-        RunPageCommand(p, PageCmd::ApplyCommentFilters, authors, types, statuses);
-    });
+    viewSettings_->SetCommentFilters(authorFilter_, typeFilter_, statusFilter_);
 }
 
 void QPDFDocument::ToggleCommentStatusFilter(int status) {
@@ -567,7 +555,7 @@ void QPDFDocument::ShowAllComments(bool all, bool withTextOnly) {
     typeFilter_.clear();
     authorFilter_.clear();
     showAllComments_ = withTextOnly ? false : all;
-    SetOnPages("comments", [=](PageWidget* p) { RunPageCommand(p, PageCmd::ShowAllComments, all, withTextOnly); });
+    viewSettings_->ShowAllComments(all, withTextOnly);
 }
 
 QList<int> QPDFDocument::GetCommentStatusFilter() const {
@@ -580,7 +568,7 @@ QList<int> QPDFDocument::GetCommentTypeFilter() const {
 
 QStringList QPDFDocument::GetCommentReviewers(QStringList& authors) {
     for (PageWidget* p : AllPages())
-        RunPageCommand(p, PageCmd::CollectCommentAuthors, authors);
+        p->CollectCommentAuthors(authors);
     return authorFilter_;
 }
 
@@ -605,30 +593,29 @@ unsigned long EngineColour(const QColor& c) {
 
 void QPDFDocument::HighlightFields() {
     GlobalSettings* s = GlobalSettings::Instance();
-    highlightColour1_ = GlobalSettings::GetHighlightFormColor(s);
-    highlightColour2_ = GlobalSettings::GetHighlightRequiredFormColor(s);
-    highlightFlag_ = true;
+    const QColor field = GlobalSettings::GetHighlightFormColor(s);
+    const QColor required = GlobalSettings::GetHighlightRequiredFormColor(s);
     if (model_->FormHandle()) {
         const int opacity = qBound(0, GlobalSettings::GetHighlightOpacity(s), 255);
-        FPDF_SetFormFieldHighlightColor(model_->FormHandle(), 0, EngineColour(highlightColour1_));
-        FPDF_SetFormFieldRequiredHighlightColor(model_->FormHandle(), EngineColour(highlightColour2_));
+        FPDF_SetFormFieldHighlightColor(model_->FormHandle(), 0, EngineColour(field));
+        FPDF_SetFormFieldRequiredHighlightColor(model_->FormHandle(), EngineColour(required));
         FPDF_SetFormFieldHighlightAlpha(model_->FormHandle(), (unsigned char)opacity);
     }
-    viewSettings_->SetHighlightColours(highlightColour1_, highlightColour2_, true);
+    viewSettings_->SetHighlightColours(field, required, true);
     RepaintAllPages();
 }
 
 void QPDFDocument::RemoveFieldHighlight() {
-    highlightFlag_ = false;
     if (model_->FormHandle())
         FPDF_RemoveFormFieldHighlight(model_->FormHandle());
-    viewSettings_->SetHighlightColours(highlightColour1_, highlightColour2_, false);
+    viewSettings_->SetHighlightColours(viewSettings_->FieldHighlight(),
+                                       viewSettings_->RequiredFieldHighlight(), false);
     RepaintAllPages();
 }
 
 void QPDFDocument::ResetForms() {
     if (model_->DocType() == 1) {
-        ForAllPages([](PageWidget* p) { RunPageCommand(p, PageCmd::UpdateXFAWidgets); });
+        ForAllPages([](PageWidget* p) { p->UpdateXFAWidgets(); });
     } else if (model_->FormHandle()) {
         FORM_ForceToKillFocus(model_->FormHandle());
         if (CPDF_InterForm* form = FieldModel(model_->FormHandle()))
@@ -645,7 +632,7 @@ void QPDFDocument::FlattenForms() {
         CPDF_Page* page = p->GetEnginePage();
         if (form && page && page->GetPageDict())
             form->FlattenPage(page->GetPageDict());
-        RunPageCommand(p, PageCmd::RefreshAfterFlatten);
+        p->RefreshAfterFlatten();
     }
     if (Doc() && Doc()->GetRoot())
         Doc()->GetRoot()->RemoveAt("AcroForm");

@@ -68,7 +68,7 @@ void QPDFDocument::CreateNewRedact(const QList<search_st_t>& hits) {
         if (!page)
             continue;
         page->ClearSelection();
-        RunPageCommand(page, PageCmd::SetUndoReporting, false);
+        page->SetUndoReporting(false);
     }
     QList<PageWidget*> step;
     int previous = -1;
@@ -94,9 +94,9 @@ void QPDFDocument::CreateNewRedact(const QList<search_st_t>& hits) {
     for (PageWidget* page : pages_) {
         if (!page)
             continue;
-        RunPageCommand(page, PageCmd::CommitPendingChanges);
+        page->CommitPendingChanges();
         page->ClearSelection();
-        RunPageCommand(page, PageCmd::SetUndoReporting, true);
+        page->SetUndoReporting(true);
     }
     ReloadInteractiveForm();
     if (!step.isEmpty())
@@ -141,7 +141,7 @@ bool QPDFDocument::ExportCommentsData(const QString& path) {
     std::vector<std::unique_ptr<CPDF_Dictionary>> clones;
     for (int i = 0; i < pages_.size(); ++i) {
         PageWidget* page = PageAt(i);
-        RunPageCommand(page, PageCmd::CloseStickyNotePopups);
+        page->CloseStickyNotePopups();
         CPDF_Page* enginePage = page->GetEnginePage();
         CPDF_Dictionary* pageDict = enginePage ? enginePage->GetFormDict() : nullptr;
         CPDF_Array* annots = pageDict ? pageDict->GetArrayBy("Annots") : nullptr;
@@ -200,7 +200,7 @@ QPDFDocument::DataImport QPDFDocument::ImportAnnotationsFromFDF(const QString& p
         if (!page)
             continue;
         modified_ = true;
-        RunPageCommand(page, PageCmd::CloseStickyNotePopups);
+        page->CloseStickyNotePopups();
         RunPageCommand(page, PageCmd::ImportAnnotation, entry.first);
     }
     return DataImport::Done;

@@ -50,8 +50,7 @@ void QPDFDocument::AddOcrTextNow(int page, int mode, const OcrFontRequest& reque
 QList<DocumentFontInfo> QPDFDocument::GetDocumentFonts() { return model_->GetDocumentFonts(); }
 
 void QPDFDocument::SetTool(int tool) {
-    tool_ = tool;
     if (tool == 1 || tool == 33)
         AddDefaultFont();
-    SetOnPages("tool", [tool](PageWidget* p) { RunPageCommand(p, PageCmd::SetTool, tool); });
+    viewSettings_->SetTool(tool);
 }

@@ -53,8 +53,8 @@ QWidget* QPDFDocument::Viewport() const {
 }
 
 QWidget* QPDFDocument::ScrollAreaWidget() const {
-    if (scrollArea_ && scrollArea_->ScrollWidget())
-        return scrollArea_->ScrollWidget();
+    if (ScrollArea() && ScrollArea()->ScrollWidget())
+        return ScrollArea()->ScrollWidget();
     return parentWidget() ? parentWidget()->parentWidget() : nullptr;
 }
 
@@ -108,7 +108,7 @@ void QPDFDocument::DoLayout() {
 
 // Hides the ruler pair of page i, gives it the zoom and, with the grid, places it from row top.
 void QPDFDocument::PlaceRulers(int i, int top, int W, int H, int L, int T) {
-    if (!showGrid_)
+    if (!IsGridShown())
         return;
     qPageRuler* h = EnsureRulers(i).first;
     qPageRuler* v = rulers_[i].second;
@@ -125,11 +125,11 @@ void QPDFDocument::PlacePage(int index, int x, int y, int width, int height) {
 }
 
 void QPDFDocument::LayoutPages() {
-    const int T = showGrid_ ? rulerThickness_ : 0;
-    const int L = showGrid_ ? int(1.5 * rulerThickness_) : 0;
+    const int T = IsGridShown() ? rulerThickness_ : 0;
+    const int L = IsGridShown() ? int(1.5 * rulerThickness_) : 0;
     double widest = 30.0;
     ForAllPages([this](PageWidget* p) { p->SetZoom(zoom_); });
-    if (!showGrid_ || singlePage_)
+    if (!IsGridShown() || singlePage_)
         HideRulers();
     QSizeF guess(612.0, 792.0);
     auto scaled = [&](int i) { return LayoutSize(pages_, pageSizes_, i, guess) * zoom_; };
@@ -139,7 +139,7 @@ void QPDFDocument::LayoutPages() {
             const QSizeF s = scaled(i);
             const int W = qRound(s.width()), H = qRound(s.height());
             PlaceRulers(i, b + 1, W, H, L, T);
-            if (showGrid_)
+            if (IsGridShown())
                 b += 1 + T;
             PlacePage(i, L, b + 1, W - 1, H - 1);
             b += H;
@@ -156,14 +156,14 @@ void QPDFDocument::LayoutPages() {
         PlaceRulers(i, 1, W, H, L, T);
         if (pages_[i])
             Show(pages_[i], false);
-        PlacePage(i, L, showGrid_ ? 1 : 0, W - 1, H - 1);
+        PlacePage(i, L, IsGridShown() ? 1 : 0, W - 1, H - 1);
         widest = std::max(widest, double(L + W - 1));
     }
     PageWidget* current = Current();
     if (!current)
         return;
     Show(current, true);
-    if (showGrid_) {
+    if (IsGridShown()) {
         Show(rulers_[currentPage_].first, true);
         Show(rulers_[currentPage_].second, true);
     }
@@ -171,7 +171,7 @@ void QPDFDocument::LayoutPages() {
     if (V > P) {
         const int g = (V - P) / 2;
         current->move(current->x(), T + 1 + g);
-        if (showGrid_) {
+        if (IsGridShown()) {
             rulers_[currentPage_].first->move(rulers_[currentPage_].first->x(), g);
             rulers_[currentPage_].second->move(rulers_[currentPage_].second->x(), g);
         }
@@ -234,7 +234,7 @@ void QPDFDocument::ShowPagesInView() {
     const int V = ViewportHeight();
     const bool all = V <= 0;
     const int top = -y() - V, bottom = -y() + 2 * V;
-    const bool rulers = showGrid_ && !facing_;
+    const bool rulers = IsGridShown() && !facing_;
     for (int i = 0; i < pages_.size(); ++i) {
         const QRect place = PageRect(i);
         const bool near = all || (place.y() + place.height() >= top && place.y() <= bottom);
@@ -389,15 +389,16 @@ void QPDFDocument::SetSinglePage(bool on) {
 }
 
 void QPDFDocument::ShowGrid(bool on) {
-    const bool old = showGrid_;
-    showGrid_ = on;
+    const bool old = IsGridShown();
     GlobalSettings* s = GlobalSettings::Instance();
-    gridStepX_ = GlobalSettings::GetGridSizeW(s);
-    gridStepY_ = GlobalSettings::GetGridSizeH(s);
-    gridSubdivisions_ = int(GlobalSettings::GetGridSizeS(s));
-    gridLeft_ = GlobalSettings::GetGridSizeL(s);
-    gridTop_ = GlobalSettings::GetGridSizeT(s);
-    gridLineWidth_ = GlobalSettings::GetGridLineWidth(s);
+    DocumentViewSettings::GridStyle grid;
+    grid.shown = on;
+    grid.spacingX = GlobalSettings::GetGridSizeW(s);
+    grid.spacingY = GlobalSettings::GetGridSizeH(s);
+    grid.subdivisions = int(GlobalSettings::GetGridSizeS(s));
+    grid.offsetX = GlobalSettings::GetGridSizeL(s);
+    grid.offsetY = GlobalSettings::GetGridSizeT(s);
+    grid.lineWidth = GlobalSettings::GetGridLineWidth(s);
     const int opacity = GlobalSettings::GetGridOpacity(s);
     const QString units = GlobalSettings::GetUnits(s);
     unitScale_ = 1.0;
@@ -409,16 +410,16 @@ void QPDFDocument::ShowGrid(bool on) {
         unitScale_ = 2.83464567;
         unitSuffix_ = tr(" mm");
     }
-    gridColour_ = GlobalSettings::GetGridColor(s);
-    gridColour_.setAlpha(qRound(opacity / 100.0 * 255));
-    viewSettings_->SetGrid(GridStyle());
+    grid.colour = GlobalSettings::GetGridColor(s);
+    grid.colour.setAlpha(qRound(opacity / 100.0 * 255));
+    viewSettings_->SetGrid(grid);
     for (int i = 0; i < pages_.size(); ++i) {
         if (!rulers_[i].first)
             continue;
-        rulers_[i].first->Configure(gridStepX_, gridStepY_, gridSubdivisions_, gridLeft_, gridTop_, unitScale_,
-                                    unitSuffix_);
-        rulers_[i].second->Configure(gridStepX_, gridStepY_, gridSubdivisions_, gridLeft_, gridTop_, unitScale_,
-                                     unitSuffix_);
+        rulers_[i].first->Configure(grid.spacingX, grid.spacingY, grid.subdivisions, grid.offsetX,
+                                    grid.offsetY, unitScale_, unitSuffix_);
+        rulers_[i].second->Configure(grid.spacingX, grid.spacingY, grid.subdivisions, grid.offsetX,
+                                     grid.offsetY, unitScale_, unitSuffix_);
     }
     if (old != on)
         RecalcLayout();
@@ -457,7 +458,7 @@ void QPDFDocument::ActivatePage(FX_DWORD pageId) {
 void QPDFDocument::ChangeShapes(unsigned int pageId) {
     if (!bulk_) {
         ActivatePage(pageId);
-        if (editMode_ >= 0 && editMode_ <= 4 && Current()) {
+        if (EditModeNeedsModify(GetEditMode()) && Current()) {
             int index = -1;
             PDFShape* shape = Current()->GetActiveShape(index);
             UpdatePageViews(shape ? Current()->GetShapeRect(shape) : QRectF());

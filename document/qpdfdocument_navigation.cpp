@@ -29,7 +29,7 @@ void QPDFDocument::GoToPage(int page, bool alignBottom) {
         LayoutPages();
         CheckFit();
     } else {
-        const int T = showGrid_ ? rulerThickness_ : 0;
+        const int T = IsGridShown() ? rulerThickness_ : 0;
         int y = PageRect(page).y() - T;
         if (alignBottom)
             y += PageRect(page).height() - ViewportHeight();
@@ -85,7 +85,7 @@ int QPDFDocument::GoToLastPage() {
     if (singlePage_) {
         LayoutPages();
     } else {
-        const int T = showGrid_ ? rulerThickness_ : 0;
+        const int T = IsGridShown() ? rulerThickness_ : 0;
         move(x(), -(PageRect(last).y() - T));
         currentPage_ = last;
     }
@@ -100,11 +100,11 @@ int QPDFDocument::GoToNextPage() {
         return currentPage_;
     const int step = facing_ && !singlePage_ && currentPage_ < pages_.size() - 2 ? 2 : 1;
     const int target = currentPage_ + step;
-    const int T = showGrid_ ? rulerThickness_ : 0;
+    const int T = IsGridShown() ? rulerThickness_ : 0;
     currentPage_ = target;
     if (singlePage_) {
         LayoutPages();
-        QScrollBar* bar = VerticalBar(scrollArea_);
+        QScrollBar* bar = VerticalBar(ScrollArea());
         if (bar && bar->value() == bar->maximum() && bar->maximum() != 0)
             move(x(), -(PageRect(target).y() - T));
     } else {
@@ -133,11 +133,11 @@ int QPDFDocument::GoToPreviousPage() {
         step = rightHand ? 2 : 1;
     }
     const int target = currentPage_ - step;
-    const int T = showGrid_ ? rulerThickness_ : 0;
+    const int T = IsGridShown() ? rulerThickness_ : 0;
     currentPage_ = target;
     if (singlePage_) {
         LayoutPages();
-        QScrollBar* bar = VerticalBar(scrollArea_);
+        QScrollBar* bar = VerticalBar(ScrollArea());
         if (bar && bar->value() == 0 && bar->maximum() != 0)
             move(x(), -(PageRect(target).y() + PageRect(target).height() + T));
     } else {
@@ -174,7 +174,7 @@ void QPDFDocument::ScrollToNextSpace() {
 }
 
 void QPDFDocument::ScrollBy(int dy) {
-    ForAllPages([&](PageWidget* p) { RunPageCommand(p, PageCmd::ShiftFloatingWidgets, dy); });
+    ForAllPages([&](PageWidget* p) { p->ShiftFloatingWidgets(dy); });
 }
 
 double QPDFDocument::GetHorizontalOffset() const {
@@ -205,19 +205,19 @@ void QPDFDocument::GoToDestination(const dest_t& dest) {
 void QPDFDocument::ScrollPages(int scroll) {
     if (!singlePage_)
         return;
-    QScrollBar* bar = VerticalBar(scrollArea_);
+    QScrollBar* bar = VerticalBar(ScrollArea());
     const int minimum = bar ? bar->minimum() : 0, maximum = bar ? bar->maximum() : 0;
     const int value = bar ? bar->value() : 0;
     const int threshold = scrollWithoutDelay_ ? 0 : scrollValue_ - 1;
-    const bool zoomKey = scrollArea_ && scrollArea_->IsZoomKeyHeld();
+    const bool zoomKey = ScrollArea() && ScrollArea()->IsZoomKeyHeld();
     const bool atEdge = scroll < 0 ? value == maximum : value == minimum;
     if (scroll == 0 || !(atEdge || maximum == minimum) || zoomKey)
         return;
     if (++wheelCounter_ <= threshold)
         return;
     emit blockWheelEvent();
-    if (scrollArea_)
-        scrollArea_->BlockWheelEvent();
+    if (ScrollArea())
+        ScrollArea()->BlockWheelEvent();
     wheelCounter_ = 0;
     if (scroll < 0)
         GoToNextPage();

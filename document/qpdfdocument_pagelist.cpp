@@ -81,7 +81,7 @@ PageWidget* QPDFDocument::TakePageSlot(int index) {
     delete pair.first;
     if (page) {
         // Its note windows stand over the view, not in the page: they go with it.
-        RunPageCommand(page, PageCmd::CloseStickyNotePopups);
+        page->CloseStickyNotePopups();
         page->ClearSelection();
         page->hide();
     }
@@ -92,7 +92,7 @@ void QPDFDocument::DisposeHeldPage(PageWidget* page) {
     if (!page)
         return;
     // The notes' windows read their comments, which the form filler's view of the page holds.
-    RunPageCommand(page, PageCmd::CloseStickyNotePopups);
+    page->CloseStickyNotePopups();
     if (model_->FormHandle() && page->GetEnginePage())
         FORM_OnBeforeClosePage(reinterpret_cast<FPDF_PAGE>(page->GetEnginePage()), model_->FormHandle());
     delete page;

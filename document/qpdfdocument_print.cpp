@@ -64,13 +64,13 @@ bool QPDFDocument::PrintPageToDevice(QPainter* painter, int& page, QRect target,
 
 void QPDFDocument::HideColouredHairlines(int& page) {
     if (PageWidget* p = PageAt(page))
-        RunPageCommand(p, PageCmd::HideColouredHairlines);
+        p->HideColouredHairlines();
 }
 
 void QPDFDocument::TakeColouredHairlines(QList<PDFShape*>& paths, int& page) {
     paths.clear();
     if (PageWidget* p = PageAt(page))
-        RunPageCommand(p, PageCmd::TakeColouredHairlines, paths);
+        paths = p->TakeColouredHairlines();
 }
 
 QRect QPDFDocument::GetCurrentPageRect() const {

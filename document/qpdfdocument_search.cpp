@@ -106,27 +106,28 @@ void QPDFDocument::GotoSearchResult(const search_st_t& hit, int align) {
     const bool fits = viewport.contains(area);
     if (!fits)
         move(0, targetY);
-    QScrollBar* horizontal =
-        scrollArea_ && scrollArea_->ScrollWidget() ? scrollArea_->ScrollWidget()->horizontalScrollBar() : nullptr;
+    QScrollBar* horizontal = ScrollArea() && ScrollArea()->ScrollWidget()
+                                 ? ScrollArea()->ScrollWidget()->horizontalScrollBar()
+                                 : nullptr;
     int targetX = x();
     if (!horizontal || horizontal->value() != horizontal->maximum())
         targetX = std::min(0, ViewportWidth() / 2 - a);
-    RunPageCommand(page, PageCmd::ShowSearchResult, hit);
+    page->ShowSearchResult(hit);
     currentPage_ = p;
     if (singlePage_) {
         GoToPage(p, false);
         if (!fits)
             move(targetX, targetY);
-        RunPageCommand(page, PageCmd::ShowSearchResult, hit);
+        page->ShowSearchResult(hit);
     } else {
         if (!fits) {
             GoToPage(p, false);
             move(targetX, targetY);
         }
         currentPage_ = p;
-        RunPageCommand(page, PageCmd::ShowSearchResult, hit);
-        if (scrollArea_)
-            scrollArea_->SyncScrollBars();
+        page->ShowSearchResult(hit);
+        if (ScrollArea())
+            ScrollArea()->SyncScrollBars();
     }
     setUpdatesEnabled(true);
     emit searchResultShown(hit);

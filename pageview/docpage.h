@@ -29,9 +29,7 @@ public:
     void ReleasePageCaches(bool release) override;
 
     // ---- keys ----------------------------------------------------------------------------------------
-    virtual void HandleKeyPress(QKeyEvent* event) { HandleKey(event, true); }
-    virtual void HandleKeyRelease(QKeyEvent* event) { HandleKey(event, false); }
-    bool HandleKey(QKeyEvent* event, bool press);
+    bool HandleKey(QKeyEvent* event, bool press) override;
 
     // ---- hit testing ----------------------------------------------------------------------------------
     // 6 a link or form widget (index out: its position in the page's annotation list), 2 page
@@ -71,7 +69,7 @@ public:
     CPDF_Page* TextSource(bool withShapes);
     // A page-space rectangle of a hit as this page shows it at zoom 1.
     QRect HitRect(const CFX_FloatRect& rect);
-    virtual void ShowSearchResult(const search_st_t& hit);
+    void ShowSearchResult(const search_st_t& hit) override;
     // Every hit of the controller's marked search on this page (page pixels at zoom 1), which
     // the page paints under the current hit while it is shown.
     const QVector<QRect>& SearchMarks();
@@ -153,10 +151,10 @@ public:
     void IsClosePopup(QString shapeName);
     bool IsAcceptPopup(QString shapeName, StickyNoteDlg* popup);
     void ChangedContentsPopup(QString shapeName, FX_DWORD objNum, QString text);
-    virtual void CloseStickyNotePopups();
+    void CloseStickyNotePopups() override;
     void ScrollPopupsBy(int dy);
-    // The view scrolled: the popups and the toolbar, children of the scroll area, follow the page.
-    virtual void ShiftFloatingWidgets(int dy) { ScrollPopupsBy(dy); }
+    // The popups and the toolbar are children of the scroll area.
+    void ShiftFloatingWidgets(int dy) override { ScrollPopupsBy(dy); }
     const QVector<StickyNoteDlg*>& Popups() const { return popups; }
     QString ConnectorId() const { return popupCommentId; }
     QRect ConnectorRect() const { return popupRect; }

@@ -125,7 +125,7 @@ public:
     void UnloadPage() override;
     void ReleasePageCaches(bool release) override;
     void ReloadAnnotShapes();
-    virtual void RefreshAfterFlatten();
+    void RefreshAfterFlatten() override;
     CPDFSDK_PageView* GetPageView() override;
     int GetRotation() override;
     double GetDestPageHeight() const override;
@@ -150,7 +150,6 @@ public:
     virtual void SetEditMode(int mode, bool keepSelection);
     void SetTool(int newTool);
     virtual void ResetToolState(unsigned int newTool);
-    virtual void ResetToolState() { ResetToolState(tool); }
     void SetZoom(double newZoom) override;
 protected:
     void LoadPathToolDefaults();
@@ -171,16 +170,12 @@ public:
 protected:
     void SetCommentStyle(int opacity, const QColor& colour, double lineWidth);
 public:
-    // The controller's page options, kept for the page.
-    void SetPageOptions(int option, unsigned char byteOption) { pageOption = option, pageByteOption = byteOption; }
     bool RecreatesForms() const { return recreateForms; }
     bool ReplacesColours() const { return colorSchemeOn; }
     QColor PaperColor() const { return paperColor; }
     QColor FieldHighlightColor() const { return highlightColor; }
     bool FieldsHighlighted() const { return highlightOn; }
     const unsigned char* DisplayFlags() const { return displayFlags; }
-    int PageOption() const { return pageOption; }
-    unsigned char PageByteOption() const { return pageByteOption; }
 
     // ---- state queries -------------------------------------------------------------------------------
     PDFShape* FindShapeByObjNum(int objNum) override;
@@ -202,9 +197,8 @@ public:
     bool RenderToDevice(QPainter* painter, const QRect& target, bool grayscale, bool annotations) override;
     QRect VisiblePageRect() const override;
     bool IsEditTextAsBlocks() const { return editTextAsBlocks; }
-    void UpdateXFAWidgets();
-    // Drops the press, drag, grip and modifier state of the mouse (before dialogs and saves).
-    void ResetMouseState();
+    void UpdateXFAWidgets() override;
+    void ResetMouseState() override;
     void ChageButtonLayout(int layout);
 
     // ---- rendering for the rest of the program --------------------------------------------------------
@@ -302,8 +296,8 @@ protected:
 public:
     // The shape list changed without a record: older records would address other shapes.
     void DropUndoHistory();
-    virtual void SetUndoReporting(bool on) { undoGroupPending = on; }
-    virtual void CommitPendingChanges();
+    void SetUndoReporting(bool on) override { undoGroupPending = on; }
+    void CommitPendingChanges() override;
     int UndoDepth() const { return int(undoStack.size()); }
     int RedoDepth() const { return int(redoStack.size()); }
 
@@ -315,13 +309,14 @@ public:
     void EnsureShapeList();
 
     // ---- comment view filters (comments are annotations above the form fields and links) ------
-    virtual void ApplyCommentFilters(const QStringList& authors, const QList<int>& types,
-                             const QList<int>& states);
-    virtual void ShowAllComments(bool show, bool withTextOnly);
-    virtual void CollectCommentAuthors(QStringList& authors);
+    void CollectCommentAuthors(QStringList& authors) override;
     // Deletes the page's comments (only those shown with onlyVisible); the number deleted.
     int DeleteComments(bool onlyVisible);
 protected:
+    // The view settings' comment view on this page.
+    virtual void ApplyCommentFilters(const QStringList& authors, const QList<int>& types,
+                                     const QList<int>& states);
+    virtual void ShowAllComments(bool show, bool withTextOnly);
     // Whether a comment passes the filters: the author, type category and review state lists
     // each pass everything when empty and combine with AND.
     static bool PassesCommentFilters(const QString& author, int category, int state, const QStringList& authors,
@@ -338,9 +333,10 @@ protected:
     void CreateTextMarkup();
     // The union of the text selection in page space and its rectangles (one: the union only).
     void GetSelectionQuads(CFX_FloatRect& unionOut, bool oneRect, QList<MarkupRect>& rectsOut);
-public:
+    // The view settings' stamp and initials tools on this page.
     void SetStampTool(const QString& file, const QString& name, int page, const QPixmap& preview);
     void SetInitialsTool(const QString& file, const QPixmap& preview);
+public:
     void PlaceStamp(const QPointF& point);
 protected:
     void AddFileAttachmentAt(const QPoint& point);
@@ -378,7 +374,6 @@ public:
         AddFormFieldFromScript(CFX_WideString::FromQString(name), kind, float(left), float(top), float(right),
                                float(bottom));
     }
-    void PlaceInitials(const QString& file, const QPixmap& preview) { SetInitialsTool(file, preview); }
     // The current layer onto the selected objects.
     void ActSetLayersToObjects();
 
@@ -531,8 +526,8 @@ public:
 protected:
     QList<PDFShape*> RestoreColoredStrokesAfterPrinting();
 public:
-    void HideColouredHairlines() { HideColoredStrokesForPrinting(); }
-    void TakeColouredHairlines(QList<PDFShape*>& paths) { paths = RestoreColoredStrokesAfterPrinting(); }
+    void HideColouredHairlines() override { HideColoredStrokesForPrinting(); }
+    QList<PDFShape*> TakeColouredHairlines() override { return RestoreColoredStrokesAfterPrinting(); }
 
     // Geometry, alignment, fitting and auto-scroll.
     void SetLeftForSelection(bool absolute, double x);
@@ -772,8 +767,6 @@ protected:
     QColor highlightColor, requiredHighlightColor;
     bool highlightOn = false;
     unsigned char displayFlags[3] = {0, 0, 0};
-    int pageOption = 0;
-    unsigned char pageByteOption = 0;
     QAction *actCopy = nullptr, *actCut = nullptr, *actPaste = nullptr, *actSelectAll = nullptr,
             *actOptions = nullptr, *actEditText = nullptr, *actEditImage = nullptr, *actReplaceImage = nullptr,
             *actEditPathNodes = nullptr, *actUndo = nullptr, *actDelete = nullptr, *actFitToPage = nullptr,
@@ -926,7 +919,7 @@ protected:
     // The rows of this page for the object tree, of the kinds the EditMode lists; the count.
     int AddObjectTreeRows(class ObjectTreeRows* tree, int pageNumber, int value);
 public:
-    int FillObjectTree(ObjectTreePanel* panel, int pageIndex, bool allPages);
+    int FillObjectTree(ObjectTreePanel* panel, int pageIndex, bool allPages) override;
 
 private:
     // The geometry loop with its own repaint margin around the old and new places.

@@ -506,7 +506,7 @@ void DocPageBase::FinishPolygon() {
         update();
         return;
     }
-    ResetToolState();
+    ResetToolState(tool);
 }
 
 void DocPageBase::DropPendingPaths() {

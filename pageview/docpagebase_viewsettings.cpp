@@ -10,9 +10,16 @@ void DocPageBase::FollowViewSettings() {
     // otherwise.
     if (sharedViewSettings_ && security_ && !viewSettings_->Given(DocumentViewSettings::TextCopy))
         SetSelectTextAllowed(security_->CanCopy());
-    for (int s = 0; s < DocumentViewSettings::Preferences; ++s)
-        if (viewSettings_->Given(DocumentViewSettings::Setting(s)))
-            FollowViewSetting(DocumentViewSettings::Setting(s));
+    for (int s = 0; s < DocumentViewSettings::Preferences; ++s) {
+        const auto setting = DocumentViewSettings::Setting(s);
+        if (!viewSettings_->Given(setting))
+            continue;
+        // A new page has no selection, editor or popup that a change of mode would close.
+        if (setting == DocumentViewSettings::EditMode)
+            SetEditMode(viewSettings_->EditingMode(), true);
+        else
+            FollowViewSetting(setting);
+    }
     connect(viewSettings_, &DocumentViewSettings::changed, this, &DocPageBase::FollowViewSetting);
 }
 
@@ -123,6 +130,29 @@ void DocPageBase::FollowViewSetting(DocumentViewSettings::Setting which) {
     case DocumentViewSettings::SplitPencilPath:
         splitPencilPath = v.SplitsPencilPath();
         break;
+    case DocumentViewSettings::EditMode:
+        SetEditMode(v.EditingMode(), false);
+        break;
+    case DocumentViewSettings::Tool: {
+        const DocumentViewSettings::ToolChoice& t = v.CurrentTool();
+        if (t.tool == Stamp)
+            SetStampTool(t.file, t.stampName, t.stampPage, t.preview);
+        else if (t.tool == Initials)
+            SetInitialsTool(t.file, t.preview);
+        else
+            SetTool(t.tool);
+        break;
+    }
+    case DocumentViewSettings::CommentFilter: {
+        const DocumentViewSettings::CommentView& c = v.Comments();
+        if (c.filtered)
+            ApplyCommentFilters(c.authors, c.types, c.states);
+        else
+            ShowAllComments(c.showAll, c.withTextOnly);
+        break;
+    }
+    case DocumentViewSettings::PageOptions:
+        break;  // read from the record where they are needed
     case DocumentViewSettings::Preferences:
         LoadSettings();
         break;

@@ -25,38 +25,18 @@ void Enter(PageCommandTable& table, const PageCommand<R(Args...)>& command, Call
 void Fill(PageCommandTable& table) {
     PAGE_COMMAND(SetPageBoxes);
     PAGE_COMMAND(ScaleContent);
-    PAGE_COMMAND(SetPageOptions);
-    PAGE_COMMAND(SetEditMode);
-    PAGE_COMMAND(SetTool);
-    PAGE_COMMAND(ResetToolState);
-    PAGE_COMMAND(PlaceInitials);
-    Enter(table, PageCmd::SetStampTool,
-          [](DocPage& page, const QString& file, const QString& name, int& number, const QPixmap& preview) {
-              page.SetStampTool(file, name, number, preview);
-          });
-    PAGE_COMMAND(ResetMouseState);
-    PAGE_COMMAND(ApplyCommentFilters);
-    PAGE_COMMAND(ShowAllComments);
-    PAGE_COMMAND(CollectCommentAuthors);
-    PAGE_COMMAND(HideColouredHairlines);
-    PAGE_COMMAND(TakeColouredHairlines);
     PAGE_COMMAND(ExportImages);
     PAGE_COMMAND(ExportTables);
     PAGE_COMMAND(ExportToWord);
-    PAGE_COMMAND(ShiftFloatingWidgets);
     PAGE_COMMAND(TextSource);
     PAGE_COMMAND(HitRect);
-    PAGE_COMMAND(ShowSearchResult);
     PAGE_COMMAND(ReloadAnnotShapes);
     PAGE_COMMAND(AddFormField);
     PAGE_COMMAND(SelectAnnotation);
     PAGE_COMMAND(DeleteAnnotationByObjNum);
     PAGE_COMMAND(ImportAnnotation);
-    PAGE_COMMAND(RefreshAfterFlatten);
-    PAGE_COMMAND(UpdateXFAWidgets);
     PAGE_COMMAND(CreateRedaction);
     PAGE_COMMAND(ApplyRedaction);
-    PAGE_COMMAND(CloseStickyNotePopups);
     PAGE_COMMAND(GetSelectedRects);
     PAGE_COMMAND(SelectShapesInAreas);
     PAGE_COMMAND(SelectShapesOfKind);
@@ -70,8 +50,6 @@ void Fill(PageCommandTable& table) {
     PAGE_COMMAND(HasPickedComment);
     PAGE_COMMAND(HasDecoration);
     PAGE_COMMAND(CountImages);
-    PAGE_COMMAND(HandleKeyPress);
-    PAGE_COMMAND(HandleKeyRelease);
     PAGE_COMMAND(Undo);
     PAGE_COMMAND(Redo);
     PAGE_COMMAND(BringForward);
@@ -140,11 +118,8 @@ void Fill(PageCommandTable& table) {
     PAGE_COMMAND(ChangeListBoxItems);
     PAGE_COMMAND(ChangeListBoxSelection);
     PAGE_COMMAND(AddRecognizedText);
-    PAGE_COMMAND(FillObjectTree);
     PAGE_COMMAND(PlaceImageOnPage);
     PAGE_COMMAND(DeleteSelection);
-    PAGE_COMMAND(SetUndoReporting);
-    PAGE_COMMAND(CommitPendingChanges);
     PAGE_COMMAND(OptimizeImages);
     PAGE_COMMAND(OptimizeScannedImages);
     PAGE_COMMAND(GetReplacedImageObjects);

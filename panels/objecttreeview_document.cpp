@@ -87,7 +87,7 @@ void ObjectTreeView::FollowShapes() {
     int current = -1;
     PDFShape* active = document->GetActiveShape(current);
     ObjectRowCounter counter;
-    const int present = RunPageCommand(view, PageCmd::FillObjectTree, &counter, page, false);
+    const int present = view->FillObjectTree(&counter, page, false);
     // A comment's rows show its texts and replies, which change without changing the count.
     if (RecordedObjectCount(page) != present || (active && active->IsMarkup())) {
         SaveExpansion();

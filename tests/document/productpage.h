@@ -45,8 +45,11 @@ public:
         calls << "IsModified";
         return modified;
     }
-    void HandleKeyPress(QKeyEvent*) override { calls << "KeyPress"; }
-    void ResetToolState() override { calls << "ResetToolState"; }
+    bool HandleKey(QKeyEvent*, bool press) override {
+        calls << (press ? "KeyPress" : "KeyRelease");
+        return true;
+    }
+    void ResetToolState(unsigned int) override { calls << "ResetToolState"; }
     void ApplyCommentFilters(const QStringList& a, const QList<int>& t, const QList<int>& s) override {
         calls << QString("Filters %1 %2 %3").arg(a.size()).arg(t.size()).arg(s.size());
     }

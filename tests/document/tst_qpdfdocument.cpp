@@ -1072,6 +1072,24 @@ private slots:
         QCOMPARE(v.doc->CurrentPage(), 5);
     }
 
+    // The window's keys reach the current page alone, through the page-widget interface.
+    void keysReachTheCurrentPage() {
+        View v;
+        v.doc->SetPageWidgetFactory([](PageWidgetContext& c) { return new RecordingPageWidget(c); });
+        QCOMPARE(v.doc->LoadPDF(base, ""), 0);
+        auto page = [&](int i) { return static_cast<RecordingPageWidget*>(v.doc->GetPageWidget(i)); };
+        v.doc->GoToPage(3, false);
+        QCOMPARE(v.doc->CurrentPage(), 3);
+        for (int i : {2, 3, 4})
+            page(i)->calls.clear();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier);
+        v.doc->KeyPressed(&press);
+        v.doc->KeyReleased(&release);
+        QCOMPARE(page(3)->calls, QStringList({"KeyPress", "KeyRelease"}));
+        QVERIFY(page(2)->calls.isEmpty() && page(4)->calls.isEmpty());
+    }
+
     void shapeFontByFamilyName() {
         View v;
         v.doc->SetPageWidgetFactory([](PageWidgetContext& c) { return new RecordingPageWidget(c); });

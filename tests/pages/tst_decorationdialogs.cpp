@@ -325,7 +325,9 @@ private slots:
         InstallStampSource();
         auto* page = dynamic_cast<DocPageBase*>(tab.Document()->GetPageWidget(0));
         QVERIFY(page);
-        page->SetStampTool(path, name, 0, QPixmap());
+        int kind = 0;
+        tab.Document()->SetStamp(path, name, kind, QPixmap());
+        QCOMPARE(page->GetTool(), unsigned(DocPageBase::Stamp));
         page->PlaceStamp(QPointF(200, 200));
         const QString saved = dir_.filePath("stamp-out.pdf");
         QVERIFY(tab.Save(saved, nullptr, false));

@@ -5,7 +5,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "document/pagecommands.h"
 #include "app/settings/globalsettings.h"
 #include "engine/page/cpdf_page.h"
 #include "engine/page/cpdf_pageobject.h"
@@ -99,8 +98,9 @@ private slots:
         DocPage* page = v.Open(fixture, mode);
         QVERIFY(page);
         RecordingTree tree;
-        // Through the controller's page-command table, as the Object Inspector reaches it.
-        QCOMPARE(RunPageCommand(page, PageCmd::FillObjectTree, &tree, 0, true), indexes.size());
+        // Through the page-widget interface, as the Object Inspector reaches it.
+        PageWidget* widget = page;
+        QCOMPARE(widget->FillObjectTree(&tree, 0, true), indexes.size());
         if (mode == EditHand) {
             QCOMPARE(tree.commentIndexes, indexes);
             QVERIFY(tree.rows.isEmpty());

@@ -552,7 +552,7 @@ private slots:
         QVERIFY(page);
         v.doc->SetZoomPercent(200);
         const int count = page->Shapes().size();
-        page->SetStampTool(stampFile, QString(), 0, QPixmap(20, 10));
+        page->ViewSettings().SetStampTool(stampFile, QString(), 0, QPixmap(20, 10));
         QCOMPARE(int(page->GetTool()), int(DocPageBase::Stamp));
         Click(page, QPoint(400, 300));
         SetStampSource(nullptr);
@@ -594,7 +594,7 @@ private slots:
         DocPage* page = OpenPage(v, quarter);
         QVERIFY(page);
         const int count = page->Shapes().size();
-        page->SetInitialsTool(file, QPixmap(40, 20));
+        page->ViewSettings().SetInitialsTool(file, QPixmap(40, 20));
         QCOMPARE(int(page->GetTool()), int(DocPageBase::Initials));
         Click(page, QPoint(300, 300));
         QCOMPARE(page->Shapes().size(), count + 1);
@@ -642,7 +642,7 @@ private slots:
                  qPrintable(QStringLiteral("%1x%2").arg(remembered.width()).arg(remembered.height())));
         MoveDeleteUndoRedo(page, index);
         // The same initials again come at the remembered size, centred on the click.
-        page->SetInitialsTool(file, QPixmap(40, 20));
+        page->ViewSettings().SetInitialsTool(file, QPixmap(40, 20));
         Click(page, QPoint(300, 600));
         SetStampSource(nullptr);
         QCOMPARE(page->Shapes().size(), count + 2);
@@ -1037,7 +1037,7 @@ private slots:
             Drag(page, QPoint(250, 150), QPoint(400, 175));
             const QString stampFile = tmp.filePath("Draft.pdf");
             QVERIFY(WriteFixturePdf(stampFile, {FixturePage()}));
-            page->SetStampTool(stampFile, QString(), 0, QPixmap());
+            page->ViewSettings().SetStampTool(stampFile, QString(), 0, QPixmap());
             Click(page, QPoint(300, 300));
             FakeMeasurementPanel panel;
             page->ViewSettings().SetMeasureDialog(&panel);

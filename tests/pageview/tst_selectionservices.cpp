@@ -327,9 +327,7 @@ private slots:
         QCOMPARE(hidden[0].shape, page->Shapes()[opaque]);
         QCOMPARE(hidden[0].strokeAlpha, 1.0f);
         QCOMPARE(StrokeAlpha(page->Shapes()[opaque]), 0.0f);
-        QList<PDFShape*> restored;
-        page->TakeColouredHairlines(restored);
-        QCOMPARE(restored, QList<PDFShape*>{page->Shapes()[opaque]});
+        QCOMPARE(page->TakeColouredHairlines(), QList<PDFShape*>{page->Shapes()[opaque]});
         QCOMPARE(StrokeAlpha(page->Shapes()[opaque]), 1.0f);
         QCOMPARE(StrokeAlpha(page->Shapes()[clear]), 0.0f);
         QVERIFY(!page->IsModified(false));

@@ -496,6 +496,33 @@ private slots:
         QCOMPARE(page->Shapes().size(), before);
     }
 
+    // The window hands the text panel to the controller once, before the pages are made: the
+    // rich-text editor a page opens takes the panel's formatting controls and gets the keys.
+    void richTextTakesTheControllersPanel() {
+        ObjectView v;
+        AnnotTextInspectorDlg panel;
+        v.doc->SetTextPropertyPanel(&panel);
+        DocPage* page = OpenPage(v, EditAllObjects);
+        QVERIFY(page);
+        v.doc->SetTool(DocPageBase::AddRichText);
+        QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, QPoint(200, 300));
+        RTFTextEdit* editor = page->GetRTFEditor();
+        QVERIFY(editor);
+        QVERIFY(panel.IsPageTextMode());
+        QTRY_VERIFY(editor->hasFocus());
+        Type(editor, "Plain ");
+        panel.findChild<QToolButton*>("toolButton_bold")->click();
+        Type(editor, "Bold");
+        QCOMPARE(editor->toPlainText(), QStringLiteral("Plain Bold"));
+        QTextCursor cursor = editor->textCursor();
+        QCOMPARE(cursor.charFormat().fontWeight(), int(QFont::Bold));
+        cursor.setPosition(3);
+        QCOMPARE(cursor.charFormat().fontWeight(), int(QFont::Normal));
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        QVERIFY(!page->GetRTFEditor());
+    }
+
     // Add Rich Text at widget point (200, 300) at zoom 2 places a 30 x 30 container whose corner
     // is (100, 144) unzoomed; a word made bold in the panel is saved bold and in an embedded font.
     void richTextWithBoldWord() {

@@ -758,8 +758,8 @@ private slots:
         fourth->SetPageOptions(7, 9);
         auto* page = qobject_cast<DocPageBase*>(fourth->GetPageWidget(1));
         QCOMPARE(QByteArray(reinterpret_cast<const char*>(page->DisplayFlags()), 3), QByteArray("\x01\x02\x03"));
-        QCOMPARE(page->PageOption(), 7);
-        QCOMPARE(int(page->PageByteOption()), 9);
+        QCOMPARE(page->ViewSettings().PageOption(), 7);
+        QCOMPARE(int(page->ViewSettings().PageByteOption()), 9);
     }
 
     // The stored page-view preferences hold from the start, before any dialog: page colours,
