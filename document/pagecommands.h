@@ -63,8 +63,6 @@ R RunPageCommand(PageWidget* page, const PageCommand<R(Args...)>& command, Given
 }
 
 namespace PageCmd {
-    inline const PageCommand<void(const CFX_FloatRect&, const CFX_FloatRect&)> SetPageBoxes{"SetPageBoxes"};
-    inline const PageCommand<void(double, double, const QPointF&)> ScaleContent{"ScaleContent"};
     inline const PageCommand<void(int, unsigned char)> SetPageOptions{"SetPageOptions"};
     inline const PageCommand<void(int, bool)> SetEditMode{"SetEditMode"};
     inline const PageCommand<void(int)> SetTool{"SetTool"};

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QPair>
 #include <QPixmap>
+#include <QPointF>
 #include <QRect>
 #include <QRectF>
 #include <QString>
@@ -100,8 +101,14 @@ public:
     virtual void SetZoom(double zoom) { zoom_ = zoom; }
     double GetZoom() const { return zoom_; }
     virtual void GetSize(CFX_FloatRect& mediaBox, CFX_FloatRect& cropBox) { (void)mediaBox, (void)cropBox; }
-    // The page's model changed the page (its rotation): the page measures and paints again.
+    // The page's model changed the page (its rotation, its boxes): the page measures and paints
+    // again.
     virtual void FollowPageModel(PageModel::Changes what);
+    // Scales the page's objects and comments by (sx, sy) in page space, taking the point
+    // `origin` of the old page box to the lower-left corner of the current media box: after a
+    // page-size change the content fills the new page as it filled the old one. One undo step
+    // of the page, which gives back the boxes the page model set just before.
+    virtual void ScaleContent(double sx, double sy, const QPointF& origin) { (void)sx, (void)sy, (void)origin; }
 
     // ---- loading and caches -----------------------------------------------------------
     virtual void LoadShapes() {}

@@ -314,19 +314,28 @@ int QPDFDocument::GetPageRotation(int page) {
 }
 
 void QPDFDocument::GetPageBoxes(CFX_FloatRect& mediaBox, CFX_FloatRect& cropBox, int page) {
-    PageWidget* p = PageAt(page) ? PageAt(page) : Current();
-    if (p)
-        p->GetSize(mediaBox, cropBox);
+    PageModel* model = model_->Page(page) ? model_->Page(page) : model_->Page(currentPage_);
+    if (model) {
+        mediaBox = model->MediaBox();
+        cropBox = model->CropBox();
+    }
 }
 
 void QPDFDocument::SetPageBoxes(const CFX_FloatRect& mediaBox, const CFX_FloatRect& cropBox, int page) {
-    if (PageWidget* p = PageAt(page))
-        RunPageCommand(p, PageCmd::SetPageBoxes, mediaBox, cropBox);
+    PageModel* model = page < pages_.size() ? model_->Page(page) : nullptr;
+    if (!model || !model->SetBoxes(mediaBox, cropBox))
+        return;
+    // A page without a widget is measured again when the layout next asks for its size.
+    if (page < pageSizes_.size() && !pages_.value(page))
+        pageSizes_[page] = QSizeF();
+    model_->NoteChange(DocumentModel::ContentChanged, {page});
 }
 
 void QPDFDocument::ScalePageContent(int page, double sx, double sy, const QPointF& origin) {
-    if (PageWidget* p = PageAt(page))
-        RunPageCommand(p, PageCmd::ScaleContent, sx, sy, origin);
+    if (PageWidget* p = PageAt(page)) {
+        p->ScaleContent(sx, sy, origin);
+        model_->NoteChange(DocumentModel::ContentChanged, {page});
+    }
 }
 
 void QPDFDocument::RenderPagePreview(QImage& image, int page, double zoom) {

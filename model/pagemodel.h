@@ -8,6 +8,8 @@
 #include <QFlags>
 #include <QObject>
 
+#include "engine/core/fx_coordinates.h"
+
 class CPDF_Dictionary;
 class DocumentModel;
 
@@ -17,6 +19,7 @@ public:
     // What changed on the page, for its views.
     enum Change : unsigned {
         RotationChanged = 1u << 0,
+        BoxesChanged = 1u << 1,
     };
     Q_DECLARE_FLAGS(Changes, Change)
 
@@ -32,6 +35,15 @@ public:
     // Turns the page to `value` quarter turns, or by `value` with relative. False when there is
     // no page to turn.
     bool Rotate(int value, bool relative);
+
+    // The page's media box, inherited from the page tree where the page has none (the engine's
+    // letter size when there is none or it is empty), and its crop box within it (the media
+    // box where there is none), both normalised: what the engine shows of the page.
+    CFX_FloatRect MediaBox() const;
+    CFX_FloatRect CropBox() const;
+    // Gives the page these boxes of its own (its ancestors keep theirs, for its siblings). False,
+    // and nothing changed, when there is no page or a box is empty or not finite.
+    bool SetBoxes(const CFX_FloatRect& mediaBox, const CFX_FloatRect& cropBox);
 
     // ---- the page's objects, their selection and their paint order ----
 

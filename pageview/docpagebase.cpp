@@ -292,34 +292,51 @@ void DocPageBase::GetSize(CFX_FloatRect& mediaBoxOut, CFX_FloatRect& pageBoxOut)
 
 void DocPageBase::SetPageBoxes(const CFX_FloatRect& newMedia, const CFX_FloatRect& newPage) {
     LoadShapes();
-    mediaBoxBefore = mediaBox;
-    pageBoxBefore = pageBox;
-    boxesBeforeKnown = true;
-    pageBox = newPage;
-    mediaBox = newMedia;
     if (!enginePage_ || !enginePage_->GetPageDict())
         return;
     CPDF_Dictionary* dict = enginePage_->GetPageDict();
-    dict->SetAtRect("MediaBox", mediaBox);
-    dict->SetAtRect("CropBox", pageBox);
+    dict->SetAtRect("MediaBox", newMedia);
+    dict->SetAtRect("CropBox", newPage);
+    FollowPageBoxes();
+}
+
+void DocPageBase::FollowPageBoxes() {
+    // The boxes before, for the undo step of a scaling that follows.
+    if (shapesLoaded) {
+        mediaBoxBefore = mediaBox;
+        pageBoxBefore = pageBox;
+        boxesBeforeKnown = true;
+    }
     enginePage_->RecalcGeometry();
-    pageBox = enginePage_->GetPageBBox();
-    const CFX_Matrix& m = enginePage_->GetPageMatrix();
-    displayMatrix[0] = m.a, displayMatrix[1] = m.b, displayMatrix[2] = m.c;
-    displayMatrix[3] = m.d, displayMatrix[4] = m.e, displayMatrix[5] = m.f;
+    pageGeometryChanged = true;
+    enginePage_->ClearRenderCache();
+    if (shapesLoaded) {
+        CPDF_Object* media = enginePage_->GetPageAttr("MediaBox");
+        CPDF_Array* mediaArray = media ? media->AsArray() : nullptr;
+        mediaBox = mediaArray ? mediaArray->GetRect() : enginePage_->GetPageBBox();
+        mediaBox.Normalize();
+    }
+    if (pageInfoLoaded) {
+        pageBox = enginePage_->GetPageBBox();
+        const CFX_Matrix& m = enginePage_->GetPageMatrix();
+        displayMatrix[0] = m.a, displayMatrix[1] = m.b, displayMatrix[2] = m.c;
+        displayMatrix[3] = m.d, displayMatrix[4] = m.e, displayMatrix[5] = m.f;
+    }
     // The objects stay where they are on the page; the shapes measure from the new box.
     for (PDFShape* shape : shapes) {
         shape->SetPageBox(pageBox);
         shape->UpdateBounds();
     }
-    pageGeometryChanged = true;
-    enginePage_->ClearRenderCache();
     update();
     emit changeShapes(unsigned(pageId_));
 }
 
 void DocPageBase::FollowPageModel(PageModel::Changes what) {
-    if (!enginePage_ || !(what & PageModel::RotationChanged))
+    if (!enginePage_)
+        return;
+    if (what & PageModel::BoxesChanged)
+        FollowPageBoxes();
+    if (!(what & PageModel::RotationChanged))
         return;
     enginePage_->RecalcGeometry();
     enginePage_->ClearRenderCache();

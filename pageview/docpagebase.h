@@ -130,16 +130,17 @@ public:
     int GetRotation() override;
     double GetDestPageHeight() const override;
     void GetSize(CFX_FloatRect& mediaBoxOut, CFX_FloatRect& pageBoxOut) override;
-    virtual void SetPageBoxes(const CFX_FloatRect& newMedia, const CFX_FloatRect& newPage);
     void FollowPageModel(PageModel::Changes what) override;
-    // Scales the page's objects and comments by (sx, sy) in page space, taking the point
-    // `origin` of the old page box to the lower-left corner of the current media box: after a
-    // page-size change the content fills the new page as it filled the old one. One undo step.
-    void ScaleContent(double sx, double sy, const QPointF& origin);
+    void ScaleContent(double sx, double sy, const QPointF& origin) override;
     CFX_FloatRect GetPageBox() const { return pageBox; }
     void ScreenToPage(QPointF point, double& x, double& y) const;
 protected:
     CFX_FloatRect ScreenRectToPage(QPointF p1, QPointF p2, bool applyZoom) const;
+    // Gives the page the boxes (the road of a page undo step that restores them); the page
+    // model's SetBoxes is the road of everything else.
+    void SetPageBoxes(const CFX_FloatRect& newMedia, const CFX_FloatRect& newPage);
+    // Measures the page again from the boxes of its dictionary.
+    void FollowPageBoxes();
 public:
     // A page rectangle as widget pixels at the zoom.
     QRect PageRectToScreen(const CFX_FloatRect& rect, double atZoom) const;

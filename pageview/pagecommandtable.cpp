@@ -23,8 +23,6 @@ void Enter(PageCommandTable& table, const PageCommand<R(Args...)>& command, Call
     })
 
 void Fill(PageCommandTable& table) {
-    PAGE_COMMAND(SetPageBoxes);
-    PAGE_COMMAND(ScaleContent);
     PAGE_COMMAND(SetPageOptions);
     PAGE_COMMAND(SetEditMode);
     PAGE_COMMAND(SetTool);

@@ -37,7 +37,11 @@ public:
     void SetWidthForSelection(bool absolute, double v) override {
         calls << QString("SetWidth %1 %2").arg(absolute).arg(v);
     }
-    void SetPageBoxes(const CFX_FloatRect&, const CFX_FloatRect&) override { calls << "SetPageBoxes"; }
+    void FollowPageModel(PageModel::Changes what) override {
+        if (what & PageModel::BoxesChanged)
+            calls << "Boxes";
+        ProbedPage::FollowPageModel(what);
+    }
     void SelectShapes(const QList<int>& s, int active) override {
         calls << QString("Select %1 %2").arg(s.size()).arg(active);
     }
