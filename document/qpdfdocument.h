@@ -893,6 +893,8 @@ private:
                        const QRectF& pointsRect, const QRect& pixelRect, int options);
     // The model's decorations over this view's pages.
     DocumentDecorations& Decorations();
+    // Tells the model's observers that the pages' content changed when it did; `changed`.
+    bool NoteContentChange(bool changed, const QList<int>& pages);
     class DecorationPeer;
     std::unique_ptr<DecorationPages> decorationPeer_;
     // The model's search over this view's pages.

@@ -158,6 +158,7 @@ void QPDFDocument::ChangeFieldComment(const QString& subject, const QString& aut
         return;
     RunPageCommand(p, PageCmd::SetCommentTexts, subject, author, text);
     modified_ = p->IsModified(false);
+    model_->NoteChange(DocumentModel::AnnotationsChanged, {currentPage_});
 }
 
 void QPDFDocument::SetAction(unsigned int action, int trigger, unsigned int annotObjNum) {
@@ -644,6 +645,7 @@ void QPDFDocument::ResetForms() {
             form->ResetForm(true);
     }
     RepaintAllPages();
+    model_->NoteChange(DocumentModel::FormValuesChanged);
 }
 
 void QPDFDocument::FlattenForms() {
@@ -659,6 +661,8 @@ void QPDFDocument::FlattenForms() {
     if (Doc() && Doc()->GetRoot())
         Doc()->GetRoot()->RemoveAt("AcroForm");
     model_->NoteFormRemoved();
+    model_->NoteChange(DocumentModel::ContentChanged | DocumentModel::AnnotationsChanged |
+                       DocumentModel::FormValuesChanged);
 }
 
 void QPDFDocument::EditTabOrder() {
