@@ -108,6 +108,8 @@ public:
     // The page's model changed the page (its rotation, its boxes): the page measures and paints
     // again.
     virtual void FollowPageModel(PageModel::Changes what);
+    // The shape of the page's model that the view picked (the hovered comment), -1 for none.
+    virtual int PickedShapeIndex() const { return -1; }
     // Scales the page's objects and comments by (sx, sy) in page space, taking the point
     // `origin` of the old page box to the lower-left corner of the current media box: after a
     // page-size change the content fills the new page as it filled the old one. One undo step

@@ -335,7 +335,7 @@ public:
     void ChangeFieldBorderWidth(int v);
     void ChangeFieldFontFamily(const QString& v);
     void ChangeFieldFontSize(double v);
-    void ChangeFieldhighlight(int v);
+    void ChangeFieldHighlight(int v);
     void ChangeControlAlignment(int v);
     void ChangeTextValue(const QString& value, bool def);
     void ChangeCheckboxExport(const QByteArray& v);
@@ -345,7 +345,7 @@ public:
     void ChangeButtonLabel(const QString& v);
     void ChangeButtonLabelDown(const QString& v);
     void ChangeButtonLabelRoll(const QString& v);
-    void ChageButtonLayout(int v);
+    void ChangeButtonLayout(int v);
     void AddButtonIcon(const QString& file, int kind);
     void ClearButtonIcon();
     void ClearButtonIconDown();
@@ -895,6 +895,9 @@ private:
     DocumentDecorations& Decorations();
     // Tells the model's observers that the pages' content changed when it did; `changed`.
     bool NoteContentChange(bool changed, const QList<int>& pages);
+    // The model of the current page as its view holds it (its objects and their selection);
+    // null without a current page.
+    PageModel* CurrentPageModel() const;
     class DecorationPeer;
     std::unique_ptr<DecorationPages> decorationPeer_;
     // The model's search over this view's pages.

@@ -6,10 +6,15 @@
 // that show the page hear `changed` and repaint or load again what they show.
 #pragma once
 
+#include <QByteArray>
+#include <QColor>
 #include <QFlags>
 #include <QList>
 #include <QObject>
+#include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -17,7 +22,9 @@
 #include "model/pageundorecord.h"
 
 class CPDF_Dictionary;
+class AnnotShape;
 class CPDF_Document;
+class CPDF_IconFit;
 class CPDF_Page;
 class DocumentModel;
 class PDFShape;
@@ -29,6 +36,10 @@ public:
     enum Change : unsigned {
         RotationChanged = 1u << 0,
         BoxesChanged = 1u << 1,
+        // Form fields or comments of the selection changed: views repaint them and tell their
+        // panels (quietly: repaint only).
+        AnnotationsChanged = 1u << 8,
+        AnnotationsChangedQuietly = 1u << 9,
     };
     Q_DECLARE_FLAGS(Changes, Change)
 
@@ -116,6 +127,52 @@ public:
     void DropObjects();
 
     // ---- form fields and comments ----
+    // The setters of the form fields and comments of the selection: each changes the selected
+    // annotations it applies to (and the one at `picked`, the comment a view picked, where it
+    // takes one), sets the page's form or comment change flag, tells the views
+    // AnnotationsChanged (AnnotationsChangedQuietly for the setters whose panel shows the value
+    // already) and the document model's observers. None has an undo step.
+    void ChangeFieldName(const QString& text);
+    void ChangeFieldAlternateName(const QString& text);
+    void ChangeFieldRotation(int rotation);
+    void ChangeFieldColor(const QColor& colour);
+    void ChangeFieldColorFull(const QColor& colour);
+    void ChangeFieldColorBorder(const QColor& colour);
+    void ChangeFieldFontColor(const QColor& colour);
+    void ChangeFieldBorderStyle(int style);
+    void ChangeFieldBorderWidth(int width);
+    void ChangeFieldFontFamily(const QString& name);
+    void ChangeFieldFontSize(double size);
+    void ChangeFieldHighlight(int mode);
+    void ChangeControlAlignment(int alignment);
+    void ChangeTextValue(const QString& text, bool asDefault);
+    void ChangeCheckboxExport(const QByteArray& name);
+    void ChangeCheckboxStyle(int style);
+    void ChangeCheckboxDefaultChecked(bool on);
+    void ChangeButtonBehavior(int mode);
+    void ChangeButtonLabel(const QString& text);
+    void ChangeButtonLabelDown(const QString& text);
+    void ChangeButtonLabelRoll(const QString& text);
+    void ChangeButtonLayout(int layout);
+    // which: 0 normal, 1 down, 2 rollover.
+    void AddButtonIcon(const QString& path, int which);
+    void ClearButtonIcon();
+    void ClearButtonIconDown();
+    void ClearButtonIconRoll();
+    void SetIconFit(const CPDF_IconFit& fit);
+    void ChangeListBoxItems(int selected, const QStringList& texts, const QStringList& values);
+    void ChangeListBoxSelection(int index);
+    void SetFieldFlags(int flags, int maxLength);
+    void SetCommentFlags(int flags, int picked = -1);
+    // Subject, author and text of the selected comments.
+    void SetCommentTexts(const QString& subject, const QString& author, const QString& contents, int picked = -1);
+    void SetCommentProperties(const QColor& colour, double opacity, double width, int icon, int picked = -1);
+    void SetReviewState(int state, int picked = -1);
+    // The action (an object number) of a trigger of the annotation with that object number, or
+    // of the active one (annotObjNum 0). False when the page has no annotation of that number.
+    bool SetAction(unsigned int actionObjNum, int trigger, unsigned int annotObjNum);
+    // Removes the action at `position` of the trigger's chain of the active annotation.
+    void RemoveAction(int trigger, int position);
 
     // ---- decorations, export, text recognition and optimisation ----
 
@@ -129,6 +186,13 @@ signals:
 
 private:
     void Note(Changes what);
+    // Runs op on the selected annotations (with the one at picked) that admits takes; sets the
+    // form or comment flag of each (None: op does) and tells the views and the document's
+    // observers. False when none was changed.
+    enum class AnnotationFlag { None, Forms, CommentsOrForms, Comments };
+    bool ForAnnotations(int picked, AnnotationFlag flag, bool quietly, const std::function<bool(AnnotShape*)>& admits,
+                        const std::function<void(AnnotShape*)>& op);
+    void ForAnnotations(AnnotationFlag flag, bool quietly, const std::function<void(AnnotShape*)>& op);
 
     DocumentModel* document_ = nullptr;
     CPDF_Document* engineDocument_ = nullptr;  // without a document model

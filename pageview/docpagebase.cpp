@@ -350,6 +350,14 @@ void DocPageBase::FollowPageModel(PageModel::Changes what) {
         return;
     if (what & PageModel::BoxesChanged)
         FollowPageBoxes();
+    if (what & (PageModel::AnnotationsChanged | PageModel::AnnotationsChangedQuietly)) {
+        // The setters change the selection and the picked comment.
+        for (int i = 0; i < shapes.size(); ++i)
+            if (InSelection(i) || i == hoverIndex)
+                RepaintShape(shapes[i], paintMargin);
+        if (what & PageModel::AnnotationsChanged)
+            emit changeShapes(pageIndex);
+    }
     if (!(what & PageModel::RotationChanged))
         return;
     enginePage_->RecalcGeometry();

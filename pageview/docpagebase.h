@@ -206,7 +206,6 @@ public:
     void UpdateXFAWidgets();
     // Drops the press, drag, grip and modifier state of the mouse (before dialogs and saves).
     void ResetMouseState();
-    void ChageButtonLayout(int layout);
 
     // ---- rendering for the rest of the program --------------------------------------------------------
     bool RenderToImage(QImage& out, double atZoom, bool grayscale, bool transparent, bool annotations,
@@ -259,6 +258,7 @@ protected:
 public:
     void SetActiveShape(int index, bool emitChange);
     int GetActiveIndex() const { return activeIndex; }
+    int PickedShapeIndex() const override { return hoverIndex; }
     PDFShape* GetActiveShape(int& index) override;
     QRectF GetShapeRect(PDFShape* shape) override;
     virtual void GetSelectedShapeIndexes(QVector<int>& indexes);
@@ -490,42 +490,6 @@ public:
 protected:
     void SaveDefaultPathStyle();
 public:
-    // Form-field and annotation setters, without undo.
-    void ChangeFieldAlternateName(const QString& text);
-    void ChangeFieldColorFull(const QColor& colour);
-    void ChangeFieldColorBorder(const QColor& colour);
-    void ChangeFieldBorderStyle(int style);
-    void ChangeFieldBorderWidth(int width);
-    void ChangeButtonBehavior(int mode);
-    void ChangeCheckboxStyle(int style);
-    void ChangeFieldColor(const QColor& colour);
-    void ChangeControlAlignment(int alignment);
-    void ChangeCheckboxDefaultChecked(bool on);
-    void ChangeButtonLabelDown(const QString& text);
-    void ChangeCheckboxExport(const QByteArray& name);
-    void SetFieldFlags(int flags, int maxLen);
-    void ChangeFieldFontFamily(const QString& name);
-    void ChangeFieldFontSize(double size);
-    void ChangeFieldhighlight(int mode);
-    void ChangeListBoxItems(int selected, const QStringList& texts, const QStringList& values);
-    void ChangeFieldName(const QString& text);
-    void ChangeButtonLabel(const QString& text);
-    void ChangeListBoxSelection(int index);
-    void ChangeButtonLabelRoll(const QString& text);
-    void ChangeFieldRotation(int rotation);
-    void ChangeFieldFontColor(const QColor& colour);
-    void ChangeTextValue(const QString& text, bool asDefault);
-    void SetIconFit(const CPDF_IconFit& fit);
-    void AddButtonIcon(const QString& path, int which);
-    void ClearButtonIcon();
-    void ClearButtonIconDown();
-    void ClearButtonIconRoll();
-    virtual void SetCommentFlags(int flags);
-    virtual void SetCommentTexts(const QString& subject, const QString& author, const QString& contents);
-    virtual void SetCommentProperties(const QColor& colour, double opacity, double width, int icon);
-    void SetReviewStateForSelection(int state);
-    virtual bool SetAction(unsigned int actionObjNum, int trigger, unsigned int annotObjNum);
-    void RemoveAction(int trigger, int position);
     void SetLayerForSelection(unsigned int objNum);
     void RemoveLayerFromObjects(unsigned int objNum);
     QList<HiddenStroke> HideColoredStrokesForPrinting();
@@ -826,9 +790,6 @@ private:
     void ChangeSelectedGeometry(bool blocksOnly, const std::function<void(PDFShape*, const QRectF&)>& change);
     // Runs op on every shape of the selection that admits; records undo and flags objects.
     bool ForPageObjects(const std::function<bool(PDFShape*)>& admits, const std::function<void(PDFShape*)>& op);
-    // Runs op on the annotations of the selection (with the hovered one when asked).
-    void ForAnnotations(bool withHover, bool repaint, int flag, bool emitChange,
-                        const std::function<void(AnnotShape*)>& op);
     void AlignBy(Alignment how);
     void ReplaceActiveImage(QImage image, bool isMask);
     void ActEditImage();

@@ -32,7 +32,6 @@ public:
     explicit RecordingPageWidget(PageWidgetContext& c) : ProbedPage(c) {}
     QStringList calls;
     bool modified = false;
-    bool actionHere = false;
     void BringForward() override { calls << "BringForward"; }
     void SetWidthForSelection(bool absolute, double v) override {
         calls << QString("SetWidth %1 %2").arg(absolute).arg(v);
@@ -53,10 +52,6 @@ public:
     void ResetToolState() override { calls << "ResetToolState"; }
     void ApplyCommentFilters(const QStringList& a, const QList<int>& t, const QList<int>& s) override {
         calls << QString("Filters %1 %2 %3").arg(a.size()).arg(t.size()).arg(s.size());
-    }
-    bool SetAction(unsigned int, int, unsigned int objNum) override {
-        calls << QString("SetAction %1").arg(objNum);
-        return actionHere;
     }
     void SetFontForSelection(void* font) override { calls << (font ? "Font" : "NoFont"); }
     void Undo(bool emitChange) override { calls << QString("Undo %1").arg(emitChange); }

@@ -1051,11 +1051,6 @@ private slots:
         v.doc->KeyPressed(&escape);
         QCOMPARE(page(6)->calls.indexOf("ResetToolState"), 0);
         QCOMPARE(page(6)->calls.last(), QString("KeyPress"));
-        // SetAction with an object number on the last page asks every page before it.
-        page(9)->actionHere = true;
-        v.doc->SetAction(1, 0, 77);
-        for (int i = 0; i < 10; ++i)
-            QVERIFY(page(i)->calls.contains("SetAction 77"));
         // Comment filters.
         v.doc->ToggleCommentTypeFilter(3);
         v.doc->ToggleCommentTypeFilter(3);
