@@ -90,8 +90,6 @@ namespace PageCmd {
     inline const PageCommand<void()> ReloadAnnotShapes{"ReloadAnnotShapes"};
     inline const PageCommand<void(const QString&, const QString&, double, double, double, double)> AddFormField{"AddFormField"};
     inline const PageCommand<bool(int)> SelectAnnotation{"SelectAnnotation"};
-    inline const PageCommand<void(int)> DeleteAnnotationByObjNum{"DeleteAnnotationByObjNum"};
-    inline const PageCommand<void(CPDF_Dictionary*)> ImportAnnotation{"ImportAnnotation"};
     inline const PageCommand<void()> RefreshAfterFlatten{"RefreshAfterFlatten"};
     inline const PageCommand<void()> UpdateXFAWidgets{"UpdateXFAWidgets"};
     inline const PageCommand<void(const CFX_FloatRect&, bool)> CreateRedaction{"CreateRedaction"};

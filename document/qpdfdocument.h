@@ -898,6 +898,9 @@ private:
     // The model of the current page as its view holds it (its objects and their selection);
     // null without a current page.
     PageModel* CurrentPageModel() const;
+    // The model of page `index` as its view holds it, or the document model's for a page
+    // without a view; null without such a page.
+    PageModel* ObjectsModel(int index) const;
     class DecorationPeer;
     std::unique_ptr<DecorationPages> decorationPeer_;
     // The model's search over this view's pages.

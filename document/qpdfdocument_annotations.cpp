@@ -10,6 +10,12 @@ PageModel* QPDFDocument::CurrentPageModel() const {
     return page ? &page->Model() : nullptr;
 }
 
+PageModel* QPDFDocument::ObjectsModel(int index) const {
+    if (PageWidget* page = pages_.value(index))
+        return &page->Model();
+    return model_->Page(index);
+}
+
 void QPDFDocument::ChangeFieldName(const QString& v) {
     if (PageModel* page = CurrentPageModel())
         page->ChangeFieldName(v);

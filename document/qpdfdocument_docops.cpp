@@ -207,18 +207,12 @@ QPDFDocument::DataImport QPDFDocument::ImportAnnotationsFromFDF(const QString& p
     }
     if (placed.isEmpty())
         return DataImport::Empty;
-    QList<int> changed;
     for (const auto& entry : placed) {
-        PageWidget* page = PageAt(entry.second);
-        if (!page)
-            continue;
-        modified_ = true;
-        RunPageCommand(page, PageCmd::CloseStickyNotePopups);
-        RunPageCommand(page, PageCmd::ImportAnnotation, entry.first);
-        if (!changed.contains(entry.second))
-            changed << entry.second;
+        if (PageWidget* page = pages_.value(entry.second))
+            RunPageCommand(page, PageCmd::CloseStickyNotePopups);
+        if (PageModel* page = ObjectsModel(entry.second); page && page->ImportAnnotation(entry.first))
+            modified_ = true;
     }
-    model_->NoteChange(DocumentModel::AnnotationsChanged, changed);
     return DataImport::Done;
 }
 
@@ -244,10 +238,9 @@ QPDFDocument::DataImport QPDFDocument::ImportFormData(const QString& path, QStri
 void QPDFDocument::DeleteAttach(const QList<int>& annotObjNums, const QList<int>& pageObjNums) {
     const int n = qMin(annotObjNums.size(), pageObjNums.size());
     for (int i = 0; i < n; ++i) {
-        const int index = PageIndexOfObjNum(pageObjNums[i]);
-        if (PageWidget* page = PageAt(index)) {
-            RunPageCommand(page, PageCmd::DeleteAnnotationByObjNum, annotObjNums[i]);
-            model_->NoteChange(DocumentModel::AnnotationsChanged, {index});
+        if (PageModel* page = ObjectsModel(PageIndexOfObjNum(pageObjNums[i]))) {
+            if (page->DeleteAnnotation(annotObjNums[i]))
+                SetModified(true);
         } else if (pageObjNums[i] <= 0 && annotObjNums[i] > 0 &&
                    RemoveEmbeddedFileByObjNum(Doc(), FX_DWORD(annotObjNums[i]))) {
             // A file attached to the document rather than to a page: its file specification.

@@ -40,6 +40,8 @@ public:
         // panels (quietly: repaint only).
         AnnotationsChanged = 1u << 8,
         AnnotationsChangedQuietly = 1u << 9,
+        // Annotations were added to the page or taken off it.
+        AnnotationListChanged = 1u << 10,
     };
     Q_DECLARE_FLAGS(Changes, Change)
 
@@ -173,6 +175,12 @@ public:
     bool SetAction(unsigned int actionObjNum, int trigger, unsigned int annotObjNum);
     // Removes the action at `position` of the trigger's chain of the active annotation.
     void RemoveAction(int trigger, int position);
+    // A copy of the annotation (of this or another document, with what it refers to) added to
+    // the page; the annotation with that object number and its pop-up taken off the page and out
+    // of the document. Views build their annotation shapes again (AnnotationListChanged). False
+    // when nothing changed.
+    bool ImportAnnotation(CPDF_Dictionary* annot);
+    bool DeleteAnnotation(int objNum);
 
     // ---- decorations, export, text recognition and optimisation ----
 
@@ -193,6 +201,9 @@ private:
     bool ForAnnotations(int picked, AnnotationFlag flag, bool quietly, const std::function<bool(AnnotShape*)>& admits,
                         const std::function<void(AnnotShape*)>& op);
     void ForAnnotations(AnnotationFlag flag, bool quietly, const std::function<void(AnnotShape*)>& op);
+    // Runs edit on the page's engine page (a passing one when the model holds none); when it
+    // changed the page, flags the comments and tells the views and the document's observers.
+    bool EditAnnotationList(const std::function<bool(CPDF_Page*, CPDF_Document*)>& edit);
 
     DocumentModel* document_ = nullptr;
     CPDF_Document* engineDocument_ = nullptr;  // without a document model

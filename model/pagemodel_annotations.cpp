@@ -2,8 +2,10 @@
 #include <memory>
 
 #include "engine/forms/cpdf_formcontrol.h"
+#include "engine/page/cpdf_page.h"
 #include "engine/parser/cpdf_dictionary.h"
 #include "model/documentmodel.h"
+#include "model/pageedits.h"
 #include "model/pagemodel.h"
 #include "shapes/annotshape.h"
 
@@ -263,4 +265,35 @@ void PageModel::RemoveAction(int trigger, int position) {
     Note(AnnotationsChanged);
     if (document_)
         document_->NoteChange(DocumentModel::AnnotationsChanged, {Index()});
+}
+
+// ---- the page's annotation list -------------------------------------------------------------------
+
+bool PageModel::EditAnnotationList(const std::function<bool(CPDF_Page*, CPDF_Document*)>& edit) {
+    CPDF_Document* document = document_ ? document_->Document() : engineDocument_;
+    if (!document || !dict_)
+        return false;
+    std::unique_ptr<CPDF_Page> passing;
+    CPDF_Page* page = enginePage_.get();
+    if (!page) {
+        passing = std::make_unique<CPDF_Page>(document, dict_, false);
+        page = passing.get();
+    }
+    if (!edit(page, document))
+        return false;
+    objects_.commentsChanged = true;
+    Note(AnnotationListChanged);
+    if (document_)
+        document_->NoteChange(DocumentModel::AnnotationsChanged, {Index()});
+    return true;
+}
+
+bool PageModel::ImportAnnotation(CPDF_Dictionary* annot) {
+    return EditAnnotationList(
+        [annot](CPDF_Page* page, CPDF_Document* document) { return ImportAnnotationToPage(page, document, annot); });
+}
+
+bool PageModel::DeleteAnnotation(int objNum) {
+    return EditAnnotationList(
+        [objNum](CPDF_Page* page, CPDF_Document* document) { return RemoveAnnotationFromPage(page, document, objNum); });
 }

@@ -350,6 +350,11 @@ void DocPageBase::FollowPageModel(PageModel::Changes what) {
         return;
     if (what & PageModel::BoxesChanged)
         FollowPageBoxes();
+    if (what & PageModel::AnnotationListChanged) {
+        if (shapesLoaded)
+            ReloadAnnotShapes();
+        update();
+    }
     if (what & (PageModel::AnnotationsChanged | PageModel::AnnotationsChangedQuietly)) {
         // The setters change the selection and the picked comment.
         for (int i = 0; i < shapes.size(); ++i)
@@ -946,25 +951,6 @@ QImage DocPageBase::RenderPageImage() {
 }
 
 // ---- page edits ------------------------------------------------------------------------------------------------
-
-void DocPageBase::ImportAnnotation(CPDF_Dictionary* annot) {
-    LoadShapes();
-    if (!ImportAnnotationToPage(enginePage_.get(), document_, annot))
-        return;
-    commentsChanged = true;
-    ReloadAnnotShapes();
-    update();
-}
-
-void DocPageBase::DeleteAnnotationByObjNum(int objNum) {
-    if (!RemoveAnnotationFromPage(enginePage_.get(), document_, objNum))
-        return;
-    commentsChanged = true;
-    ReloadAnnotShapes();
-    if (controller_)
-        controller_->SetModified(true);
-    update();
-}
 
 void DocPageBase::PlaceImageOnPage(const QImage& image, const QRect& sourceRect, const QString& file) {
     if (!enginePage_ || !document_ || image.isNull())

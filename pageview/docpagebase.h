@@ -224,8 +224,6 @@ public:
     int PaintCount() const { return paintCount; }
 
     // ---- page edits the viewing road already offered ----------------------------------------------------
-    void ImportAnnotation(CPDF_Dictionary* annot);
-    virtual void DeleteAnnotationByObjNum(int objNum);
     void PlaceImageOnPage(const QImage& image, const QRect& sourceRect, const QString& file = QString());
     void PrepareSave(FontSubsetCollection& subsets, bool keepTextEditor) override;
 protected:

@@ -48,8 +48,6 @@ void Fill(PageCommandTable& table) {
     PAGE_COMMAND(ReloadAnnotShapes);
     PAGE_COMMAND(AddFormField);
     PAGE_COMMAND(SelectAnnotation);
-    PAGE_COMMAND(DeleteAnnotationByObjNum);
-    PAGE_COMMAND(ImportAnnotation);
     PAGE_COMMAND(RefreshAfterFlatten);
     PAGE_COMMAND(UpdateXFAWidgets);
     PAGE_COMMAND(CreateRedaction);
