@@ -114,7 +114,9 @@ public:
     // `origin` of the old page box to the lower-left corner of the current media box: after a
     // page-size change the content fills the new page as it filled the old one. One undo step
     // of the page, which gives back the boxes the page model set just before.
-    virtual void ScaleContent(double sx, double sy, const QPointF& origin) { (void)sx, (void)sy, (void)origin; }
+    virtual void ScaleContent(double sx, double sy, const QPointF& origin) {
+        (void)sx, (void)sy, (void)origin;
+    }
 
     // ---- loading and caches -----------------------------------------------------------
     virtual void LoadShapes() {}

@@ -80,7 +80,8 @@ bool QPDFDocument::PlaceDecoration(std::unique_ptr<CPDF_FormObject> form, float 
                                    int sourceRotation) {
     const int index = AllPages().indexOf(page);
     return NoteContentChange(
-        Decorations().PlaceDecoration(std::move(form), opacity, placement, index, target, sourceRotation), {index});
+        Decorations().PlaceDecoration(std::move(form), opacity, placement, index, target, sourceRotation),
+        {index});
 }
 
 void QPDFDocument::CollectHeaderFooterEntries(std::shared_ptr<QMap<QString, ManageHeaderData>> entries) {

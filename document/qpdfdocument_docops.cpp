@@ -138,7 +138,8 @@ bool QPDFDocument::ApplyRedactions(QString* error) {
     if (changed) {
         ForceFullSaves();
         unsavedRedactions_ = true;
-        model_->NoteChange(DocumentModel::ContentChanged | DocumentModel::AnnotationsChanged, IndicesOf(pages_, step));
+        model_->NoteChange(DocumentModel::ContentChanged | DocumentModel::AnnotationsChanged,
+                           IndicesOf(pages_, step));
     }
     ClearCache();
     update();

@@ -221,7 +221,8 @@ void QPDFDocument::DeleteObject(bool allPages, bool flag) {
     if (!allPages && Current()) {
         RunPageCommand(Current(), PageCmd::DeleteSelection, flag, changed);
         if (changed)
-            model_->NoteChange(DocumentModel::ContentChanged | DocumentModel::AnnotationsChanged, {currentPage_});
+            model_->NoteChange(DocumentModel::ContentChanged | DocumentModel::AnnotationsChanged,
+                               {currentPage_});
         return;
     }
     const int current = currentPage_;

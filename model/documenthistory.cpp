@@ -162,7 +162,8 @@ bool DocumentModel::EndPageListChange() {
     return true;
 }
 
-void DocumentModel::NotePageListChange(const QVector<PageListEntry>& before, const QVector<PageListEntry>& after) {
+void DocumentModel::NotePageListChange(const QVector<PageListEntry>& before,
+                                       const QVector<PageListEntry>& after) {
     QHash<CPDF_Dictionary*, int> was, is;
     for (int i = 0; i < before.size(); ++i)
         was.insert(before[i].dict, i);

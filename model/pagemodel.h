@@ -167,7 +167,10 @@ public:
     void SetFieldFlags(int flags, int maxLength);
     void SetCommentFlags(int flags, int picked = -1);
     // Subject, author and text of the selected comments.
-    void SetCommentTexts(const QString& subject, const QString& author, const QString& contents, int picked = -1);
+    void SetCommentTexts(const QString& subject,
+                         const QString& author,
+                         const QString& contents,
+                         int picked = -1);
     void SetCommentProperties(const QColor& colour, double opacity, double width, int icon, int picked = -1);
     void SetReviewState(int state, int picked = -1);
     // The action (an object number) of a trigger of the annotation with that object number, or
@@ -198,7 +201,10 @@ private:
     // form or comment flag of each (None: op does) and tells the views and the document's
     // observers. False when none was changed.
     enum class AnnotationFlag { None, Forms, CommentsOrForms, Comments };
-    bool ForAnnotations(int picked, AnnotationFlag flag, bool quietly, const std::function<bool(AnnotShape*)>& admits,
+    bool ForAnnotations(int picked,
+                        AnnotationFlag flag,
+                        bool quietly,
+                        const std::function<bool(AnnotShape*)>& admits,
                         const std::function<void(AnnotShape*)>& op);
     void ForAnnotations(AnnotationFlag flag, bool quietly, const std::function<void(AnnotShape*)>& op);
     // Runs edit on the page's engine page (a passing one when the model holds none); when it

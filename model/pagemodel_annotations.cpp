@@ -13,15 +13,18 @@ namespace {
 
 // The annotation subtypes the comment setters change.
 const QStringList& CommentSubtypeNames() {
-    static const QStringList names = {"Text",  "Highlight", "Underline",      "StrikeOut", "Squiggly", "Square",
-                                      "Polygon", "Cloud",   "Circle",         "PolyLine",  "Line",     "Ink",
-                                      "Stamp", "FileAttachment", "FreeText", "Redact",    "FreeTextCallout"};
+    static const QStringList names = {
+        "Text",    "Highlight",      "Underline", "StrikeOut", "Squiggly",       "Square",
+        "Polygon", "Cloud",          "Circle",    "PolyLine",  "Line",           "Ink",
+        "Stamp",   "FileAttachment", "FreeText",  "Redact",    "FreeTextCallout"};
     return names;
 }
 
 }  // namespace
 
-bool PageModel::ForAnnotations(int picked, AnnotationFlag flag, bool quietly,
+bool PageModel::ForAnnotations(int picked,
+                               AnnotationFlag flag,
+                               bool quietly,
                                const std::function<bool(AnnotShape*)>& admits,
                                const std::function<void(AnnotShape*)>& op) {
     QList<PDFShape*>& shapes = objects_.shapes;
@@ -36,17 +39,17 @@ bool PageModel::ForAnnotations(int picked, AnnotationFlag flag, bool quietly,
         const bool markup = shape->IsMarkup();
         comments |= markup;
         switch (flag) {
-        case AnnotationFlag::None:
-            break;
-        case AnnotationFlag::Forms:
-            objects_.formsChanged = true;
-            break;
-        case AnnotationFlag::CommentsOrForms:
-            (markup ? objects_.commentsChanged : objects_.formsChanged) = true;
-            break;
-        case AnnotationFlag::Comments:
-            objects_.commentsChanged = true;
-            break;
+            case AnnotationFlag::None:
+                break;
+            case AnnotationFlag::Forms:
+                objects_.formsChanged = true;
+                break;
+            case AnnotationFlag::CommentsOrForms:
+                (markup ? objects_.commentsChanged : objects_.formsChanged) = true;
+                break;
+            case AnnotationFlag::Comments:
+                objects_.commentsChanged = true;
+                break;
         }
     }
     if (!touched)
@@ -61,8 +64,11 @@ bool PageModel::ForAnnotations(int picked, AnnotationFlag flag, bool quietly,
     return true;
 }
 
-void PageModel::ForAnnotations(AnnotationFlag flag, bool quietly, const std::function<void(AnnotShape*)>& op) {
-    ForAnnotations(-1, flag, quietly, [](AnnotShape*) { return true; }, op);
+void PageModel::ForAnnotations(AnnotationFlag flag,
+                               bool quietly,
+                               const std::function<void(AnnotShape*)>& op) {
+    ForAnnotations(
+        -1, flag, quietly, [](AnnotShape*) { return true; }, op);
 }
 
 // ---- form fields ----------------------------------------------------------------------------------
@@ -118,7 +124,8 @@ void PageModel::ChangeFieldHighlight(int mode) {
 }
 
 void PageModel::ChangeControlAlignment(int alignment) {
-    ForAnnotations(AnnotationFlag::CommentsOrForms, false, [&](AnnotShape* a) { a->SetAlignment(alignment); });
+    ForAnnotations(AnnotationFlag::CommentsOrForms, false,
+                   [&](AnnotShape* a) { a->SetAlignment(alignment); });
 }
 
 void PageModel::ChangeTextValue(const QString& text, bool asDefault) {
@@ -184,7 +191,8 @@ void PageModel::SetIconFit(const CPDF_IconFit& fit) {
 }
 
 void PageModel::ChangeListBoxItems(int selected, const QStringList& texts, const QStringList& values) {
-    ForAnnotations(AnnotationFlag::Forms, false, [&](AnnotShape* a) { a->SetOptions(selected, texts, values); });
+    ForAnnotations(AnnotationFlag::Forms, false,
+                   [&](AnnotShape* a) { a->SetOptions(selected, texts, values); });
 }
 
 void PageModel::ChangeListBoxSelection(int index) {
@@ -192,42 +200,55 @@ void PageModel::ChangeListBoxSelection(int index) {
 }
 
 void PageModel::SetFieldFlags(int flags, int maxLength) {
-    ForAnnotations(-1, AnnotationFlag::None, false, [](AnnotShape*) { return true; }, [&](AnnotShape* a) {
-        a->SetFieldFlags(flags, maxLength);
-        // A signature field's flags are no change of the form's fields.
-        if (a->IsMarkup())
-            objects_.commentsChanged = true;
-        else if (!a->IsSignatureField())
-            objects_.formsChanged = true;
-    });
+    ForAnnotations(
+        -1, AnnotationFlag::None, false, [](AnnotShape*) { return true; },
+        [&](AnnotShape* a) {
+            a->SetFieldFlags(flags, maxLength);
+            // A signature field's flags are no change of the form's fields.
+            if (a->IsMarkup())
+                objects_.commentsChanged = true;
+            else if (!a->IsSignatureField())
+                objects_.formsChanged = true;
+        });
 }
 
 // ---- comments -------------------------------------------------------------------------------------
 
 void PageModel::SetCommentFlags(int flags, int picked) {
-    ForAnnotations(picked, AnnotationFlag::CommentsOrForms, false, [](AnnotShape*) { return true; },
-                   [flags](AnnotShape* a) { a->SetFlags(flags); });
+    ForAnnotations(
+        picked, AnnotationFlag::CommentsOrForms, false, [](AnnotShape*) { return true; },
+        [flags](AnnotShape* a) { a->SetFlags(flags); });
 }
 
-void PageModel::SetCommentTexts(const QString& subject, const QString& author, const QString& contents, int picked) {
-    ForAnnotations(picked, AnnotationFlag::Comments, true,
-                   [](AnnotShape* a) { return CommentSubtypeNames().contains(a->GetSubtypeName()); },
-                   [&](AnnotShape* a) { a->SetCommentTexts(subject, author, contents); });
+void PageModel::SetCommentTexts(const QString& subject,
+                                const QString& author,
+                                const QString& contents,
+                                int picked) {
+    ForAnnotations(
+        picked, AnnotationFlag::Comments, true,
+        [](AnnotShape* a) { return CommentSubtypeNames().contains(a->GetSubtypeName()); },
+        [&](AnnotShape* a) { a->SetCommentTexts(subject, author, contents); });
 }
 
-void PageModel::SetCommentProperties(const QColor& colour, double opacity, double width, int icon, int picked) {
-    ForAnnotations(picked, AnnotationFlag::Comments, false,
-                   [](AnnotShape* a) {
-                       const QString subtype = a->GetSubtypeName();
-                       return CommentSubtypeNames().contains(subtype) && subtype != "FreeText" &&
-                              subtype != "FreeTextCallout";
-                   },
-                   [&](AnnotShape* a) { a->SetCommentProperties(colour, opacity, width, icon); });
+void PageModel::SetCommentProperties(const QColor& colour,
+                                     double opacity,
+                                     double width,
+                                     int icon,
+                                     int picked) {
+    ForAnnotations(
+        picked, AnnotationFlag::Comments, false,
+        [](AnnotShape* a) {
+            const QString subtype = a->GetSubtypeName();
+            return CommentSubtypeNames().contains(subtype) && subtype != "FreeText" &&
+                   subtype != "FreeTextCallout";
+        },
+        [&](AnnotShape* a) { a->SetCommentProperties(colour, opacity, width, icon); });
 }
 
 void PageModel::SetReviewState(int state, int picked) {
-    ForAnnotations(picked, AnnotationFlag::Comments, false, [](AnnotShape* a) { return a->IsMarkup(); },
-                   [state](AnnotShape* a) { a->SetReviewState(state); });
+    ForAnnotations(
+        picked, AnnotationFlag::Comments, false, [](AnnotShape* a) { return a->IsMarkup(); },
+        [state](AnnotShape* a) { a->SetReviewState(state); });
 }
 
 // ---- actions --------------------------------------------------------------------------------------
@@ -289,11 +310,13 @@ bool PageModel::EditAnnotationList(const std::function<bool(CPDF_Page*, CPDF_Doc
 }
 
 bool PageModel::ImportAnnotation(CPDF_Dictionary* annot) {
-    return EditAnnotationList(
-        [annot](CPDF_Page* page, CPDF_Document* document) { return ImportAnnotationToPage(page, document, annot); });
+    return EditAnnotationList([annot](CPDF_Page* page, CPDF_Document* document) {
+        return ImportAnnotationToPage(page, document, annot);
+    });
 }
 
 bool PageModel::DeleteAnnotation(int objNum) {
-    return EditAnnotationList(
-        [objNum](CPDF_Page* page, CPDF_Document* document) { return RemoveAnnotationFromPage(page, document, objNum); });
+    return EditAnnotationList([objNum](CPDF_Page* page, CPDF_Document* document) {
+        return RemoveAnnotationFromPage(page, document, objNum);
+    });
 }

@@ -72,7 +72,9 @@ private slots:
         QCOMPARE(doc->LoadPDF(dir.Path("five.pdf"), ""), 0);
         Heard heard;
         connect(doc->Model(), &DocumentModel::changed, this,
-                [&heard](DocumentModel::Changes what, const QList<int>& pages) { heard.append({what, pages}); });
+                [&heard](DocumentModel::Changes what, const QList<int>& pages) {
+                    heard.append({what, pages});
+                });
         const int pageObjNum = int(doc->GetCPDFDocument()->GetPage(2)->GetObjNum());
         auto pickComment = [&] {
             doc->LoadPageShapes(2);
@@ -97,7 +99,7 @@ private slots:
             doc->SetPageBoxes(CFX_FloatRect(0, 0, 300, 300), CFX_FloatRect(0, 0, 300, 300), 4);
         } else if (road == "delete comment" || road == "undo") {
             pickComment();
-            heard.clear();  // the selection is no change of the document
+            heard.clear();                    // the selection is no change of the document
             doc->DeleteObject(false, false);  // the window's Delete in the viewing modes
             QCOMPARE(CommentText(doc), QStringLiteral("(gone)"));
             if (road == "undo") {
@@ -107,7 +109,8 @@ private slots:
         } else if (road == "edit comment") {
             pickComment();
             heard.clear();
-            doc->ChangeFieldComment(QStringLiteral("Subject"), QStringLiteral("Reviewer"), QStringLiteral("Edited"));
+            doc->ChangeFieldComment(QStringLiteral("Subject"), QStringLiteral("Reviewer"),
+                                    QStringLiteral("Edited"));
             QCOMPARE(CommentText(doc), QStringLiteral("Edited"));
         }
         QCOMPARE(heard, expected);

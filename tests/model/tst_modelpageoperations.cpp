@@ -20,8 +20,8 @@
 #include "model/documentmodel.h"
 #include "model/enginepageset.h"
 #include "model/pageextraction.h"
-#include "model/pageoperations.h"
 #include "model/pagemodel.h"
+#include "model/pageoperations.h"
 
 Q_DECLARE_METATYPE(PageDeletionCheck::Verdict)
 
@@ -116,16 +116,19 @@ private slots:
         QTest::addColumn<CFX_FloatRect>("media");
         QTest::addColumn<CFX_FloatRect>("shown");
         const CFX_FloatRect letter(0, 0, 612, 792);
-        QTest::newRow("own") << QByteArray("0 0 300 400") << QByteArray() << QByteArray() << CFX_FloatRect(0, 0, 300, 400)
-                             << CFX_FloatRect(0, 0, 300, 400);
+        QTest::newRow("own") << QByteArray("0 0 300 400") << QByteArray() << QByteArray()
+                             << CFX_FloatRect(0, 0, 300, 400) << CFX_FloatRect(0, 0, 300, 400);
         QTest::newRow("inherited") << QByteArray() << QByteArray("0 0 500 700") << QByteArray("50 60 400 600")
                                    << CFX_FloatRect(0, 0, 500, 700) << CFX_FloatRect(50, 60, 400, 600);
-        QTest::newRow("reversed, crop clipped") << QByteArray("600 800 0 0") << QByteArray() << QByteArray("-10 -10 300 900")
-                                                << CFX_FloatRect(0, 0, 600, 800) << CFX_FloatRect(0, 0, 300, 800);
-        QTest::newRow("crop outside") << QByteArray("0 0 300 400") << QByteArray() << QByteArray("500 500 600 600")
-                                      << CFX_FloatRect(0, 0, 300, 400) << CFX_FloatRect(0, 0, 300, 400);
+        QTest::newRow("reversed, crop clipped")
+            << QByteArray("600 800 0 0") << QByteArray() << QByteArray("-10 -10 300 900")
+            << CFX_FloatRect(0, 0, 600, 800) << CFX_FloatRect(0, 0, 300, 800);
+        QTest::newRow("crop outside")
+            << QByteArray("0 0 300 400") << QByteArray() << QByteArray("500 500 600 600")
+            << CFX_FloatRect(0, 0, 300, 400) << CFX_FloatRect(0, 0, 300, 400);
         QTest::newRow("none") << QByteArray() << QByteArray() << QByteArray() << letter << letter;
-        QTest::newRow("short array") << QByteArray("0 0 300") << QByteArray() << QByteArray() << letter << letter;
+        QTest::newRow("short array") << QByteArray("0 0 300") << QByteArray() << QByteArray() << letter
+                                     << letter;
     }
     void pageBoxes() {
         QFETCH(QByteArray, pageMedia);

@@ -34,7 +34,8 @@ bool WriteFieldsPdf(const QString& path) {
         {"<< /Type /Annot /Subtype /Widget /FT /Tx /T (Name) /Rect [50 600 200 620] /F 4 /P 10 0 R >>",
          "<< /Type /Annot /Subtype /Widget /FT /Btn /T (Agree) /Rect [250 550 270 570] /F 4 /P 10 0 R "
          "/MK << /CA (4) >> >>",
-         "<< /Type /Annot /Subtype /Widget /FT /Btn /Ff 65536 /T (Go) /Rect [400 500 500 530] /F 4 /P 10 0 R >>",
+         "<< /Type /Annot /Subtype /Widget /FT /Btn /Ff 65536 /T (Go) /Rect [400 500 500 530] /F 4 /P 10 0 R "
+         ">>",
          "<< /Type /Annot /Subtype /Text /Rect [300 600 320 620] /Contents (Note) /T (Reviewer) /F 4 >>"});
 }
 
@@ -102,24 +103,34 @@ private slots:
         QTest::addColumn<bool>("comment");
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QString>("value");
-        QTest::newRow("field name") << 50.f << Setter([](PageModel& m) { m.ChangeFieldName("Renamed"); }) << false
-                                    << false << "T" << "Renamed";
-        QTest::newRow("alternate name") << 50.f << Setter([](PageModel& m) { m.ChangeFieldAlternateName("Your name"); })
-                                        << false << false << "TU" << "Your name";
-        QTest::newRow("text value") << 50.f << Setter([](PageModel& m) { m.ChangeTextValue("typed", false); }) << true
-                                    << false << "V" << "typed";
-        QTest::newRow("border colour") << 50.f << Setter([](PageModel& m) { m.ChangeFieldColorBorder(Qt::red); })
-                                       << false << false << "MK/BC" << "1 0 0";
-        QTest::newRow("required") << 50.f << Setter([](PageModel& m) { m.SetFieldFlags(2, 0); }) << false << false
-                                  << "Ff" << "2";
-        QTest::newRow("button label") << 400.f << Setter([](PageModel& m) { m.ChangeButtonLabel("Press"); }) << false
-                                      << false << "MK/CA" << "Press";
+        QTest::newRow("field name") << 50.f << Setter([](PageModel& m) { m.ChangeFieldName("Renamed"); })
+                                    << false << false << "T"
+                                    << "Renamed";
+        QTest::newRow("alternate name")
+            << 50.f << Setter([](PageModel& m) { m.ChangeFieldAlternateName("Your name"); }) << false << false
+            << "TU"
+            << "Your name";
+        QTest::newRow("text value") << 50.f << Setter([](PageModel& m) { m.ChangeTextValue("typed", false); })
+                                    << true << false << "V"
+                                    << "typed";
+        QTest::newRow("border colour")
+            << 50.f << Setter([](PageModel& m) { m.ChangeFieldColorBorder(Qt::red); }) << false << false
+            << "MK/BC"
+            << "1 0 0";
+        QTest::newRow("required") << 50.f << Setter([](PageModel& m) { m.SetFieldFlags(2, 0); }) << false
+                                  << false << "Ff"
+                                  << "2";
+        QTest::newRow("button label") << 400.f << Setter([](PageModel& m) { m.ChangeButtonLabel("Press"); })
+                                      << false << false << "MK/CA"
+                                      << "Press";
         QTest::newRow("comment texts")
-            << 300.f << Setter([](PageModel& m) { m.SetCommentTexts("Subject", "Author", "Changed"); }) << true << true
-            << "Contents" << "Changed";
+            << 300.f << Setter([](PageModel& m) { m.SetCommentTexts("Subject", "Author", "Changed"); })
+            << true << true << "Contents"
+            << "Changed";
         QTest::newRow("comment author")
-            << 300.f << Setter([](PageModel& m) { m.SetCommentTexts("Subject", "Author", "Changed"); }) << true << true
-            << "T" << "Author";
+            << 300.f << Setter([](PageModel& m) { m.SetCommentTexts("Subject", "Author", "Changed"); })
+            << true << true << "T"
+            << "Author";
     }
     void settersReachTheSavedFile() {
         QFETCH(float, left);
@@ -134,7 +145,8 @@ private slots:
         int index = -1;
         for (int i = 0; i < page->Shapes().size() && index < 0; ++i) {
             PDFShape* shape = page->Shapes()[i];
-            CPDF_Dictionary* dict = shape->IsAnnotation() ? static_cast<AnnotShape*>(shape)->GetAnnotDict() : nullptr;
+            CPDF_Dictionary* dict =
+                shape->IsAnnotation() ? static_cast<AnnotShape*>(shape)->GetAnnotDict() : nullptr;
             if (dict && dict->GetRectBy("Rect").left == left)
                 index = i;
         }
@@ -163,12 +175,14 @@ private slots:
         QCOMPARE(bool(heard[0] & DocumentModel::FormValuesChanged), !comment);
         QVERIFY(page->IsModified(false));
         QVERIFY(comment ? model.PageObjects().commentsChanged : model.PageObjects().formsChanged);
-        QVERIFY(model.ChangeFlags() & (quiet ? PageModel::AnnotationsChangedQuietly : PageModel::AnnotationsChanged));
+        QVERIFY(model.ChangeFlags() &
+                (quiet ? PageModel::AnnotationsChangedQuietly : PageModel::AnnotationsChanged));
         // As before they moved to the model, the setters record no undo step.
         QCOMPARE(page->UndoDepth(), undoBefore);
         QCOMPARE(v.doc->CanUndo(), canUndo);
 
-        const QString saved = tmp.filePath(QStringLiteral("set-%1.pdf").arg(QTest::currentDataTag()).replace(' ', '-'));
+        const QString saved =
+            tmp.filePath(QStringLiteral("set-%1.pdf").arg(QTest::currentDataTag()).replace(' ', '-'));
         QVERIFY(v.doc->SaveFile(saved, nullptr, false));
         QCOMPARE(SavedValue(saved, left, keys), value);
     }
