@@ -33,6 +33,16 @@ class TestRotateAllPages : public QObject {
     QTemporaryDir dir_;
     QString path_;
 
+    // The long document in the tab, shown from its first page.
+    bool Open(QTabPage& tab) {
+        tab.resize(700, 500);
+        tab.show();
+        if (tab.OpenFile(path_, QString()) != 0)
+            return false;
+        tab.ApplyInitialView(0, 1, 0, true, -1);
+        return true;
+    }
+
 private slots:
     void initTestCase() {
         InstallDocPageFactory();
@@ -47,10 +57,7 @@ private slots:
 
     void rotateEveryPage() {
         QTabPage tab(nullptr, false, false, 72);
-        tab.resize(700, 500);
-        tab.show();
-        QCOMPARE(tab.OpenFile(path_, QString()), 0);
-        tab.ApplyInitialView(0, 1, 0, true, -1);
+        QVERIFY(Open(tab));
         QPDFDocument* doc = tab.Document();
         QCOMPARE(doc->PageCount(), kPages);
         const int widgetsBefore = doc->findChildren<PageWidget*>().size();
@@ -95,10 +102,7 @@ private slots:
 
     void boxesOfAFarPage() {
         QTabPage tab(nullptr, false, false, 72);
-        tab.resize(700, 500);
-        tab.show();
-        QCOMPARE(tab.OpenFile(path_, QString()), 0);
-        tab.ApplyInitialView(0, 1, 0, true, -1);
+        QVERIFY(Open(tab));
         QPDFDocument* doc = tab.Document();
         const int widgets = doc->findChildren<PageWidget*>().size();
         QList<DocumentModel::Changes> heard;
