@@ -87,7 +87,6 @@ namespace PageCmd {
     inline const PageCommand<CPDF_Page*(bool)> TextSource{"TextSource"};
     inline const PageCommand<QRect(const CFX_FloatRect&)> HitRect{"HitRect"};
     inline const PageCommand<void(const search_st_t&)> ShowSearchResult{"ShowSearchResult"};
-    inline const PageCommand<void()> ReloadAnnotShapes{"ReloadAnnotShapes"};
     inline const PageCommand<void(const QString&, const QString&, double, double, double, double)> AddFormField{"AddFormField"};
     inline const PageCommand<bool(int)> SelectAnnotation{"SelectAnnotation"};
     inline const PageCommand<void()> RefreshAfterFlatten{"RefreshAfterFlatten"};

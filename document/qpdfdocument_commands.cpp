@@ -612,7 +612,8 @@ void QPDFDocument::FlattenForms() {
 }
 
 void QPDFDocument::EditTabOrder() {
-    ForCurrentPage([](PageWidget* p) { RunPageCommand(p, PageCmd::ReloadAnnotShapes); });
+    if (PageModel* page = CurrentPageModel())
+        page->NoteAnnotationListChanged();
 }
 
 void QPDFDocument::RemoveOCProperties() {

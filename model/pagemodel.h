@@ -184,6 +184,9 @@ public:
     // when nothing changed.
     bool ImportAnnotation(CPDF_Dictionary* annot);
     bool DeleteAnnotation(int objNum);
+    // The page's annotations changed by another road (the engine's scripts) or are to be read
+    // again in a new order: views build their annotation shapes again.
+    void NoteAnnotationListChanged() { Note(AnnotationListChanged); }
 
     // ---- decorations, export, text recognition and optimisation ----
 

@@ -119,12 +119,13 @@ public:
     bool ShapesLoaded() const override { return shapesLoaded; }
 protected:
     void AttachToFormFiller();
+    // Builds the annotation shapes again from the page's annotations.
+    void ReloadAnnotShapes();
 public:
     void AttachToForm() override { AttachToFormFiller(); }
     void RunPageAction(bool open) override;
     void UnloadPage() override;
     void ReleasePageCaches(bool release) override;
-    void ReloadAnnotShapes();
     virtual void RefreshAfterFlatten();
     CPDFSDK_PageView* GetPageView() override;
     int GetRotation() override;

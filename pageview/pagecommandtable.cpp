@@ -45,7 +45,6 @@ void Fill(PageCommandTable& table) {
     PAGE_COMMAND(TextSource);
     PAGE_COMMAND(HitRect);
     PAGE_COMMAND(ShowSearchResult);
-    PAGE_COMMAND(ReloadAnnotShapes);
     PAGE_COMMAND(AddFormField);
     PAGE_COMMAND(SelectAnnotation);
     PAGE_COMMAND(RefreshAfterFlatten);
