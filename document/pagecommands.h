@@ -63,8 +63,6 @@ R RunPageCommand(PageWidget* page, const PageCommand<R(Args...)>& command, Given
 }
 
 namespace PageCmd {
-    inline const PageCommand<void(const CFX_FloatRect&, const CFX_FloatRect&)> SetPageBoxes{"SetPageBoxes"};
-    inline const PageCommand<void(double, double, const QPointF&)> ScaleContent{"ScaleContent"};
     // Page loops of the exports: the page's images into the folder, its tables or its text
     // and layout into the job's writer.
     inline const PageCommand<void(const QString&, const QString&, PageImageCounter&)> ExportImages{"ExportImages"};
@@ -73,11 +71,8 @@ namespace PageCmd {
     // The document's search reads the page's engine page and places its hits on the page.
     inline const PageCommand<CPDF_Page*(bool)> TextSource{"TextSource"};
     inline const PageCommand<QRect(const CFX_FloatRect&)> HitRect{"HitRect"};
-    inline const PageCommand<void()> ReloadAnnotShapes{"ReloadAnnotShapes"};
     inline const PageCommand<void(const QString&, const QString&, double, double, double, double)> AddFormField{"AddFormField"};
     inline const PageCommand<bool(int)> SelectAnnotation{"SelectAnnotation"};
-    inline const PageCommand<void(int)> DeleteAnnotationByObjNum{"DeleteAnnotationByObjNum"};
-    inline const PageCommand<void(CPDF_Dictionary*)> ImportAnnotation{"ImportAnnotation"};
     inline const PageCommand<void(const CFX_FloatRect&, bool)> CreateRedaction{"CreateRedaction"};
     inline const PageCommand<bool(QFontSubset*)> ApplyRedaction{"ApplyRedaction"};
     inline const PageCommand<QList<QRectF>()> GetSelectedRects{"GetSelectedRects"};
@@ -117,7 +112,6 @@ namespace PageCmd {
     inline const PageCommand<void(double)> SetLineWidthForSelection{"SetLineWidthForSelection"};
     inline const PageCommand<void(double, double, double, double, double, double)> SetMatrixForSelection{"SetMatrixForSelection"};
     inline const PageCommand<void(double)> RotateSelection{"RotateSelection"};
-    inline const PageCommand<void(int)> SetReviewStateForSelection{"SetReviewStateForSelection"};
     inline const PageCommand<void(unsigned int)> SetLayerForSelection{"SetLayerForSelection"};
     inline const PageCommand<void()> ActSetLayersToObjects{"ActSetLayersToObjects"};
     inline const PageCommand<void(unsigned int)> RemoveLayerFromObjects{"RemoveLayerFromObjects"};
@@ -125,44 +119,8 @@ namespace PageCmd {
     // The font is an engine font of the document (CPDF_Font).
     inline const PageCommand<void(void*)> SetFontForSelection{"SetFontForSelection"};
     inline const PageCommand<void()> RepaintSelection{"RepaintSelection"};
-    inline const PageCommand<void(const QString&, const QString&, const QString&)> SetCommentTexts{"SetCommentTexts"};
-    inline const PageCommand<void(const QColor&, double, double, int)> SetCommentProperties{"SetCommentProperties"};
-    inline const PageCommand<void(int)> SetCommentFlags{"SetCommentFlags"};
-    inline const PageCommand<bool(unsigned int, int, unsigned int)> SetAction{"SetAction"};
-    inline const PageCommand<void(int, int)> RemoveAction{"RemoveAction"};
     inline const PageCommand<void(QVector<PageCopyRecord>&)> CopySelected{"CopySelected"};
     inline const PageCommand<void(QVector<PageCopyRecord>&)> CutSelected{"CutSelected"};
-    // Form-field widget setters (each applies to the selected form-field widgets).
-    inline const PageCommand<void(const QString&)> ChangeFieldName{"ChangeFieldName"};
-    inline const PageCommand<void(const QString&)> ChangeFieldAlternateName{"ChangeFieldAlternateName"};
-    inline const PageCommand<void(int)> ChangeFieldRotation{"ChangeFieldRotation"};
-    inline const PageCommand<void(int, int)> SetFieldFlags{"SetFieldFlags"};
-    inline const PageCommand<void(const QColor&)> ChangeFieldColorBorder{"ChangeFieldColorBorder"};
-    inline const PageCommand<void(const QColor&)> ChangeFieldColorFull{"ChangeFieldColorFull"};
-    inline const PageCommand<void(const QColor&)> ChangeFieldColor{"ChangeFieldColor"};
-    inline const PageCommand<void(const QColor&)> ChangeFieldFontColor{"ChangeFieldFontColor"};
-    inline const PageCommand<void(int)> ChangeFieldBorderStyle{"ChangeFieldBorderStyle"};
-    inline const PageCommand<void(int)> ChangeFieldBorderWidth{"ChangeFieldBorderWidth"};
-    inline const PageCommand<void(const QString&)> ChangeFieldFontFamily{"ChangeFieldFontFamily"};
-    inline const PageCommand<void(double)> ChangeFieldFontSize{"ChangeFieldFontSize"};
-    inline const PageCommand<void(int)> ChangeFieldhighlight{"ChangeFieldhighlight"};
-    inline const PageCommand<void(int)> ChangeControlAlignment{"ChangeControlAlignment"};
-    inline const PageCommand<void(const QString&, bool)> ChangeTextValue{"ChangeTextValue"};
-    inline const PageCommand<void(const QByteArray&)> ChangeCheckboxExport{"ChangeCheckboxExport"};
-    inline const PageCommand<void(int)> ChangeCheckboxStyle{"ChangeCheckboxStyle"};
-    inline const PageCommand<void(bool)> ChangeCheckboxDefaultChecked{"ChangeCheckboxDefaultChecked"};
-    inline const PageCommand<void(int)> ChangeButtonBehavior{"ChangeButtonBehavior"};
-    inline const PageCommand<void(const QString&)> ChangeButtonLabel{"ChangeButtonLabel"};
-    inline const PageCommand<void(const QString&)> ChangeButtonLabelDown{"ChangeButtonLabelDown"};
-    inline const PageCommand<void(const QString&)> ChangeButtonLabelRoll{"ChangeButtonLabelRoll"};
-    inline const PageCommand<void(int)> ChageButtonLayout{"ChageButtonLayout"};
-    inline const PageCommand<void(const QString&, int)> AddButtonIcon{"AddButtonIcon"};
-    inline const PageCommand<void()> ClearButtonIcon{"ClearButtonIcon"};
-    inline const PageCommand<void()> ClearButtonIconDown{"ClearButtonIconDown"};
-    inline const PageCommand<void()> ClearButtonIconRoll{"ClearButtonIconRoll"};
-    inline const PageCommand<void(const CPDF_IconFit&)> SetIconFit{"SetIconFit"};
-    inline const PageCommand<void(int, const QStringList&, const QStringList&)> ChangeListBoxItems{"ChangeListBoxItems"};
-    inline const PageCommand<void(int)> ChangeListBoxSelection{"ChangeListBoxSelection"};
     inline const PageCommand<void()> ApplyPendingImageEdits{"ApplyPendingImageEdits"};
     inline const PageCommand<void(QImage&, int, const QRect&)> GetImageRegion{"GetImageRegion"};
     inline const PageCommand<void(int, void*, const QString&, const QString&, const QRectF&, const QRect&, int)> AddRecognizedText{"AddRecognizedText"};

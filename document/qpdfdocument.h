@@ -334,7 +334,7 @@ public:
     void ChangeFieldBorderWidth(int v);
     void ChangeFieldFontFamily(const QString& v);
     void ChangeFieldFontSize(double v);
-    void ChangeFieldhighlight(int v);
+    void ChangeFieldHighlight(int v);
     void ChangeControlAlignment(int v);
     void ChangeTextValue(const QString& value, bool def);
     void ChangeCheckboxExport(const QByteArray& v);
@@ -344,7 +344,7 @@ public:
     void ChangeButtonLabel(const QString& v);
     void ChangeButtonLabelDown(const QString& v);
     void ChangeButtonLabelRoll(const QString& v);
-    void ChageButtonLayout(int v);
+    void ChangeButtonLayout(int v);
     void AddButtonIcon(const QString& file, int kind);
     void ClearButtonIcon();
     void ClearButtonIconDown();
@@ -858,6 +858,14 @@ private:
                        const QRectF& pointsRect, const QRect& pixelRect, int options);
     // The model's decorations over this view's pages.
     DocumentDecorations& Decorations();
+    // Tells the model's observers that the pages' content changed when it did; `changed`.
+    bool NoteContentChange(bool changed, const QList<int>& pages);
+    // The model of the current page as its view holds it (its objects and their selection);
+    // null without a current page.
+    PageModel* CurrentPageModel() const;
+    // The model of page `index` as its view holds it, or the document model's for a page
+    // without a view; null without such a page.
+    PageModel* ObjectsModel(int index) const;
     class DecorationPeer;
     std::unique_ptr<DecorationPages> decorationPeer_;
     // The model's search over this view's pages.

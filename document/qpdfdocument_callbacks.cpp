@@ -169,7 +169,7 @@ void QPDFDocument::OnEngineGetPageViewRect(double& left, double& top, double& ri
 }
 
 int QPDFDocument::OnEngineRefreshAnnotations() {
-    ForAllPages([](PageWidget* p) { RunPageCommand(p, PageCmd::ReloadAnnotShapes); });
+    ForAllPages([](PageWidget* p) { p->Model().NoteAnnotationListChanged(); });
     return pages_.size();
 }
 

@@ -64,7 +64,6 @@ FORWARD_CURRENT(SetLineWidth, SetLineWidthForSelection, (double v), (v))
 FORWARD_CURRENT(SetShapesMatrix, SetMatrixForSelection, (double a, double b, double c, double d, double e, double f),
                 (a, b, c, d, e, f))
 FORWARD_CURRENT(SetShapesRotation, RotateSelection, (double v), (v))
-FORWARD_CURRENT(SetCommentStatus, SetReviewStateForSelection, (int v), (v))
 FORWARD_CURRENT(SetLayerToObjects, SetLayerForSelection, (unsigned int v), (v))
 FORWARD_CURRENT(RepaintSelection, RepaintSelection, (), ())
 FORWARD_CURRENT(ChangeTextLineHeight, SetCharSpacingForSelection, (double v), (v))
@@ -74,40 +73,6 @@ FORWARD_CURRENT(SetFitToPageShape, FitActiveShapeToPage, (), ())
 FORWARD_CURRENT(SelectAll, SelectAllShapes, (), ())
 FORWARD_CURRENT(CopySelection, CopySelected, (QVector<PageCopyRecord> & r), (r))
 FORWARD_CURRENT(CutSelection, CutSelected, (QVector<PageCopyRecord> & r), (r))
-FORWARD_CURRENT(ChangeFieldCommentColor, SetCommentProperties, (const QColor& c, double a, double w, int i),
-                (c, a, w, i))
-FORWARD_CURRENT(RemoveAction, RemoveAction, (int trigger, int index), (trigger, index))
-FORWARD_CURRENT(ChangeFieldName, ChangeFieldName, (const QString& v), (v))
-FORWARD_CURRENT(ChangeFieldAlternateName, ChangeFieldAlternateName, (const QString& v), (v))
-FORWARD_CURRENT(ChangeFieldRotation, ChangeFieldRotation, (int v), (v))
-FORWARD_CURRENT(ChangeFieldFlag, SetCommentFlags, (int v), (v))
-FORWARD_CURRENT(SetFieldFlags, SetFieldFlags, (int f, int m), (f, m))
-FORWARD_CURRENT(ChangeFieldColorBorder, ChangeFieldColorBorder, (const QColor& v), (v))
-FORWARD_CURRENT(ChangeFieldColorFull, ChangeFieldColorFull, (const QColor& v), (v))
-FORWARD_CURRENT(ChangeFieldColor, ChangeFieldColor, (const QColor& v), (v))
-FORWARD_CURRENT(ChangeFieldFontColor, ChangeFieldFontColor, (const QColor& v), (v))
-FORWARD_CURRENT(ChangeFieldBorderStyle, ChangeFieldBorderStyle, (int v), (v))
-FORWARD_CURRENT(ChangeFieldBorderWidth, ChangeFieldBorderWidth, (int v), (v))
-FORWARD_CURRENT(ChangeFieldFontFamily, ChangeFieldFontFamily, (const QString& v), (v))
-FORWARD_CURRENT(ChangeFieldFontSize, ChangeFieldFontSize, (double v), (v))
-FORWARD_CURRENT(ChangeFieldhighlight, ChangeFieldhighlight, (int v), (v))
-FORWARD_CURRENT(ChangeControlAlignment, ChangeControlAlignment, (int v), (v))
-FORWARD_CURRENT(ChangeTextValue, ChangeTextValue, (const QString& v, bool def), (v, def))
-FORWARD_CURRENT(ChangeCheckboxExport, ChangeCheckboxExport, (const QByteArray& v), (v))
-FORWARD_CURRENT(ChangeCheckboxStyle, ChangeCheckboxStyle, (int v), (v))
-FORWARD_CURRENT(ChangeCheckboxDefaultChecked, ChangeCheckboxDefaultChecked, (bool v), (v))
-FORWARD_CURRENT(ChangeButtonBehavior, ChangeButtonBehavior, (int v), (v))
-FORWARD_CURRENT(ChangeButtonLabel, ChangeButtonLabel, (const QString& v), (v))
-FORWARD_CURRENT(ChangeButtonLabelDown, ChangeButtonLabelDown, (const QString& v), (v))
-FORWARD_CURRENT(ChangeButtonLabelRoll, ChangeButtonLabelRoll, (const QString& v), (v))
-FORWARD_CURRENT(ChageButtonLayout, ChageButtonLayout, (int v), (v))
-FORWARD_CURRENT(AddButtonIcon, AddButtonIcon, (const QString& f, int k), (f, k))
-FORWARD_CURRENT(ClearButtonIcon, ClearButtonIcon, (), ())
-FORWARD_CURRENT(ClearButtonIconDown, ClearButtonIconDown, (), ())
-FORWARD_CURRENT(ClearButtonIconRoll, ClearButtonIconRoll, (), ())
-FORWARD_CURRENT(SetIconFit, SetIconFit, (const CPDF_IconFit& f), (f))
-FORWARD_CURRENT(ChangeListBoxItems, ChangeListBoxItems, (int i, const QStringList& a, const QStringList& b), (i, a, b))
-FORWARD_CURRENT(ChangeListBoxSelection, ChangeListBoxSelection, (int v), (v))
 FORWARD_CURRENT(GetSelectedShapeIndexes, GetSelectedShapeIndexes, (QVector<int> & v), (v))
 
 #undef FORWARD_CURRENT
@@ -145,24 +110,6 @@ void QPDFDocument::ResetInteractionState() {
 
 void QPDFDocument::SetMaintainAspectRatio(bool on) {
     viewSettings_->SetMaintainAspectRatio(on);
-}
-
-void QPDFDocument::ChangeFieldComment(const QString& subject, const QString& author, const QString& text) {
-    PageWidget* p = Current();
-    if (!p)
-        return;
-    RunPageCommand(p, PageCmd::SetCommentTexts, subject, author, text);
-    modified_ = p->IsModified(false);
-}
-
-void QPDFDocument::SetAction(unsigned int action, int trigger, unsigned int annotObjNum) {
-    if (annotObjNum == 0) {
-        ForCurrentPage([&](PageWidget* p) { RunPageCommand(p, PageCmd::SetAction, action, trigger, 0); });
-        return;
-    }
-    for (PageWidget* p : AllPages())
-        if (RunPageCommand(p, PageCmd::SetAction, action, trigger, annotObjNum))
-            return;
 }
 
 void QPDFDocument::SetShapeFontFamily(const sys_font_list_t& entry) {
@@ -298,19 +245,28 @@ int QPDFDocument::GetPageRotation(int page) {
 }
 
 void QPDFDocument::GetPageBoxes(CFX_FloatRect& mediaBox, CFX_FloatRect& cropBox, int page) {
-    PageWidget* p = PageAt(page) ? PageAt(page) : Current();
-    if (p)
-        p->GetSize(mediaBox, cropBox);
+    PageModel* model = model_->Page(page) ? model_->Page(page) : model_->Page(currentPage_);
+    if (model) {
+        mediaBox = model->MediaBox();
+        cropBox = model->CropBox();
+    }
 }
 
 void QPDFDocument::SetPageBoxes(const CFX_FloatRect& mediaBox, const CFX_FloatRect& cropBox, int page) {
-    if (PageWidget* p = PageAt(page))
-        RunPageCommand(p, PageCmd::SetPageBoxes, mediaBox, cropBox);
+    PageModel* model = page < pages_.size() ? model_->Page(page) : nullptr;
+    if (!model || !model->SetBoxes(mediaBox, cropBox))
+        return;
+    // A page without a widget is measured again when the layout next asks for its size.
+    if (page < pageSizes_.size() && !pages_.value(page))
+        pageSizes_[page] = QSizeF();
+    model_->NoteChange(DocumentModel::ContentChanged, {page});
 }
 
 void QPDFDocument::ScalePageContent(int page, double sx, double sy, const QPointF& origin) {
-    if (PageWidget* p = PageAt(page))
-        RunPageCommand(p, PageCmd::ScaleContent, sx, sy, origin);
+    if (PageWidget* p = PageAt(page)) {
+        p->ScaleContent(sx, sy, origin);
+        model_->NoteChange(DocumentModel::ContentChanged, {page});
+    }
 }
 
 void QPDFDocument::RenderPagePreview(QImage& image, int page, double zoom) {
@@ -622,6 +578,7 @@ void QPDFDocument::ResetForms() {
             form->ResetForm(true);
     }
     RepaintAllPages();
+    model_->NoteChange(DocumentModel::FormValuesChanged);
 }
 
 void QPDFDocument::FlattenForms() {
@@ -637,10 +594,13 @@ void QPDFDocument::FlattenForms() {
     if (Doc() && Doc()->GetRoot())
         Doc()->GetRoot()->RemoveAt("AcroForm");
     model_->NoteFormRemoved();
+    model_->NoteChange(DocumentModel::ContentChanged | DocumentModel::AnnotationsChanged |
+                       DocumentModel::FormValuesChanged);
 }
 
 void QPDFDocument::EditTabOrder() {
-    ForCurrentPage([](PageWidget* p) { RunPageCommand(p, PageCmd::ReloadAnnotShapes); });
+    if (PageModel* page = CurrentPageModel())
+        page->NoteAnnotationListChanged();
 }
 
 void QPDFDocument::RemoveOCProperties() {

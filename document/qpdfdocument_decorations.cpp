@@ -37,6 +37,12 @@ private:
     QPDFDocument* view_;
 };
 
+bool QPDFDocument::NoteContentChange(bool changed, const QList<int>& pages) {
+    if (changed)
+        model_->NoteChange(DocumentModel::ContentChanged, pages);
+    return changed;
+}
+
 DocumentDecorations& QPDFDocument::Decorations() {
     if (!decorationPeer_) {
         decorationPeer_ = std::make_unique<DecorationPeer>(this);
@@ -47,29 +53,35 @@ DocumentDecorations& QPDFDocument::Decorations() {
 
 bool QPDFDocument::CreateHeaderFooter(QList<int> pages, headers_and_footers definition, int batesStart,
                                       int singlePage, const QList<PageWidget*>*) {
-    return Decorations().CreateHeaderFooter(pages, definition, batesStart, singlePage);
+    return NoteContentChange(Decorations().CreateHeaderFooter(pages, definition, batesStart, singlePage),
+                             singlePage >= 0 ? QList<int>{singlePage} : pages);
 }
 
 bool QPDFDocument::CreateWatermark(QList<int> pages, WatermarkOptions options, int singlePage,
                                    const QList<PageWidget*>*, CPDF_Stream* source) {
-    return Decorations().CreateWatermark(pages, options, singlePage, source);
+    return NoteContentChange(Decorations().CreateWatermark(pages, options, singlePage, source),
+                             singlePage >= 0 ? QList<int>{singlePage} : pages);
 }
 
 bool QPDFDocument::CreateBackground(QList<int> pages, BackgroundOptions options, int singlePage,
                                     const QList<PageWidget*>*, CPDF_Stream* source) {
-    return Decorations().CreateBackground(pages, options, singlePage, source);
+    return NoteContentChange(Decorations().CreateBackground(pages, options, singlePage, source),
+                             singlePage >= 0 ? QList<int>{singlePage} : pages);
 }
 
 bool QPDFDocument::InsertFileAsObject(QList<int> pages, DecorationPlacement placement, int kind, int singlePage,
                                       const QList<PageWidget*>*, CPDF_Stream* source) {
-    return Decorations().InsertFileAsObject(pages, placement, kind, singlePage, source);
+    return NoteContentChange(Decorations().InsertFileAsObject(pages, placement, kind, singlePage, source),
+                             singlePage >= 0 ? QList<int>{singlePage} : pages);
 }
 
 bool QPDFDocument::PlaceDecoration(std::unique_ptr<CPDF_FormObject> form, float opacity,
                                    const DecorationPlacement& placement, PageWidget* page, const QRectF* target,
                                    int sourceRotation) {
-    return Decorations().PlaceDecoration(std::move(form), opacity, placement, AllPages().indexOf(page), target,
-                                         sourceRotation);
+    const int index = AllPages().indexOf(page);
+    return NoteContentChange(
+        Decorations().PlaceDecoration(std::move(form), opacity, placement, index, target, sourceRotation),
+        {index});
 }
 
 void QPDFDocument::CollectHeaderFooterEntries(std::shared_ptr<QMap<QString, ManageHeaderData>> entries) {
@@ -79,5 +91,6 @@ void QPDFDocument::CollectHeaderFooterEntries(std::shared_ptr<QMap<QString, Mana
 
 bool QPDFDocument::DeleteDecorations(int pageIndex, int position, const QString& key, const QList<PageWidget*>*,
                                      int kind) {
-    return Decorations().DeleteDecorations(pageIndex, position, key, kind);
+    return NoteContentChange(Decorations().DeleteDecorations(pageIndex, position, key, kind),
+                             pageIndex >= 0 ? QList<int>{pageIndex} : QList<int>());
 }

@@ -48,6 +48,15 @@ CPDF_InterForm* InterFormOf(FPDF_FORMHANDLE handle) {
     return form ? form->GetInterForm() : nullptr;
 }
 
+// The places of some of the page widgets in the page list.
+QList<int> IndicesOf(const QList<PageWidget*>& all, const QList<PageWidget*>& some) {
+    QList<int> indices;
+    for (PageWidget* page : some)
+        if (const int index = all.indexOf(page); index >= 0)
+            indices << index;
+    return indices;
+}
+
 QPDFDocument::FieldAnnotFactory& FieldAnnots() {
     static QPDFDocument::FieldAnnotFactory factory;
     return factory;
@@ -99,8 +108,10 @@ void QPDFDocument::CreateNewRedact(const QList<search_st_t>& hits) {
         page->SetUndoReporting(true);
     }
     ReloadInteractiveForm();
-    if (!step.isEmpty())
+    if (!step.isEmpty()) {
         PushUndoStep(step);
+        model_->NoteChange(DocumentModel::AnnotationsChanged, IndicesOf(pages_, step));
+    }
 }
 
 bool QPDFDocument::ApplyRedactions(QString* error) {
@@ -127,6 +138,8 @@ bool QPDFDocument::ApplyRedactions(QString* error) {
     if (changed) {
         ForceFullSaves();
         unsavedRedactions_ = true;
+        model_->NoteChange(DocumentModel::ContentChanged | DocumentModel::AnnotationsChanged,
+                           IndicesOf(pages_, step));
     }
     ClearCache();
     update();
@@ -196,12 +209,10 @@ QPDFDocument::DataImport QPDFDocument::ImportAnnotationsFromFDF(const QString& p
     if (placed.isEmpty())
         return DataImport::Empty;
     for (const auto& entry : placed) {
-        PageWidget* page = PageAt(entry.second);
-        if (!page)
-            continue;
-        modified_ = true;
-        page->CloseStickyNotePopups();
-        RunPageCommand(page, PageCmd::ImportAnnotation, entry.first);
+        if (PageWidget* page = pages_.value(entry.second))
+            page->CloseStickyNotePopups();
+        if (PageModel* page = ObjectsModel(entry.second); page && page->ImportAnnotation(entry.first))
+            modified_ = true;
     }
     return DataImport::Done;
 }
@@ -216,8 +227,10 @@ bool QPDFDocument::ExportFormData(const QString& path) {
 
 QPDFDocument::DataImport QPDFDocument::ImportFormData(const QString& path, QStringList* unknownFields) {
     const DataImport result = ImportFormDataInto(*model_, path, unknownFields);
-    if (result == DataImport::Done)
+    if (result == DataImport::Done) {
         SetModified(true);
+        model_->NoteChange(DocumentModel::FormValuesChanged);
+    }
     return result;
 }
 
@@ -226,8 +239,9 @@ QPDFDocument::DataImport QPDFDocument::ImportFormData(const QString& path, QStri
 void QPDFDocument::DeleteAttach(const QList<int>& annotObjNums, const QList<int>& pageObjNums) {
     const int n = qMin(annotObjNums.size(), pageObjNums.size());
     for (int i = 0; i < n; ++i) {
-        if (PageWidget* page = PageAt(PageIndexOfObjNum(pageObjNums[i]))) {
-            RunPageCommand(page, PageCmd::DeleteAnnotationByObjNum, annotObjNums[i]);
+        if (PageModel* page = ObjectsModel(PageIndexOfObjNum(pageObjNums[i]))) {
+            if (page->DeleteAnnotation(annotObjNums[i]))
+                SetModified(true);
         } else if (pageObjNums[i] <= 0 && annotObjNums[i] > 0 &&
                    RemoveEmbeddedFileByObjNum(Doc(), FX_DWORD(annotObjNums[i]))) {
             // A file attached to the document rather than to a page: its file specification.
@@ -237,14 +251,18 @@ void QPDFDocument::DeleteAttach(const QList<int>& annotObjNums, const QList<int>
 }
 
 void QPDFDocument::DeleteSignature(int fieldObjNum, int pageObjNum) {
-    if (PageWidget* page = PageAt(PageIndexOfObjNum(pageObjNum))) {
+    const int index = PageIndexOfObjNum(pageObjNum);
+    if (PageWidget* page = PageAt(index)) {
         bool changed = false;
         RunPageCommand(page, PageCmd::DeleteSelection, true, changed);
+        if (changed)
+            model_->NoteChange(DocumentModel::AnnotationsChanged | DocumentModel::FormValuesChanged, {index});
         return;
     }
     if (fieldObjNum > 0 && RemoveAcroFormField(Doc(), FX_DWORD(fieldObjNum))) {
         ReloadInteractiveForm();
         SetModified(true);
+        model_->NoteChange(DocumentModel::FormValuesChanged);
         emit changePage();
     }
 }
@@ -258,6 +276,7 @@ void QPDFDocument::AddInvisibleSignature() {
         return;
     ReloadInteractiveForm();
     SetModified(true);
+    model_->NoteChange(DocumentModel::FormValuesChanged);
 }
 
 // ---- scanned pages, image adjustments, headers and footers ------------------------------------------
@@ -285,10 +304,13 @@ void QPDFDocument::RunImagePass(const QList<int>& pages,
         bar->show();
         QApplication::processEvents();
     }
+    QList<int> changed;
     for (int index : pages) {
         if (PageWidget* page = PageAt(index)) {
-            if (pass(page))
+            if (pass(page)) {
                 modified_ = true;
+                changed << index;
+            }
         }
         if (bar) {
             bar->setValue(bar->value() + 1);
@@ -309,6 +331,8 @@ void QPDFDocument::RunImagePass(const QList<int>& pages,
                 return true;
         return false;
     });
+    if (!changed.isEmpty())
+        model_->NoteChange(DocumentModel::ContentChanged, changed);
     if (bar)
         bar->hide();
 }
@@ -316,9 +340,11 @@ void QPDFDocument::RunImagePass(const QList<int>& pages,
 void QPDFDocument::ApplyImageOperations(const ImageAdjustmentSettings& settings) {
     for (PageWidget* p : AllPages())
         RunPageCommand(p, PageCmd::ApplyImageOperations, settings);
+    model_->NoteChange(DocumentModel::ContentChanged);
 }
 
 void QPDFDocument::ApplyHeaderFooterList(const QList<headers_and_footers>& definitions) {
     for (int i = 0; i < pages_.size(); ++i)
         RunPageCommand(PageAt(i), PageCmd::UpdateHeaderFooters, definitions, i);
+    model_->NoteChange(DocumentModel::ContentChanged);
 }

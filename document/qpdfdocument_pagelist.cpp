@@ -53,10 +53,12 @@ int QPDFDocument::IndexOfPageWidget(const CPDF_Dictionary* dict) const {
 
 void QPDFDocument::StepPageHistories(const QList<CPDF_Dictionary*>& pages, bool redo) {
     bool resized = false;
+    QList<int> stepped;
     for (CPDF_Dictionary* dict : pages) {
         const int index = IndexOfPageWidget(dict);
         if (index < 0)
             continue;
+        stepped << index;
         const QSizeF size(pages_[index]->GetPageWidth(), pages_[index]->GetPageHeight());
         if (index != currentPage_ && pages.size() == 1)
             GoToPage(index, false);
@@ -70,6 +72,8 @@ void QPDFDocument::StepPageHistories(const QList<CPDF_Dictionary*>& pages, bool 
     }
     if (resized)
         RecalcLayout();
+    if (!stepped.isEmpty())
+        model_->NoteChange(DocumentModel::ContentChanged | DocumentModel::AnnotationsChanged, stepped);
 }
 
 PageWidget* QPDFDocument::TakePageSlot(int index) {

@@ -180,13 +180,18 @@ void QPDFDocument::SelectObjectsInAreas(const QList<int>& pages, const QList<QRe
 }
 
 void QPDFDocument::DeleteSelectedOnPages(const QList<int>& pages, bool flag) {
+    QList<int> changedPages;
     for (int index : pages) {
         if (PageWidget* page = PageAt(index)) {
             bool changed = false;
             RunPageCommand(page, PageCmd::DeleteSelection, flag, changed);
             page->ClearSelection();
+            if (changed)
+                changedPages << index;
         }
     }
+    if (!changedPages.isEmpty())
+        model_->NoteChange(DocumentModel::ContentChanged | DocumentModel::AnnotationsChanged, changedPages);
     emit changePage();
 }
 
@@ -215,15 +220,25 @@ void QPDFDocument::DeleteObject(bool allPages, bool flag) {
     bool changed = false;
     if (!allPages && Current()) {
         RunPageCommand(Current(), PageCmd::DeleteSelection, flag, changed);
+        if (changed)
+            model_->NoteChange(DocumentModel::ContentChanged | DocumentModel::AnnotationsChanged,
+                               {currentPage_});
         return;
     }
     const int current = currentPage_;
-    for (PageWidget* page : pages_) {
+    QList<int> changedPages;
+    for (int i = 0; i < pages_.size(); ++i) {
+        PageWidget* page = pages_[i];
         if (!page)
             continue;  // a page not made has no selection
+        changed = false;
         RunPageCommand(page, PageCmd::DeleteSelection, flag, changed);
         page->ClearSelection();
+        if (changed)
+            changedPages << i;
     }
+    if (!changedPages.isEmpty())
+        model_->NoteChange(DocumentModel::ContentChanged | DocumentModel::AnnotationsChanged, changedPages);
     currentPage_ = current;
     emit changePage();
 }

@@ -20,6 +20,7 @@ void QPDFDocument::PasteObjects(QVector<PageCopyRecord>& records, bool several, 
         RunPageCommand(widget, PageCmd::PasteObjectsAt, records, atCopyPosition);
     }
     bulk_ = false;
+    model_->NoteChange(DocumentModel::ContentChanged | DocumentModel::AnnotationsChanged, pages);
 }
 
 void QPDFDocument::PasteImage(const QImage& image, bool several, QList<int> pages) {
@@ -30,6 +31,7 @@ void QPDFDocument::PasteImage(const QImage& image, bool several, QList<int> page
         if (PageWidget* widget = PageAt(page))
             RunPageCommand(widget, PageCmd::PasteImage, image);
     bulk_ = false;
+    model_->NoteChange(DocumentModel::ContentChanged, pages);
 }
 
 int QPDFDocument::PasteText(const QString& text, bool several, QList<int> pages) {
@@ -38,6 +40,7 @@ int QPDFDocument::PasteText(const QString& text, bool several, QList<int> pages)
         PageWidget* widget = PageAt(currentPage_);
         const int result = widget ? RunPageCommand(widget, PageCmd::PasteText, text) : 0;
         bulk_ = before;
+        model_->NoteChange(DocumentModel::ContentChanged, {currentPage_});
         return result;
     }
     if (!several)
@@ -49,5 +52,6 @@ int QPDFDocument::PasteText(const QString& text, bool several, QList<int> pages)
         if (PageWidget* widget = PageAt(page))
             result = RunPageCommand(widget, PageCmd::PasteText, text);
     bulk_ = false;
+    model_->NoteChange(DocumentModel::ContentChanged, pages);
     return result;
 }

@@ -2,6 +2,7 @@
 // before and after an operation, and brought back to either.
 #include "model/documenthistory.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <set>
@@ -137,8 +138,11 @@ bool DocumentModel::EndPageListChange() {
     if (!step)
         return false;
     step->after = PageListSnapshot();
+    if (SameList(step->before, step->after, true))
+        return false;
+    NotePageListChange(step->before, step->after);
     // A document that had no pages is not taken back to none.
-    if (step->before.isEmpty() || SameList(step->before, step->after, true))
+    if (step->before.isEmpty())
         return false;
     // The widgets of the pages that left go out of the form with them.
     std::set<const CPDF_Dictionary*> gone;
@@ -156,6 +160,41 @@ bool DocumentModel::EndPageListChange() {
     }
     history_.PushPageList(step);
     return true;
+}
+
+void DocumentModel::NotePageListChange(const QVector<PageListEntry>& before,
+                                       const QVector<PageListEntry>& after) {
+    QHash<CPDF_Dictionary*, int> was, is;
+    for (int i = 0; i < before.size(); ++i)
+        was.insert(before[i].dict, i);
+    for (int j = 0; j < after.size(); ++j)
+        is.insert(after[j].dict, j);
+    QList<int> removed, added, turned;
+    for (int i = 0; i < before.size(); ++i)
+        if (!is.contains(before[i].dict))
+            removed << i;
+    // The pages that stayed keep their order unless one moved; those turned are told by place.
+    bool moved = false;
+    int lastKept = -1;
+    for (int j = 0; j < after.size(); ++j) {
+        const auto earlier = was.constFind(after[j].dict);
+        if (earlier == was.cend()) {
+            added << j;
+            continue;
+        }
+        moved |= *earlier < lastKept;
+        lastKept = *earlier;
+        if (before[*earlier].rotation != after[j].rotation)
+            turned << j;
+    }
+    if (!removed.isEmpty())
+        NoteChange(PageRemoved, removed);
+    if (!added.isEmpty())
+        NoteChange(PageAdded, added);
+    if (moved)
+        NoteChange(PageMoved);
+    if (!turned.isEmpty())
+        NoteChange(ContentChanged, turned);
 }
 
 void DocumentModel::DetachFieldsOfPages(const QList<int>& pages) {

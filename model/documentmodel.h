@@ -177,7 +177,8 @@ public:
     // The engine's page list as a page-list step records it.
     QVector<PageListEntry> PageListSnapshot() const;
     // Page-list changes between a begin and its end are one step of the history; they nest, the
-    // outermost records. End: true when a step went onto the history.
+    // outermost records, and tells the views the pages removed, added, moved and turned. End: true
+    // when a step went onto the history.
     void BeginPageListChange();
     bool EndPageListChange();
     // The step being recorded (null outside a change): it keeps the views of pages that leave.
@@ -274,6 +275,7 @@ private:
     bool ViewerPreference(const char* key) const;
     CPDF_Font* LoadFontFile(const QString& path, const QByteArray& lookupName);
     void DropEnginePages();
+    void NotePageListChange(const QVector<PageListEntry>& before, const QVector<PageListEntry>& after);
 
     CPDF_Document* document_ = nullptr;
     FPDF_FORMHANDLE formHandle_ = nullptr;

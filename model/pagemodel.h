@@ -1,15 +1,33 @@
 // One page of the document model: what a page is apart from any view of it. Made by the
 // document model when first asked for and kept with its page dictionary, so that it follows
-// the page through insertions, deletions, moves and undo. It holds no widget and does not load
-// the page's content: its operations edit the page dictionary, and the views that show the page
-// hear `changed` and load again what they show.
+// the page through insertions, deletions, moves and undo. It holds no widget. The page's engine
+// page, its objects (the shapes over the engine's page objects and annotations), their selection,
+// the change flags and the undo records live here while a view has the page loaded; the views
+// that show the page hear `changed` and repaint or load again what they show.
 #pragma once
 
+#include <QByteArray>
+#include <QColor>
 #include <QFlags>
+#include <QList>
 #include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/core/fx_coordinates.h"
+#include "model/pageundorecord.h"
 
 class CPDF_Dictionary;
+class AnnotShape;
+class CPDF_Document;
+class CPDF_IconFit;
+class CPDF_Page;
 class DocumentModel;
+class PDFShape;
 
 class PageModel : public QObject {
     Q_OBJECT
@@ -17,10 +35,21 @@ public:
     // What changed on the page, for its views.
     enum Change : unsigned {
         RotationChanged = 1u << 0,
+        BoxesChanged = 1u << 1,
+        // Form fields or comments of the selection changed: views repaint them and tell their
+        // panels (quietly: repaint only).
+        AnnotationsChanged = 1u << 8,
+        AnnotationsChangedQuietly = 1u << 9,
+        // Annotations were added to the page or taken off it.
+        AnnotationListChanged = 1u << 10,
     };
     Q_DECLARE_FLAGS(Changes, Change)
 
     PageModel(DocumentModel& document, CPDF_Dictionary* dict);
+    // A page outside any document model: a view's own, of the page dictionary of the engine
+    // document (both null for a page the engine cannot give).
+    explicit PageModel(CPDF_Document* document, CPDF_Dictionary* dict);
+    ~PageModel() override;
 
     CPDF_Dictionary* Dict() const { return dict_; }
     // The page's place in the document's page list, -1 while it is out of it (deleted, kept by
@@ -33,9 +62,131 @@ public:
     // no page to turn.
     bool Rotate(int value, bool relative);
 
+    // The page's media box, inherited from the page tree where the page has none (the engine's
+    // letter size when there is none or it is empty), and its crop box within it (the media
+    // box where there is none), both normalised: what the engine shows of the page.
+    CFX_FloatRect MediaBox() const;
+    CFX_FloatRect CropBox() const;
+    // Gives the page these boxes of its own (its ancestors keep theirs, for its siblings). False,
+    // and nothing changed, when there is no page or a box is empty or not finite.
+    bool SetBoxes(const CFX_FloatRect& mediaBox, const CFX_FloatRect& cropBox);
+
     // ---- the page's objects, their selection and their paint order ----
 
+    // The engine page, made from the page dictionary when first asked for and held until a view
+    // gives it back (DropEnginePage); null without a page dictionary.
+    CPDF_Page* LoadEnginePage();
+    CPDF_Page* EnginePage() const { return enginePage_.get(); }
+    // The holder itself, for the view that shows the page.
+    std::unique_ptr<CPDF_Page>& HeldEnginePage() { return enginePage_; }
+    void DropEnginePage();
+    // One view at a time loads the page through its model: false when another view has it.
+    bool TakeForView();
+    void ReleaseFromView() { viewHeld_ = false; }
+
+    // Whether the page's objects changed since the last save, and how many times a change was
+    // recorded: the decoration road tells from the count whether anything else changed them
+    // after it added its own.
+    class ChangeFlag {
+    public:
+        ChangeFlag& operator=(bool changed) {
+            value = changed;
+            if (changed)
+                ++count;
+            return *this;
+        }
+        operator bool() const { return value; }
+        unsigned Count() const { return count; }
+
+    private:
+        bool value = false;
+        unsigned count = 0;
+    };
+
+    // What a loaded page holds. The shapes point into the engine page's objects and annotations,
+    // and the undo records address the shapes by index: they go together with the engine page.
+    struct Objects {
+        QList<PDFShape*> shapes;
+        // The active shape of the selection; the others carry their own selected mark.
+        int activeIndex = -1;
+        ChangeFlag objectsChanged;
+        // Decorations added since the last save to a page whose objects nothing else changed:
+        // how many went before its content and after it, and the change count after the last
+        // one. The save writes them as content of their own and leaves the page's content as it is.
+        bool decorationsOnly = false;
+        int decorationsBefore = 0, decorationsAfter = 0;
+        unsigned decorationChangeCount = 0;
+        bool formsChanged = false;
+        bool signaturesChanged = false;
+        bool commentsChanged = false;
+        // The changes since the last undo record, and the page's undo and redo stacks.
+        std::unique_ptr<PageUndoRecord> pendingUndo;
+        std::vector<std::unique_ptr<PageUndoRecord>> undoStack, redoStack;
+    };
+    Objects& PageObjects() { return objects_; }
+    const Objects& PageObjects() const { return objects_; }
+    // Frees the shapes and the undo records (the engine page they point into is going).
+    void DropObjects();
+
     // ---- form fields and comments ----
+    // The setters of the form fields and comments of the selection: each changes the selected
+    // annotations it applies to (and the one at `picked`, the comment a view picked, where it
+    // takes one), sets the page's form or comment change flag, tells the views
+    // AnnotationsChanged (AnnotationsChangedQuietly for the setters whose panel shows the value
+    // already) and the document model's observers. None has an undo step.
+    void ChangeFieldName(const QString& text);
+    void ChangeFieldAlternateName(const QString& text);
+    void ChangeFieldRotation(int rotation);
+    void ChangeFieldColor(const QColor& colour);
+    void ChangeFieldColorFull(const QColor& colour);
+    void ChangeFieldColorBorder(const QColor& colour);
+    void ChangeFieldFontColor(const QColor& colour);
+    void ChangeFieldBorderStyle(int style);
+    void ChangeFieldBorderWidth(int width);
+    void ChangeFieldFontFamily(const QString& name);
+    void ChangeFieldFontSize(double size);
+    void ChangeFieldHighlight(int mode);
+    void ChangeControlAlignment(int alignment);
+    void ChangeTextValue(const QString& text, bool asDefault);
+    void ChangeCheckboxExport(const QByteArray& name);
+    void ChangeCheckboxStyle(int style);
+    void ChangeCheckboxDefaultChecked(bool on);
+    void ChangeButtonBehavior(int mode);
+    void ChangeButtonLabel(const QString& text);
+    void ChangeButtonLabelDown(const QString& text);
+    void ChangeButtonLabelRoll(const QString& text);
+    void ChangeButtonLayout(int layout);
+    // which: 0 normal, 1 down, 2 rollover.
+    void AddButtonIcon(const QString& path, int which);
+    void ClearButtonIcon();
+    void ClearButtonIconDown();
+    void ClearButtonIconRoll();
+    void SetIconFit(const CPDF_IconFit& fit);
+    void ChangeListBoxItems(int selected, const QStringList& texts, const QStringList& values);
+    void ChangeListBoxSelection(int index);
+    void SetFieldFlags(int flags, int maxLength);
+    void SetCommentFlags(int flags, int picked = -1);
+    // Subject, author and text of the selected comments.
+    void SetCommentTexts(const QString& subject,
+                         const QString& author,
+                         const QString& contents,
+                         int picked = -1);
+    void SetCommentProperties(const QColor& colour, double opacity, double width, int icon, int picked = -1);
+    void SetReviewState(int state, int picked = -1);
+    // The action (an object number) of a trigger of the annotation with that object number, or
+    // of the active one (annotObjNum 0). False when the page has no annotation of that number.
+    bool SetAction(unsigned int actionObjNum, int trigger, unsigned int annotObjNum);
+    // Removes the action at `position` of the trigger's chain of the active annotation.
+    void RemoveAction(int trigger, int position);
+    // A copy of the annotation (of this or another document, with what it refers to) added to
+    // the page; the annotation with that object number and its pop-up taken off the page and out
+    // of the document. Views build their annotation shapes again (AnnotationListChanged). False
+    // when nothing changed.
+    bool ImportAnnotation(CPDF_Dictionary* annot);
+    bool DeleteAnnotation(int objNum);
+    // The page's annotations changed by another road (the engine's scripts) or are to be read
+    // again in a new order: views build their annotation shapes again.
+    void NoteAnnotationListChanged() { Note(AnnotationListChanged); }
 
     // ---- decorations, export, text recognition and optimisation ----
 
@@ -49,10 +200,27 @@ signals:
 
 private:
     void Note(Changes what);
+    // Runs op on the selected annotations (with the one at picked) that admits takes; sets the
+    // form or comment flag of each (None: op does) and tells the views and the document's
+    // observers. False when none was changed.
+    enum class AnnotationFlag { None, Forms, CommentsOrForms, Comments };
+    bool ForAnnotations(int picked,
+                        AnnotationFlag flag,
+                        bool quietly,
+                        const std::function<bool(AnnotShape*)>& admits,
+                        const std::function<void(AnnotShape*)>& op);
+    void ForAnnotations(AnnotationFlag flag, bool quietly, const std::function<void(AnnotShape*)>& op);
+    // Runs edit on the page's engine page (a passing one when the model holds none); when it
+    // changed the page, flags the comments and tells the views and the document's observers.
+    bool EditAnnotationList(const std::function<bool(CPDF_Page*, CPDF_Document*)>& edit);
 
-    DocumentModel& document_;
-    CPDF_Dictionary* dict_;
+    DocumentModel* document_ = nullptr;
+    CPDF_Document* engineDocument_ = nullptr;  // without a document model
+    CPDF_Dictionary* dict_ = nullptr;
+    bool viewHeld_ = false;
     Changes changes_;
+    std::unique_ptr<CPDF_Page> enginePage_;
+    Objects objects_;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(PageModel::Changes)

@@ -174,15 +174,9 @@ void InsertBlankPageRun(DocumentModel& model, int index, int count, float width,
     int w = 0, h = 0;
     CFX_FloatRect content;
     BlankPageGeometry(width, height, box, &w, &h, &content);
-    QList<int> added;
-    {
-        const ModelPageListChange change(model);
-        for (int i = 0; i < count; ++i)
-            if (InsertBlankPage(model, w, h, content, index))
-                added << index + i;
-    }
-    if (!added.isEmpty())
-        model.NoteChange(DocumentModel::PageAdded, added);
+    const ModelPageListChange change(model);
+    for (int i = 0; i < count; ++i)
+        InsertBlankPage(model, w, h, content, index);
 }
 
 bool DeletePages(DocumentModel& model, const QList<int>& pages) {
@@ -191,13 +185,9 @@ bool DeletePages(DocumentModel& model, const QList<int>& pages) {
     bool any = false;
     if (model.FormHandle())
         FORM_ForceToKillFocus(model.FormHandle());
-    {
-        const ModelPageListChange change(model);
-        for (int i = sorted.size() - 1; i >= 0; --i)
-            any = DeletePage(model, sorted[i]) || any;
-    }
-    if (any)
-        model.NoteChange(DocumentModel::PageRemoved, sorted);
+    const ModelPageListChange change(model);
+    for (int i = sorted.size() - 1; i >= 0; --i)
+        any = DeletePage(model, sorted[i]) || any;
     return any;
 }
 
@@ -218,7 +208,6 @@ bool ApplyPageOrder(DocumentModel& model, const QList<int>& order) {
             }
         }
     }
-    model.NoteChange(DocumentModel::PageMoved);
     return true;
 }
 
@@ -226,18 +215,13 @@ void RotatePages(DocumentModel& model, const QList<int>& pages, int quarterTurns
     CPDF_Document* document = model.Document();
     if (!document)
         return;
-    QList<int> turned;
-    {
-        const ModelPageListChange change(model);
-        EnginePageSet& own = model.EnginePages();
-        for (int i = pages.size() - 1; i >= 0; --i) {
-            const int index = pages.at(i);
-            if (index >= 0 && index < document->GetPageCount() && RotateEnginePage(own.EnginePage(index), quarterTurns, true))
-                turned << index;
-        }
+    const ModelPageListChange change(model);
+    EnginePageSet& own = model.EnginePages();
+    for (int i = pages.size() - 1; i >= 0; --i) {
+        const int index = pages.at(i);
+        if (index >= 0 && index < document->GetPageCount())
+            RotateEnginePage(own.EnginePage(index), quarterTurns, true);
     }
-    if (!turned.isEmpty())
-        model.NoteChange(DocumentModel::ContentChanged, turned);
 }
 
 }  // namespace PageOperations

@@ -221,7 +221,10 @@ void ApplyPageBoxes(QTabPage* tab, const QList<int>& pages, const CFX_FloatRect&
     for (int page : pages) {
         if (page < 0 || page >= document->PageCount())
             continue;
-        document->LoadPageShapes(page);
+        // Scaling moves the page's objects, which only a page view holds: its view is made before
+        // the boxes change, so that undo gives the old boxes back with the objects.
+        if (scaleContents)
+            document->LoadPageShapes(page);
         CFX_FloatRect oldPage, oldContent;
         document->GetPageBoxes(oldPage, oldContent, page);
         document->SetPageBoxes(pageBox, contentBox, page);

@@ -257,10 +257,6 @@ private:
 
     // ---- redaction and overrides ----
 public:
-    // Comment setters close the open popups first, so that no popup shows an old text or colour.
-    void SetCommentFlags(int flags) override;
-    void SetCommentTexts(const QString& subject, const QString& author, const QString& contents) override;
-    void SetCommentProperties(const QColor& colour, double opacity, double width, int icon) override;
     // Text and geometry setters close the editors first; those that change the text's run or size
     // rebuild the text blocks afterwards.
     void SetFontForSelection(void* font) override;

@@ -39,7 +39,7 @@
 #include "engine_ext/annotwriter/annotwriter.h"
 #include "engine_ext/render/qtdevice.h"
 #include "engine_ext/writer/pagecontentwriter.h"
-#include "pageview/pageundorecord.h"
+#include "model/pageundorecord.h"
 #include "pageview/texteditor.h"
 #include "shapes/annotshape.h"
 #include "shapes/pdfshape.h"
@@ -64,7 +64,21 @@ FPDF_DWORD EngineBgr(const QColor& c) {
 
 }  // namespace
 
-DocPageBase::DocPageBase(PageWidgetContext& context) : PageWidget(context) {
+DocPageBase::DocPageBase(PageWidgetContext& context)
+    : PageWidget(context),
+      shapes(Model().PageObjects().shapes),
+      activeIndex(Model().PageObjects().activeIndex),
+      objectsChanged(Model().PageObjects().objectsChanged),
+      decorationsOnly(Model().PageObjects().decorationsOnly),
+      decorationsBefore(Model().PageObjects().decorationsBefore),
+      decorationsAfter(Model().PageObjects().decorationsAfter),
+      decorationChangeCount(Model().PageObjects().decorationChangeCount),
+      formsChanged(Model().PageObjects().formsChanged),
+      signaturesChanged(Model().PageObjects().signaturesChanged),
+      commentsChanged(Model().PageObjects().commentsChanged),
+      pendingUndo(Model().PageObjects().pendingUndo),
+      undoStack(Model().PageObjects().undoStack),
+      redoStack(Model().PageObjects().redoStack) {
     // A controller given the page view's widgets through its own factory runs the page
     // commands through the table too.
     FillPageCommandTable();
@@ -292,34 +306,64 @@ void DocPageBase::GetSize(CFX_FloatRect& mediaBoxOut, CFX_FloatRect& pageBoxOut)
 
 void DocPageBase::SetPageBoxes(const CFX_FloatRect& newMedia, const CFX_FloatRect& newPage) {
     LoadShapes();
-    mediaBoxBefore = mediaBox;
-    pageBoxBefore = pageBox;
-    boxesBeforeKnown = true;
-    pageBox = newPage;
-    mediaBox = newMedia;
     if (!enginePage_ || !enginePage_->GetPageDict())
         return;
     CPDF_Dictionary* dict = enginePage_->GetPageDict();
-    dict->SetAtRect("MediaBox", mediaBox);
-    dict->SetAtRect("CropBox", pageBox);
+    dict->SetAtRect("MediaBox", newMedia);
+    dict->SetAtRect("CropBox", newPage);
+    FollowPageBoxes();
+}
+
+void DocPageBase::FollowPageBoxes() {
+    // The boxes before, for the undo step of a scaling that follows.
+    if (shapesLoaded) {
+        mediaBoxBefore = mediaBox;
+        pageBoxBefore = pageBox;
+        boxesBeforeKnown = true;
+    }
     enginePage_->RecalcGeometry();
-    pageBox = enginePage_->GetPageBBox();
-    const CFX_Matrix& m = enginePage_->GetPageMatrix();
-    displayMatrix[0] = m.a, displayMatrix[1] = m.b, displayMatrix[2] = m.c;
-    displayMatrix[3] = m.d, displayMatrix[4] = m.e, displayMatrix[5] = m.f;
+    pageGeometryChanged = true;
+    enginePage_->ClearRenderCache();
+    if (shapesLoaded) {
+        CPDF_Object* media = enginePage_->GetPageAttr("MediaBox");
+        CPDF_Array* mediaArray = media ? media->AsArray() : nullptr;
+        mediaBox = mediaArray ? mediaArray->GetRect() : enginePage_->GetPageBBox();
+        mediaBox.Normalize();
+    }
+    if (pageInfoLoaded) {
+        pageBox = enginePage_->GetPageBBox();
+        const CFX_Matrix& m = enginePage_->GetPageMatrix();
+        displayMatrix[0] = m.a, displayMatrix[1] = m.b, displayMatrix[2] = m.c;
+        displayMatrix[3] = m.d, displayMatrix[4] = m.e, displayMatrix[5] = m.f;
+    }
     // The objects stay where they are on the page; the shapes measure from the new box.
     for (PDFShape* shape : shapes) {
         shape->SetPageBox(pageBox);
         shape->UpdateBounds();
     }
-    pageGeometryChanged = true;
-    enginePage_->ClearRenderCache();
     update();
     emit changeShapes(unsigned(pageId_));
 }
 
 void DocPageBase::FollowPageModel(PageModel::Changes what) {
-    if (!enginePage_ || !(what & PageModel::RotationChanged))
+    if (!enginePage_)
+        return;
+    if (what & PageModel::BoxesChanged)
+        FollowPageBoxes();
+    if (what & PageModel::AnnotationListChanged) {
+        if (shapesLoaded)
+            ReloadAnnotShapes();
+        update();
+    }
+    if (what & (PageModel::AnnotationsChanged | PageModel::AnnotationsChangedQuietly)) {
+        // The setters change the selection and the picked comment.
+        for (int i = 0; i < shapes.size(); ++i)
+            if (InSelection(i) || i == hoverIndex)
+                RepaintShape(shapes[i], paintMargin);
+        if (what & PageModel::AnnotationsChanged)
+            emit changeShapes(pageIndex);
+    }
+    if (!(what & PageModel::RotationChanged))
         return;
     enginePage_->RecalcGeometry();
     enginePage_->ClearRenderCache();
@@ -907,25 +951,6 @@ QImage DocPageBase::RenderPageImage() {
 }
 
 // ---- page edits ------------------------------------------------------------------------------------------------
-
-void DocPageBase::ImportAnnotation(CPDF_Dictionary* annot) {
-    LoadShapes();
-    if (!ImportAnnotationToPage(enginePage_.get(), document_, annot))
-        return;
-    commentsChanged = true;
-    ReloadAnnotShapes();
-    update();
-}
-
-void DocPageBase::DeleteAnnotationByObjNum(int objNum) {
-    if (!RemoveAnnotationFromPage(enginePage_.get(), document_, objNum))
-        return;
-    commentsChanged = true;
-    ReloadAnnotShapes();
-    if (controller_)
-        controller_->SetModified(true);
-    update();
-}
 
 void DocPageBase::PlaceImageOnPage(const QImage& image, const QRect& sourceRect, const QString& file) {
     if (!enginePage_ || !document_ || image.isNull())

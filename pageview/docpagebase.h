@@ -119,27 +119,29 @@ public:
     bool ShapesLoaded() const override { return shapesLoaded; }
 protected:
     void AttachToFormFiller();
+    // Builds the annotation shapes again from the page's annotations.
+    void ReloadAnnotShapes();
 public:
     void AttachToForm() override { AttachToFormFiller(); }
     void RunPageAction(bool open) override;
     void UnloadPage() override;
     void ReleasePageCaches(bool release) override;
-    void ReloadAnnotShapes();
     void RefreshAfterFlatten() override;
     CPDFSDK_PageView* GetPageView() override;
     int GetRotation() override;
     double GetDestPageHeight() const override;
     void GetSize(CFX_FloatRect& mediaBoxOut, CFX_FloatRect& pageBoxOut) override;
-    virtual void SetPageBoxes(const CFX_FloatRect& newMedia, const CFX_FloatRect& newPage);
     void FollowPageModel(PageModel::Changes what) override;
-    // Scales the page's objects and comments by (sx, sy) in page space, taking the point
-    // `origin` of the old page box to the lower-left corner of the current media box: after a
-    // page-size change the content fills the new page as it filled the old one. One undo step.
-    void ScaleContent(double sx, double sy, const QPointF& origin);
+    void ScaleContent(double sx, double sy, const QPointF& origin) override;
     CFX_FloatRect GetPageBox() const { return pageBox; }
     void ScreenToPage(QPointF point, double& x, double& y) const;
 protected:
     CFX_FloatRect ScreenRectToPage(QPointF p1, QPointF p2, bool applyZoom) const;
+    // Gives the page the boxes (the road of a page undo step that restores them); the page
+    // model's SetBoxes is the road of everything else.
+    void SetPageBoxes(const CFX_FloatRect& newMedia, const CFX_FloatRect& newPage);
+    // Measures the page again from the boxes of its dictionary.
+    void FollowPageBoxes();
 public:
     // A page rectangle as widget pixels at the zoom.
     QRect PageRectToScreen(const CFX_FloatRect& rect, double atZoom) const;
@@ -198,8 +200,8 @@ public:
     QRect VisiblePageRect() const override;
     bool IsEditTextAsBlocks() const { return editTextAsBlocks; }
     void UpdateXFAWidgets() override;
+    // Drops the press, drag, grip and modifier state of the mouse (before dialogs and saves).
     void ResetMouseState() override;
-    void ChageButtonLayout(int layout);
 
     // ---- rendering for the rest of the program --------------------------------------------------------
     bool RenderToImage(QImage& out, double atZoom, bool grayscale, bool transparent, bool annotations,
@@ -218,8 +220,6 @@ public:
     int PaintCount() const { return paintCount; }
 
     // ---- page edits the viewing road already offered ----------------------------------------------------
-    void ImportAnnotation(CPDF_Dictionary* annot);
-    virtual void DeleteAnnotationByObjNum(int objNum);
     void PlaceImageOnPage(const QImage& image, const QRect& sourceRect, const QString& file = QString());
     void PrepareSave(FontSubsetCollection& subsets, bool keepTextEditor) override;
 protected:
@@ -252,6 +252,7 @@ protected:
 public:
     void SetActiveShape(int index, bool emitChange);
     int GetActiveIndex() const { return activeIndex; }
+    int PickedShapeIndex() const override { return hoverIndex; }
     PDFShape* GetActiveShape(int& index) override;
     QRectF GetShapeRect(PDFShape* shape) override;
     virtual void GetSelectedShapeIndexes(QVector<int>& indexes);
@@ -484,42 +485,6 @@ public:
 protected:
     void SaveDefaultPathStyle();
 public:
-    // Form-field and annotation setters, without undo.
-    void ChangeFieldAlternateName(const QString& text);
-    void ChangeFieldColorFull(const QColor& colour);
-    void ChangeFieldColorBorder(const QColor& colour);
-    void ChangeFieldBorderStyle(int style);
-    void ChangeFieldBorderWidth(int width);
-    void ChangeButtonBehavior(int mode);
-    void ChangeCheckboxStyle(int style);
-    void ChangeFieldColor(const QColor& colour);
-    void ChangeControlAlignment(int alignment);
-    void ChangeCheckboxDefaultChecked(bool on);
-    void ChangeButtonLabelDown(const QString& text);
-    void ChangeCheckboxExport(const QByteArray& name);
-    void SetFieldFlags(int flags, int maxLen);
-    void ChangeFieldFontFamily(const QString& name);
-    void ChangeFieldFontSize(double size);
-    void ChangeFieldhighlight(int mode);
-    void ChangeListBoxItems(int selected, const QStringList& texts, const QStringList& values);
-    void ChangeFieldName(const QString& text);
-    void ChangeButtonLabel(const QString& text);
-    void ChangeListBoxSelection(int index);
-    void ChangeButtonLabelRoll(const QString& text);
-    void ChangeFieldRotation(int rotation);
-    void ChangeFieldFontColor(const QColor& colour);
-    void ChangeTextValue(const QString& text, bool asDefault);
-    void SetIconFit(const CPDF_IconFit& fit);
-    void AddButtonIcon(const QString& path, int which);
-    void ClearButtonIcon();
-    void ClearButtonIconDown();
-    void ClearButtonIconRoll();
-    virtual void SetCommentFlags(int flags);
-    virtual void SetCommentTexts(const QString& subject, const QString& author, const QString& contents);
-    virtual void SetCommentProperties(const QColor& colour, double opacity, double width, int icon);
-    void SetReviewStateForSelection(int state);
-    virtual bool SetAction(unsigned int actionObjNum, int trigger, unsigned int annotObjNum);
-    void RemoveAction(int trigger, int position);
     void SetLayerForSelection(unsigned int objNum);
     void RemoveLayerFromObjects(unsigned int objNum);
     QList<HiddenStroke> HideColoredStrokesForPrinting();
@@ -636,14 +601,28 @@ protected:
     QList<QRect> LinkRects() const;
     FPDF_PAGE EnginePageHandle() const { return reinterpret_cast<FPDF_PAGE>(enginePage_.get()); }
 
+    // The page's state, kept in its model (PageModel::Objects): the shapes, the active index,
+    // the change flags and the undo records.
+    QList<PDFShape*>& shapes;
+    int& activeIndex;
+    PageModel::ChangeFlag& objectsChanged;
+    bool& decorationsOnly;
+    int& decorationsBefore;
+    int& decorationsAfter;
+    unsigned& decorationChangeCount;
+    bool& formsChanged;
+    bool& signaturesChanged;
+    bool& commentsChanged;
+    std::unique_ptr<PageUndoRecord>& pendingUndo;
+    std::vector<std::unique_ptr<PageUndoRecord>>& undoStack;
+    std::vector<std::unique_ptr<PageUndoRecord>>& redoStack;
+
     // Members in the order the page view keeps them; those of object editing stay empty until
     // the shapes fill them.
     DocSecurityInfo* permissions = nullptr;
-    std::unique_ptr<PageUndoRecord> pendingUndo;
     // The boxes before the last SetPageBoxes, for the undo step of a scaling that follows it.
     bool boxesBeforeKnown = false;
     CFX_FloatRect mediaBoxBefore, pageBoxBefore;
-    std::vector<std::unique_ptr<PageUndoRecord>> undoStack, redoStack;
     QElapsedTimer dragTimer;
     QTimer* commentToolbarTimer = nullptr;
     ToolBarCommentsForm* commentToolbar = nullptr;
@@ -673,9 +652,7 @@ protected:
     CFX_FloatRect mediaBox;
     bool dragging = false;
     QPoint pressPoint, mousePoint, startPoint;
-    QList<PDFShape*> shapes;
     QList<int> readingOrder;
-    int activeIndex = -1;
     int movedIndex = -1, resizedIndex = -1;
     int modifierCode = 0;
     bool multiSelectKey = false, shiftDown = false, altDown = false;
@@ -694,34 +671,6 @@ protected:
     bool antialiasText = true, antialiasImages = true, antialiasPaths = true;
     bool pageGeometryChanged = false;
     bool contentRegenerated = false;
-    // Whether the page's objects changed since the last save, and how many times a change was
-    // recorded: the decoration road tells from the count whether anything else changed them
-    // after it added its own.
-    class ChangeFlag {
-    public:
-        ChangeFlag& operator=(bool changed) {
-            value = changed;
-            if (changed)
-                ++count;
-            return *this;
-        }
-        operator bool() const { return value; }
-        unsigned Count() const { return count; }
-
-    private:
-        bool value = false;
-        unsigned count = 0;
-    };
-    ChangeFlag objectsChanged;
-    // Decorations added since the last save to a page whose objects nothing else changed: how
-    // many went before its content and after it, and the change count after the last one. The
-    // save writes them as content of their own and leaves the page's content as it is.
-    bool decorationsOnly = false;
-    int decorationsBefore = 0, decorationsAfter = 0;
-    unsigned decorationChangeCount = 0;
-    bool formsChanged = false;
-    bool signaturesChanged = false;
-    bool commentsChanged = false;
     bool pressIgnored = false;
     bool dragAllowed = true;
     unsigned int pageIndex = 0;
@@ -834,9 +783,6 @@ private:
     void ChangeSelectedGeometry(bool blocksOnly, const std::function<void(PDFShape*, const QRectF&)>& change);
     // Runs op on every shape of the selection that admits; records undo and flags objects.
     bool ForPageObjects(const std::function<bool(PDFShape*)>& admits, const std::function<void(PDFShape*)>& op);
-    // Runs op on the annotations of the selection (with the hovered one when asked).
-    void ForAnnotations(bool withHover, bool repaint, int flag, bool emitChange,
-                        const std::function<void(AnnotShape*)>& op);
     void AlignBy(Alignment how);
     void ReplaceActiveImage(QImage image, bool isMask);
     void ActEditImage();

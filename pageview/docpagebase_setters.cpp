@@ -20,23 +20,13 @@
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_document.h"
 #include "engine/parser/cpdf_reference.h"
-#include "pageview/pageundorecord.h"
+#include "model/pageundorecord.h"
 #include "pageview/rectgeometry.h"
 #include "shapes/annotshape.h"
 #include "shapes/pdfshape.h"
 #include "shapes/pdfshapetext.h"
 
 namespace {
-
-// The change flags an annotation setter names.
-enum AnnotFlag { FlagNone, FlagForms, FlagCommentsOrForms };
-
-const QStringList& CommentSubtypes() {
-    static const QStringList names = {"Text",  "Highlight", "Underline",      "StrikeOut", "Squiggly", "Square",
-                                      "Polygon", "Cloud",   "Circle",         "PolyLine",  "Line",     "Ink",
-                                      "Stamp", "FileAttachment", "FreeText", "Redact",    "FreeTextCallout"};
-    return names;
-}
 
 bool IsStrokeOnly(PDFShape* shape) {
     bool fill = false, stroke = false;
@@ -185,165 +175,6 @@ void DocPageBase::SetFontForSelection(void* font) {
 void DocPageBase::SetLineHeightForSelection(double delta) {
     ForPageObjects([](PDFShape* s) { return s->IsText() && static_cast<PdfShapeText*>(s)->IsEdited(); },
                    [delta](PDFShape* s) { static_cast<PdfShapeText*>(s)->ChangeLineHeight(delta); });
-}
-
-// ---- annotation setters without undo ----------------------------------------------------------------
-
-void DocPageBase::ForAnnotations(bool withHover, bool repaint, int flag, bool emitChange,
-                                 const std::function<void(AnnotShape*)>& op) {
-    for (int i = 0; i < shapes.size(); ++i) {
-        PDFShape* shape = shapes[i];
-        if (!shape->IsAnnotation() || !(InSelection(i) || (withHover && i == hoverIndex)))
-            continue;
-        op(static_cast<AnnotShape*>(shape));
-        if (repaint)
-            RepaintShape(shape, paintMargin);
-        if (flag == FlagForms)
-            formsChanged = true;
-        else if (flag == FlagCommentsOrForms)
-            (shape->IsMarkup() ? commentsChanged : formsChanged) = true;
-    }
-    if (emitChange)
-        emit changeShapes(pageIndex);
-}
-
-#define ANNOT_SETTER(Name, Params, Repaint, Flag, Emit, Call)                                 \
-    void DocPageBase::Name Params {                                                          \
-        ForAnnotations(false, Repaint, Flag, Emit, [&](AnnotShape* a) { a->Call; });         \
-    }
-
-ANNOT_SETTER(ChangeFieldAlternateName, (const QString& text), false, FlagCommentsOrForms, true, SetToolTip(text))
-ANNOT_SETTER(ChangeFieldColorFull, (const QColor& colour), true, FlagForms, true, SetBackgroundColor(colour))
-ANNOT_SETTER(ChangeFieldColorBorder, (const QColor& colour), true, FlagForms, true, SetBorderColor(colour))
-ANNOT_SETTER(ChangeFieldBorderStyle, (int style), true, FlagForms, true, SetBorderStyle(style))
-ANNOT_SETTER(ChangeFieldBorderWidth, (int width), true, FlagForms, true, SetBorderWidth(width))
-ANNOT_SETTER(ChangeButtonBehavior, (int mode), true, FlagForms, true, SetButtonHighlightMode(mode))
-ANNOT_SETTER(ChangeCheckboxStyle, (int style), false, FlagCommentsOrForms, true, SetCheckStyle(style))
-ANNOT_SETTER(ChangeFieldColor, (const QColor& colour), true, FlagForms, true, SetColor(colour))
-ANNOT_SETTER(ChangeControlAlignment, (int alignment), false, FlagCommentsOrForms, true, SetAlignment(alignment))
-ANNOT_SETTER(ChangeCheckboxDefaultChecked, (bool on), false, FlagCommentsOrForms, true, SetDefaultChecked(on))
-ANNOT_SETTER(ChangeButtonLabelDown, (const QString& text), false, FlagForms, true, SetButtonCaptionDown(text))
-ANNOT_SETTER(ChangeCheckboxExport, (const QByteArray& name), false, FlagCommentsOrForms, true, SetExportValue(name))
-ANNOT_SETTER(ChangeFieldFontFamily, (const QString& name), true, FlagForms, true,
-             SetFont(QString::fromLatin1(name.toLatin1())))
-ANNOT_SETTER(ChangeFieldFontSize, (double size), true, FlagForms, true, SetFontSize(size))
-ANNOT_SETTER(ChangeFieldhighlight, (int mode), false, FlagForms, true, SetHighlightMode(mode))
-ANNOT_SETTER(ChangeListBoxItems, (int selected, const QStringList& texts, const QStringList& values), true,
-             FlagForms, true, SetOptions(selected, texts, values))
-ANNOT_SETTER(ChangeFieldName, (const QString& text), false, FlagCommentsOrForms, true, SetAuthor(text))
-ANNOT_SETTER(ChangeButtonLabel, (const QString& text), true, FlagForms, true, SetButtonCaption(text))
-ANNOT_SETTER(ChangeListBoxSelection, (int index), false, FlagForms, true, SetSelectedIndex(index))
-ANNOT_SETTER(ChangeButtonLabelRoll, (const QString& text), false, FlagForms, true, SetButtonCaptionRoll(text))
-ANNOT_SETTER(ChageButtonLayout, (int layout), true, FlagForms, true, SetTextPosition(layout))
-ANNOT_SETTER(ChangeFieldRotation, (int rotation), true, FlagForms, true, SetWidgetRotation(rotation))
-ANNOT_SETTER(ChangeFieldFontColor, (const QColor& colour), true, FlagForms, true, SetTextColor(colour))
-ANNOT_SETTER(AddButtonIcon, (const QString& path, int which), true, FlagForms, false, SetButtonIcon(path, which))
-ANNOT_SETTER(ClearButtonIcon, (), true, FlagForms, false, ClearButtonIcon())
-ANNOT_SETTER(ClearButtonIconDown, (), true, FlagForms, false, ClearButtonIconDown())
-ANNOT_SETTER(ClearButtonIconRoll, (), true, FlagForms, false, ClearButtonIconRoll())
-
-#undef ANNOT_SETTER
-
-void DocPageBase::ChangeTextValue(const QString& text, bool asDefault) {
-    ForAnnotations(false, false, FlagCommentsOrForms, false, [&](AnnotShape* a) {
-        if (asDefault)
-            a->SetDefaultValue(text);
-        else
-            a->SetValue(text);
-    });
-}
-
-void DocPageBase::SetIconFit(const CPDF_IconFit& fit) {
-    std::unique_ptr<CPDF_Dictionary> dict(fit.ToDictionary());
-    ForAnnotations(false, true, FlagForms, false, [&](AnnotShape* a) { a->SetIconFit(dict.get()); });
-}
-
-void DocPageBase::SetFieldFlags(int flags, int maxLen) {
-    for (int i = 0; i < shapes.size(); ++i) {
-        PDFShape* shape = shapes[i];
-        if (!shape->IsAnnotation() || !InSelection(i))
-            continue;
-        static_cast<AnnotShape*>(shape)->SetFieldFlags(flags, maxLen);
-        if (shape->IsMarkup())
-            commentsChanged = true;
-        else if (!shape->IsSignatureField())
-            formsChanged = true;
-    }
-    emit changeShapes(pageIndex);
-}
-
-void DocPageBase::SetCommentFlags(int flags) {
-    ForAnnotations(true, false, FlagCommentsOrForms, true, [flags](AnnotShape* a) { a->SetFlags(flags); });
-}
-
-void DocPageBase::SetCommentTexts(const QString& subject, const QString& author, const QString& contents) {
-    for (int i = 0; i < shapes.size(); ++i) {
-        PDFShape* shape = shapes[i];
-        if (!shape->IsAnnotation() || !(InSelection(i) || i == hoverIndex))
-            continue;
-        auto* annot = static_cast<AnnotShape*>(shape);
-        if (!CommentSubtypes().contains(annot->GetSubtypeName()))
-            continue;
-        annot->SetCommentTexts(subject, author, contents);
-        commentsChanged = true;
-    }
-}
-
-void DocPageBase::SetCommentProperties(const QColor& colour, double opacity, double width, int icon) {
-    for (int i = 0; i < shapes.size(); ++i) {
-        PDFShape* shape = shapes[i];
-        if (!shape->IsAnnotation() || !(InSelection(i) || i == hoverIndex))
-            continue;
-        auto* annot = static_cast<AnnotShape*>(shape);
-        const QString subtype = annot->GetSubtypeName();
-        if (!CommentSubtypes().contains(subtype) || subtype == "FreeText" || subtype == "FreeTextCallout")
-            continue;
-        annot->SetCommentProperties(colour, opacity, width, icon);
-        RepaintShape(shape, paintMargin);
-        commentsChanged = true;
-    }
-    emit changeShapes(pageIndex);
-}
-
-void DocPageBase::SetReviewStateForSelection(int state) {
-    for (int i = 0; i < shapes.size(); ++i) {
-        PDFShape* shape = shapes[i];
-        if (!shape->IsAnnotation() || !shape->IsMarkup() || !(InSelection(i) || i == hoverIndex))
-            continue;
-        static_cast<AnnotShape*>(shape)->SetReviewState(state);
-        commentsChanged = true;
-    }
-    emit changeShapes(pageIndex);
-}
-
-bool DocPageBase::SetAction(unsigned int actionObjNum, int trigger, unsigned int annotObjNum) {
-    if (annotObjNum != 0) {
-        for (PDFShape* shape : shapes) {
-            if (shape->IsAnnotation() && shape->GetObjNum() == annotObjNum) {
-                static_cast<AnnotShape*>(shape)->SetTriggerAction(int(actionObjNum), trigger);
-                formsChanged = true;
-                emit changeShapes(pageIndex);
-                return true;
-            }
-        }
-        return false;
-    }
-    int index = -1;
-    if (PDFShape* active = GetActiveShape(index); active && active->IsAnnotation()) {
-        static_cast<AnnotShape*>(active)->SetTriggerAction(int(actionObjNum), trigger);
-        formsChanged = true;
-    }
-    emit changeShapes(pageIndex);
-    return true;
-}
-
-void DocPageBase::RemoveAction(int trigger, int position) {
-    int index = -1;
-    if (PDFShape* active = GetActiveShape(index); active && active->IsAnnotation()) {
-        static_cast<AnnotShape*>(active)->RemoveChainedAction(trigger, position);
-        formsChanged = true;
-    }
-    emit changeShapes(pageIndex);
 }
 
 // ---- layers ------------------------------------------------------------------------------------------------

@@ -70,7 +70,7 @@ void ConnectInspectorToDocument(ObjectInspector* panel, QPDFDocument* d)
     QObject::connect(panel, &P::changeCheckboxStyle, d, &D::ChangeCheckboxStyle);
     QObject::connect(panel, &P::changeCheckboxDefaultChecked, d, &D::ChangeCheckboxDefaultChecked);
     QObject::connect(panel, &P::changeButtonBehavior, d, &D::ChangeButtonBehavior);
-    QObject::connect(panel, &P::chageButtonLayout, d, &D::ChageButtonLayout);
+    QObject::connect(panel, &P::chageButtonLayout, d, &D::ChangeButtonLayout);
     QObject::connect(panel, &P::changeButtonLabel, d, &D::ChangeButtonLabel);
     QObject::connect(panel, &P::changeButtonLabelDown, d, &D::ChangeButtonLabelDown);
     QObject::connect(panel, &P::changeButtonLabelRoll, d, &D::ChangeButtonLabelRoll);
@@ -93,7 +93,7 @@ void ConnectInspectorToDocument(ObjectInspector* panel, QPDFDocument* d)
     QObject::connect(panel, &P::changeFieldFontFamily, d, &D::ChangeFieldFontFamily);
     QObject::connect(panel, &P::changeFieldFontColor, d, &D::ChangeFieldFontColor);
     QObject::connect(panel, &P::changeFieldFontSize, d, &D::ChangeFieldFontSize);
-    QObject::connect(panel, &P::changeFieldhighlight, d, &D::ChangeFieldhighlight);
+    QObject::connect(panel, &P::changeFieldhighlight, d, &D::ChangeFieldHighlight);
     QObject::connect(panel, &P::changeFieldCommentColor, d, &D::ChangeFieldCommentColor);
     QObject::connect(panel, &P::changeFieldComment, d, &D::ChangeFieldComment);
     QObject::connect(panel, &P::setAction, d, &D::SetAction);

@@ -80,5 +80,4 @@ public:
     PDFShape* FindShapeByObjNum(int objNum) override {
         return shapeObjNums.contains(objNum) ? reinterpret_cast<PDFShape*>(this) : nullptr;
     }
-    void DeleteAnnotationByObjNum(int objNum) override { calls << QString("DeleteAnnot %1").arg(objNum); }
 };

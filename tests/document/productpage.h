@@ -32,12 +32,15 @@ public:
     explicit RecordingPageWidget(PageWidgetContext& c) : ProbedPage(c) {}
     QStringList calls;
     bool modified = false;
-    bool actionHere = false;
     void BringForward() override { calls << "BringForward"; }
     void SetWidthForSelection(bool absolute, double v) override {
         calls << QString("SetWidth %1 %2").arg(absolute).arg(v);
     }
-    void SetPageBoxes(const CFX_FloatRect&, const CFX_FloatRect&) override { calls << "SetPageBoxes"; }
+    void FollowPageModel(PageModel::Changes what) override {
+        if (what & PageModel::BoxesChanged)
+            calls << "Boxes";
+        ProbedPage::FollowPageModel(what);
+    }
     void SelectShapes(const QList<int>& s, int active) override {
         calls << QString("Select %1 %2").arg(s.size()).arg(active);
     }
@@ -52,10 +55,6 @@ public:
     void ResetToolState(unsigned int) override { calls << "ResetToolState"; }
     void ApplyCommentFilters(const QStringList& a, const QList<int>& t, const QList<int>& s) override {
         calls << QString("Filters %1 %2 %3").arg(a.size()).arg(t.size()).arg(s.size());
-    }
-    bool SetAction(unsigned int, int, unsigned int objNum) override {
-        calls << QString("SetAction %1").arg(objNum);
-        return actionHere;
     }
     void SetFontForSelection(void* font) override { calls << (font ? "Font" : "NoFont"); }
     void Undo(bool emitChange) override { calls << QString("Undo %1").arg(emitChange); }

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <limits>
+
 #include "engine/api/fpdfview.h"
 #include "engine/page/cpdf_page.h"
 #include "engine/parser/cpdf_array.h"
@@ -18,6 +20,7 @@
 #include "model/documentmodel.h"
 #include "model/enginepageset.h"
 #include "model/pageextraction.h"
+#include "model/pagemodel.h"
 #include "model/pageoperations.h"
 
 Q_DECLARE_METATYPE(PageDeletionCheck::Verdict)
@@ -102,6 +105,88 @@ private slots:
         QCOMPARE(check.pages, kept);
         QCOMPARE(check.reason, reason);
         QCOMPARE(model.Document()->GetPageCount(), 4);
+    }
+
+    // The boxes a page model reads are those the engine shows: inherited, the crop box within
+    // the media box; boxes it sets are the page's own, and the loaded page measures again.
+    void pageBoxes_data() {
+        QTest::addColumn<QByteArray>("pageMedia");
+        QTest::addColumn<QByteArray>("treeMedia");
+        QTest::addColumn<QByteArray>("crop");
+        QTest::addColumn<CFX_FloatRect>("media");
+        QTest::addColumn<CFX_FloatRect>("shown");
+        const CFX_FloatRect letter(0, 0, 612, 792);
+        QTest::newRow("own") << QByteArray("0 0 300 400") << QByteArray() << QByteArray()
+                             << CFX_FloatRect(0, 0, 300, 400) << CFX_FloatRect(0, 0, 300, 400);
+        QTest::newRow("inherited") << QByteArray() << QByteArray("0 0 500 700") << QByteArray("50 60 400 600")
+                                   << CFX_FloatRect(0, 0, 500, 700) << CFX_FloatRect(50, 60, 400, 600);
+        QTest::newRow("reversed, crop clipped")
+            << QByteArray("600 800 0 0") << QByteArray() << QByteArray("-10 -10 300 900")
+            << CFX_FloatRect(0, 0, 600, 800) << CFX_FloatRect(0, 0, 300, 800);
+        QTest::newRow("crop outside")
+            << QByteArray("0 0 300 400") << QByteArray() << QByteArray("500 500 600 600")
+            << CFX_FloatRect(0, 0, 300, 400) << CFX_FloatRect(0, 0, 300, 400);
+        QTest::newRow("none") << QByteArray() << QByteArray() << QByteArray() << letter << letter;
+        QTest::newRow("short array") << QByteArray("0 0 300") << QByteArray() << QByteArray() << letter
+                                     << letter;
+    }
+    void pageBoxes() {
+        QFETCH(QByteArray, pageMedia);
+        QFETCH(QByteArray, treeMedia);
+        QFETCH(QByteArray, crop);
+        QFETCH(CFX_FloatRect, media);
+        QFETCH(CFX_FloatRect, shown);
+        DocumentModel model;
+        QCOMPARE(model.Load(Sample(), QString()), 0);
+        CPDF_Document* doc = model.Document();
+        auto array = [](const QByteArray& numbers) {
+            auto out = std::make_unique<CPDF_Array>();
+            for (const QByteArray& n : numbers.split(' '))
+                out->AddNumber(n.toFloat());
+            return out;
+        };
+        CPDF_Dictionary* tree = doc->GetPage(0)->GetDictBy("Parent");
+        QVERIFY(tree);
+        for (int i = 0; i < 2; ++i) {
+            CPDF_Dictionary* dict = doc->GetPage(i);
+            dict->RemoveAt("MediaBox");
+            dict->RemoveAt("CropBox");
+            if (!pageMedia.isEmpty())
+                dict->SetAt("MediaBox", array(pageMedia));
+            if (!crop.isEmpty())
+                dict->SetAt("CropBox", array(crop));
+        }
+        tree->RemoveAt("MediaBox");
+        if (!treeMedia.isEmpty())
+            tree->SetAt("MediaBox", array(treeMedia));
+        PageModel* page = model.Page(0);
+        QVERIFY(page);
+        auto same = [](const CFX_FloatRect& a, const CFX_FloatRect& b) {
+            return a.left == b.left && a.bottom == b.bottom && a.right == b.right && a.top == b.top;
+        };
+        QVERIFY(same(page->MediaBox(), media));
+        QVERIFY(same(page->CropBox(), shown));
+        CPDF_Page* loaded = model.EnginePages().EnginePage(0);
+        QVERIFY(loaded);
+        QCOMPARE(double(loaded->GetPageWidth()), double(shown.right - shown.left));
+
+        QList<PageModel::Changes> changes;
+        connect(page, &PageModel::changed, this, [&changes](PageModel::Changes what) { changes << what; });
+        // Empty or unusable boxes change nothing.
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        QVERIFY(!page->SetBoxes(CFX_FloatRect(), CFX_FloatRect(0, 0, 10, 10)));
+        QVERIFY(!page->SetBoxes(CFX_FloatRect(0, 0, 100, 100), CFX_FloatRect(0, 0, nan, 10)));
+        QCOMPARE(changes.size(), 0);
+        QVERIFY(same(page->CropBox(), shown));
+        // Set boxes are the page's own: the second page keeps what it had.
+        QVERIFY(page->SetBoxes(CFX_FloatRect(0, 0, 200, 300), CFX_FloatRect(20, 30, 180, 270)));
+        QCOMPARE(changes, QList<PageModel::Changes>{PageModel::BoxesChanged});
+        QVERIFY(page->ChangeFlags() & PageModel::BoxesChanged);
+        QVERIFY(same(page->MediaBox(), CFX_FloatRect(0, 0, 200, 300)));
+        QVERIFY(same(page->CropBox(), CFX_FloatRect(20, 30, 180, 270)));
+        QCOMPARE(double(loaded->GetPageWidth()), 160.0);
+        QVERIFY(same(model.Page(1)->MediaBox(), media));
+        QVERIFY(same(model.Page(1)->CropBox(), shown));
     }
 
     void operationsWalkTheHistory() {

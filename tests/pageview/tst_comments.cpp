@@ -444,9 +444,9 @@ private slots:
         switch (change) {
         case 0: page->SetZoom(1.5); break;
         case 1: v.doc->RotatePage(0, 1, true); break;
-        case 2: page->SetCommentProperties(Qt::green, 0.5, 1, 0); break;
-        case 3: page->SetCommentTexts("Subject", "Author", "Changed"); break;
-        default: page->SetCommentFlags(4); break;
+        case 2: v.doc->ChangeFieldCommentColor(Qt::green, 0.5, 1, 0); break;
+        case 3: v.doc->ChangeFieldComment("Subject", "Author", "Changed"); break;
+        default: v.doc->ChangeFieldFlag(4); break;
         }
         QVERIFY(page->Popups().isEmpty());
         QVERIFY(page->ConnectorId().isEmpty());

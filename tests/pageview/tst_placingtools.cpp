@@ -1172,7 +1172,7 @@ private slots:
         widget = static_cast<AnnotShape*>(page->Shapes().last())->GetAnnotDict();
         QVERIFY(listed(fields, widget));
         page->SetActiveShape(page->Shapes().size() - 1, true);
-        page->ChangeFieldName("Group.Name");
+        page->Model().ChangeFieldName("Group.Name");
         CPDF_Dictionary* group = widget->GetDictBy("Parent");
         QVERIFY(group);
         QCOMPARE(group->GetUnicodeTextBy("T").ToQString(), QString("Group"));

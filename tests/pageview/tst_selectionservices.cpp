@@ -720,12 +720,12 @@ private slots:
         QVERIFY(page);
         QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, At(100, 670));
         QSignalSpy changes(page, &PageWidget::changeShapes);
-        page->SetFieldFlags(2, 0);
+        page->Model().SetFieldFlags(2, 0);
         QVERIFY(!page->IsModified(false));
         QCOMPARE(changes.count(), 1);
         QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, At(100, 610));
         changes.clear();
-        page->ChangeTextValue(QStringLiteral("typed"), false);
+        page->Model().ChangeTextValue(QStringLiteral("typed"), false);
         QCOMPARE(changes.count(), 0);
         QCOMPARE(static_cast<AnnotShape*>(page->Shapes()[page->GetActiveIndex()])->GetValue(), QStringLiteral("typed"));
         page->SetEditMode(EditAllObjects, false);

@@ -1,6 +1,6 @@
 // Turning every page of a long document goes through the pages' models: no page widget is made
 // for a page that is not on screen, the pages measure again, undo turns them back, and the
-// saved file has every page's turn.
+// saved file has every page's turn. So do the boxes of a page far from the view.
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -10,6 +10,8 @@
 #include "document/pagewidget.h"
 #include "document/qpdfdocument.h"
 #include "engine/api/fpdfview.h"
+#include "engine/parser/cpdf_array.h"
+#include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_document.h"
 #include "model/documentmodel.h"
 #include "pageview/docpage.h"
@@ -31,6 +33,16 @@ class TestRotateAllPages : public QObject {
     QTemporaryDir dir_;
     QString path_;
 
+    // The long document in the tab, shown from its first page.
+    bool Open(QTabPage& tab) {
+        tab.resize(700, 500);
+        tab.show();
+        if (tab.OpenFile(path_, QString()) != 0)
+            return false;
+        tab.ApplyInitialView(0, 1, 0, true, -1);
+        return true;
+    }
+
 private slots:
     void initTestCase() {
         InstallDocPageFactory();
@@ -45,10 +57,7 @@ private slots:
 
     void rotateEveryPage() {
         QTabPage tab(nullptr, false, false, 72);
-        tab.resize(700, 500);
-        tab.show();
-        QCOMPARE(tab.OpenFile(path_, QString()), 0);
-        tab.ApplyInitialView(0, 1, 0, true, -1);
+        QVERIFY(Open(tab));
         QPDFDocument* doc = tab.Document();
         QCOMPARE(doc->PageCount(), kPages);
         const int widgetsBefore = doc->findChildren<PageWidget*>().size();
@@ -89,6 +98,46 @@ private slots:
             wrong += DocumentModel::PageRotation(engine->GetPage(i)) != (StartDegrees(i) / 90 + 1) % 4;
         FPDF_CloseDocument(file);
         QCOMPARE(wrong, 0);
+    }
+
+    void boxesOfAFarPage() {
+        QTabPage tab(nullptr, false, false, 72);
+        QVERIFY(Open(tab));
+        QPDFDocument* doc = tab.Document();
+        const int widgets = doc->findChildren<PageWidget*>().size();
+        QList<DocumentModel::Changes> heard;
+        connect(doc->Model(), &DocumentModel::changed, this,
+                [&heard](DocumentModel::Changes what, const QList<int>& pages) {
+                    if (pages == QList<int>{500})
+                        heard << what;
+                });
+        CFX_FloatRect media, crop;
+        doc->GetPageBoxes(media, crop, 500);
+        QCOMPARE(double(crop.right - crop.left), 612.0);
+        doc->SetPageBoxes(CFX_FloatRect(0, 0, 400, 500), CFX_FloatRect(50, 50, 350, 450), 500);
+        QCOMPARE(doc->findChildren<PageWidget*>().size(), widgets);
+        QCOMPARE(heard, QList<DocumentModel::Changes>{DocumentModel::ContentChanged});
+        doc->GetPageBoxes(media, crop, 500);
+        QCOMPARE(double(media.top), 500.0);
+        QCOMPARE(double(crop.left), 50.0);
+        // The layout measures the page by its new crop box.
+        QCOMPARE(doc->PageWidth(500), 300.0);
+        QCOMPARE(doc->PageHeight(500), 400.0);
+        QCOMPARE(doc->findChildren<PageWidget*>().size(), widgets);
+
+        const QString saved = dir_.filePath("boxed.pdf");
+        QVERIFY(tab.Save(saved, nullptr, false));
+        FPDF_DOCUMENT file = FPDF_LoadDocument(saved.toLocal8Bit().constData(), nullptr);
+        QVERIFY(file);
+        CPDF_Array* cropBox = CPDFDocumentFromFPDFDocument(file)->GetPage(500)->GetArrayBy("CropBox");
+        const CFX_FloatRect savedCrop = cropBox ? cropBox->GetRect() : CFX_FloatRect();
+        FPDF_PAGE page = FPDF_LoadPage(file, 500);
+        const double savedWidth = page ? FPDF_GetPageWidth(page) : 0;
+        if (page)
+            FPDF_ClosePage(page);
+        FPDF_CloseDocument(file);
+        QCOMPARE(double(savedCrop.top), 450.0);
+        QCOMPARE(savedWidth, 300.0);
     }
 };
 
