@@ -186,11 +186,8 @@ namespace PageCmd {
     inline const PageCommand<void(const CPDF_IconFit&)> SetIconFit{"SetIconFit"};
     inline const PageCommand<void(int, const QStringList&, const QStringList&)> ChangeListBoxItems{"ChangeListBoxItems"};
     inline const PageCommand<void(int)> ChangeListBoxSelection{"ChangeListBoxSelection"};
-    inline const PageCommand<void()> ApplyPendingImageEdits{"ApplyPendingImageEdits"};
-    inline const PageCommand<void(QImage&, int, const QRect&)> GetImageRegion{"GetImageRegion"};
     inline const PageCommand<void(int, void*, const QString&, const QString&, const QRectF&, const QRect&, int)> AddRecognizedText{"AddRecognizedText"};
     inline const PageCommand<int(ObjectTreePanel*, int, bool)> FillObjectTree{"FillObjectTree"};
-    inline const PageCommand<void()> OptimizeContent{"OptimizeContent"};
     // Puts the part of the image over the whole page as an image object, losslessly; with the
     // image's file and the whole image, the file goes in as the image tool places it (a JPEG
     // file byte for byte).
@@ -207,7 +204,6 @@ namespace PageCmd {
     inline const PageCommand<bool(CPDF_Document*, const ScanCleanupOptions&, int, int)> OptimizeScannedImages{"OptimizeScannedImages"};
     // (image, soft mask) object numbers of the images the clean-up replaced.
     inline const PageCommand<QList<QPair<int, int>>()> GetReplacedImageObjects{"GetReplacedImageObjects"};
-    inline const PageCommand<void(const ImageAdjustmentSettings&)> ApplyImageOperations{"ApplyImageOperations"};
     inline const PageCommand<void(const QList<headers_and_footers>&, int)> UpdateHeaderFooters{"UpdateHeaderFooters"};
     // Takes the form object (form becomes null) and places it on the page; false, and the caller
     // keeps it, when the page has no engine page.

@@ -285,22 +285,6 @@ void QPDFDocument::UnloadAllPages() {
     }
 }
 
-void QPDFDocument::OptimizePages(QProgressBar* bar) {
-    if (bar) {
-        bar->setMaximum(pages_.size());
-        bar->setValue(0);
-        bar->show();
-    }
-    for (int i = 0; i < pages_.size(); ++i) {
-        QApplication::processEvents();
-        RunPageCommand(PageAt(i), PageCmd::OptimizeContent);
-        if (bar)
-            bar->setValue(i);
-    }
-    if (bar)
-        bar->hide();
-}
-
 void QPDFDocument::LoadPageShapes(int page) {
     if (PageWidget* p = PageAt(page))
         p->LoadShapes();
@@ -355,16 +339,6 @@ int QPDFDocument::CountPageImages(int page) {
         return 0;
     p->LoadShapes();
     return RunPageCommand(p, PageCmd::CountImages);
-}
-
-void QPDFDocument::ApplyPendingImageEdits(int& page) {
-    if (PageWidget* p = PageAt(page))
-        RunPageCommand(p, PageCmd::ApplyPendingImageEdits);
-}
-
-void QPDFDocument::GetPageImageRegion(QImage& image, int page, int imageIndex, const QRect& region) {
-    if (PageWidget* p = PageAt(page))
-        RunPageCommand(p, PageCmd::GetImageRegion, image, imageIndex, region);
 }
 
 PDFShape* QPDFDocument::FindAnnotation(int annotObjNum, int pageObjNum) {

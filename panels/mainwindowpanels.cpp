@@ -103,10 +103,10 @@ void AttachDocumentPanels(MainWindow* window) {
         ui->actionObject_Inspector->setCheckable(true);
         ui->actionObject_Inspector->setChecked(panels->IsObjectInspectorOpen());
     };
-    QObject::connect(tabs, &QTabWidget::currentChanged, window, [attachCurrent] {
+    QObject::connect(tabs, &QTabWidget::currentChanged, window, [tabs, attachCurrent] {
         attachCurrent();
         // The tab's document is opened after the tab is shown: look again once it has loaded.
-        QTimer::singleShot(0, attachCurrent);
+        QTimer::singleShot(0, tabs, attachCurrent);
     });
     auto onCurrent = [tabs](void (DocumentPanels::*command)()) {
         return [tabs, command] {

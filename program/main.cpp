@@ -18,13 +18,12 @@
 #include "annotations/annotationinspectordialogs.h"
 #include "annotations/redactionapplier.h"
 #include "convert/tables/pageexports.h"
-#include "convert/tables/tableexportformats.h"
 #include "convert/tiff/bmptotiff.h"
 #include "convert/tiff/multipagetiff.h"
 #include "convert/tiff/tifftopdf.h"
 #include "convert/xps/xpsconvert.h"
 #include "print/printcommands.h"
-#include "print/printexportformat.h"
+#include "print/exportregistry.h"
 #include "document/qpdfdocument.h"
 #include "model/pageimageexport.h"
 #include "engine/api/fpdfview.h"
@@ -39,7 +38,6 @@
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/qtsingleapplication.h"
 #include "model/fileappender.h"
-#include "pages/pageexportformats.h"
 #include "pages/pageorganisation.h"
 #include "pages/decoration_dialogs/decorationdialogs.h"
 #include "pages/decorations/stampformobjects.h"
@@ -281,10 +279,7 @@ int main(int argc, char** argv) {
     AttachScriptingCommands(&window);
     PrintCommands::Install(&window);
     // File > Export: the entries of the export table, registered by the subsystems that own them.
-    PageOrganisation::RegisterExports();
-    RegisterTableExports();
-    RegisterImageExtractionExport();
-    PrintCommands::RegisterPrintExport();
+    RegisterAllExports();
     ConnectExportMenu(&window);
     QObject::connect(&app, &QtSingleApplication::messageReceived, &window, &MainWindow::ReceiveMessage);
     window.show();

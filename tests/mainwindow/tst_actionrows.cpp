@@ -9,18 +9,16 @@
 #include "../document/controllerfixtures.h"
 #include "annotations/annotationcommands.h"
 #include "app/settings/globalsettings.h"
-#include "convert/tables/tableexportformats.h"
 #include "mainwindow/actionregistry.h"
 #include "mainwindow/exportmenu.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowform.h"
-#include "pages/pageexportformats.h"
 #include "pages/pageorganisation.h"
 #include "pageview/docpage.h"
 #include "panels/mainwindowpanels.h"
 #include "preferences/windowpreferences.h"
 #include "print/printcommands.h"
-#include "print/printexportformat.h"
+#include "print/exportregistry.h"
 #include "scripting/scriptingcommands.h"
 #include "tabs/qdoctab.h"
 
@@ -67,10 +65,7 @@ private slots:
         WindowPreferences::Install(window);
         AttachScriptingCommands(window);
         PrintCommands::Install(window);
-        PageOrganisation::RegisterExports();
-        RegisterTableExports();
-        RegisterImageExtractionExport();
-        PrintCommands::RegisterPrintExport();
+        RegisterAllExports();
         ConnectExportMenu(window);
         window->resize(1000, 800);
         window->show();
