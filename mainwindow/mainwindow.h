@@ -19,6 +19,7 @@
 #include "tabs/appsession.h"
 
 class CPDF_FormControl;
+struct EnablingState;
 class FileLocker;
 class FindBox;
 class QImageLabel;
@@ -495,8 +496,10 @@ private:
     void DocumentCopyRequested();
     void DocumentCutRequested();
     void DocumentPasteRequested();
-    void CheckPermissions();
-    void enabledEditActions();
+    // What the enabling rules read, and the pass that sets every action and submenu from its
+    // rules (enablingrules.h).
+    EnablingState CaptureEnablingState() const;
+    void ApplyEnablingRules();
     void UpdatePageStatusInfo();
     bool TriggerActionByShortcut(const QList<QAction*>& actions, const QKeySequence& sequence);
     // Whether an enabled menu command's shortcut of several chords begins with the sequence.

@@ -12,6 +12,7 @@
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_document.h"
 #include "mainwindow/actionregistry.h"
+#include "mainwindow/enablingrules.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowform.h"
 #include "panels/documentpanels.h"
@@ -176,15 +177,16 @@ void AttachScriptingCommands(MainWindow* window) {
                 command(tab);
         };
     };
-    ActionRegistry::Register(window, WindowAction::actionDocument_JavaScript, nullptr,
+    ActionRegistry::Register(window, WindowAction::actionDocument_JavaScript, &EnablingRules::DocumentScripts,
                              onCurrent(&ScriptingCommands::DocumentJavaScript));
-    ActionRegistry::Register(window, WindowAction::actionDocument_Actions, nullptr,
+    ActionRegistry::Register(window, WindowAction::actionDocument_Actions, &EnablingRules::DocumentScripts,
                              onCurrent(&ScriptingCommands::DocumentActions));
-    ActionRegistry::Register(window, WindowAction::actionEdit_Tab_Order, nullptr,
+    ActionRegistry::Register(window, WindowAction::actionEdit_Tab_Order, &EnablingRules::Document,
                              onCurrent(&ScriptingCommands::EditTabOrder));
-    ActionRegistry::Register(window, WindowAction::actionPage_Properties, nullptr,
+    ActionRegistry::Register(window, WindowAction::actionPage_Properties, &EnablingRules::Modify,
                              onCurrent(&ScriptingCommands::ShowPageProperties));
-    ActionRegistry::Register(window, WindowAction::actionJavaScript_Console, nullptr, [window, tabs] {
+    ActionRegistry::Register(window, WindowAction::actionJavaScript_Console, &EnablingRules::JavaScriptConsole,
+                             [window, tabs] {
         if (!tabs->CurrentPage())
             return;
         JavaScriptConsoleDlg* console = ScriptingCommands::Console(window, true);

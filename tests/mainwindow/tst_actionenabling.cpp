@@ -106,20 +106,19 @@ private slots:
         QTest::addColumn<QString>("state");
         QTest::addColumn<QString>("expected");
         // clang-format off
-        // Before the first document and after the last one closes.
+        // Before the first document and after the last one closes. The export entries and the
+        // thumbnail sizes need a document, as their menus do.
         const QString noDocument = QStringLiteral("on: actionAbout actionAddBackground actionAddHeaderToMultiple actionAddWatermark "
                               "actionArea_tool actionArrow_comment actionAttachment actionBookmarks "
                               "actionBrush_comment actionCertificate_Manager actionCheck_for_Update "
                               "actionClear_recent_sessions actionCloud_comment actionContents actionCurrent_Session "
                               "actionDeleteBackground actionDeleteWatermark actionDistance_tool actionDocument_Only "
-                              "actionEdit_Text_Elements_as_Blocks actionEllipse_comment "
-                              "actionEnlarge_Page_Thumbnails actionExit actionExportToImages actionExportToText "
-                              "actionExport_all_images actionFind actionFind_Next actionFind_Previous "
-                              "actionFrom_Files actionFrom_Scanner actionFull_Screen actionHighlight_Fields "
-                              "actionHome_page actionLayers actionLine_comment actionManage_sessions actionNew "
-                              "actionObject_TreeView actionOpen actionOpen_session_from_file actionPages "
-                              "actionPencil_comment actionPerimeter_tool actionPolygon_comment "
-                              "actionRectangle_comment actionRedaction_Properties actionReduce_Page_Thumbnails "
+                              "actionEdit_Text_Elements_as_Blocks actionEllipse_comment actionExit actionFind "
+                              "actionFind_Next actionFind_Previous actionFrom_Files actionFrom_Scanner "
+                              "actionFull_Screen actionHighlight_Fields actionHome_page actionLayers "
+                              "actionLine_comment actionManage_sessions actionNew actionObject_TreeView actionOpen "
+                              "actionOpen_session_from_file actionPages actionPencil_comment actionPerimeter_tool "
+                              "actionPolygon_comment actionRectangle_comment actionRedaction_Properties "
                               "actionSave_and_close_current_session actionSave_session_to_file "
                               "actionSave_session_to_managed_sessions actionSave_session_to_settings actionSearch "
                               "actionSettings actionShowMenu actionSignatures actionStatusbar "
