@@ -26,12 +26,6 @@ void MainWindow::RegisterActionRows() {
         ALWAYS_ROW(actionExit),
         RULE_ROW(actionReload_File, Pages),
         RULE_ROW(actionReplace_Pages, ReplacePages),
-        RULE_ROW(actionExport_Comments_Data, Annotate),
-        RULE_ROW(actionExport_Form_Data, FormData),
-        RULE_ROW(actionImport_Comments_Data, Annotate),
-        RULE_ROW(actionImport_Form_Data, FormData),
-        RULE_ROW(actionApply_Redaction, Modify),
-        RULE_ROW(actionReset_Forms, ResetForms),
         // Headers, footers, watermarks and backgrounds.
         RULE_ROW(actionAddHeader, Modify),
         ALWAYS_ROW(actionAddHeaderToMultiple),

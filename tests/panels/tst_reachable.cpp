@@ -18,6 +18,7 @@
 #include "../document/controllerfixtures.h"
 #include "app/settings/globalsettings.h"
 #include "app/util/notavailable.h"
+#include "annotations/formcommentdata.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowform.h"
 #include "pageview/docpage.h"
@@ -104,6 +105,7 @@ private slots:
         SetNotAvailableSink([this](const QString& text) { messages_ << text; });
         window_ = std::make_unique<AnsweringWindow>();
         AttachDocumentPanels(window_.get());
+        AttachFormAndCommentCommands(window_.get());
         window_->resize(1200, 800);
         window_->show();
         QTRY_VERIFY_WITH_TIMEOUT(window_->IsInitializationFinished(), 60000);
