@@ -10,13 +10,24 @@ PageWidget::PageWidget(PageWidgetContext& context)
       security_(context.security),
       defaultLayer_(context.defaultLayer),
       controller_(context.controller),
-      enginePage_(std::move(context.enginePage)),
+      ownModel_(context.model && context.model->TakeForView()
+                    ? nullptr
+                    : std::make_unique<PageModel>(context.document, context.model ? context.model->Dict() : context.pageDict)),
+      pageModel_(ownModel_ ? ownModel_.get() : context.model),
+      enginePage_(pageModel_->HeldEnginePage()),
       formHandle_(context.formHandle),
       document_(context.document),
       pageId_(context.pageId),
-      fallbackSize_(context.fallbackSize) {}
+      fallbackSize_(context.fallbackSize) {
+    pageModel_->LoadEnginePage();
+}
 
-PageWidget::~PageWidget() = default;
+// The engine page and what points into it go with the widget, as they came with it.
+PageWidget::~PageWidget() {
+    pageModel_->DropEnginePage();
+    if (!ownModel_)
+        pageModel_->ReleaseFromView();
+}
 
 void PageWidget::FollowPageModel(PageModel::Changes) {
     if (!enginePage_)

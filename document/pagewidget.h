@@ -64,7 +64,8 @@ struct PageWidgetContext {
     DocSecurityInfo* security = nullptr;     // the controller's record, borrowed
     unsigned int* defaultLayer = nullptr;    // the controller's default-layer member
     QPDFDocument* controller = nullptr;      // parent of the widget
-    std::unique_ptr<CPDF_Page> enginePage;   // owned by the widget; null when the engine has none
+    PageModel* model = nullptr;              // the page's model, borrowed; null: the widget keeps its own
+    CPDF_Dictionary* pageDict = nullptr;     // the page, for a widget that keeps its own model
     FPDF_FORMHANDLE formHandle = nullptr;
     CPDF_Document* document = nullptr;
     int pageId = -1;                         // unique in the process, never reused
@@ -86,6 +87,9 @@ public:
     // ---- identity and engine page ------------------------------------------------------
     int GetPageIndex() const { return pageId_; }  // the page id, not the position
     CPDF_Page* GetEnginePage() const { return enginePage_.get(); }
+    // The page's model: it holds the engine page, the page's objects, their selection, the change
+    // flags and the undo records while the widget lives.
+    PageModel& Model() const { return *pageModel_; }
     CPDF_Document* GetDocument() const { return document_; }
     FPDF_FORMHANDLE GetFormHandle() const { return formHandle_; }
     QPDFDocument* GetController() const { return controller_; }
@@ -207,7 +211,11 @@ protected:
     DocSecurityInfo* security_ = nullptr;
     unsigned int* defaultLayer_ = nullptr;
     QPDFDocument* controller_ = nullptr;
-    std::unique_ptr<CPDF_Page> enginePage_;
+    // A model of the widget's own when the controller gave none (or another widget shows the page).
+    std::unique_ptr<PageModel> ownModel_;
+    PageModel* pageModel_ = nullptr;
+    // The model's holder of the engine page (loaded when the widget is made).
+    std::unique_ptr<CPDF_Page>& enginePage_;
     FPDF_FORMHANDLE formHandle_ = nullptr;
     CPDF_Document* document_ = nullptr;
     int pageId_ = -1;

@@ -379,7 +379,8 @@ PageWidget* QPDFDocument::CreatePage(int pageIndex, bool applyState, bool loadNo
     context.viewSettings = viewSettings_;
     CPDF_Dictionary* dict = Doc() ? Doc()->GetPage(pageIndex) : nullptr;
     if (dict) {
-        context.enginePage = std::make_unique<CPDF_Page>(Doc(), dict, true);
+        context.pageDict = dict;
+        context.model = model_->Page(pageIndex);
     } else {
         // The engine cannot return this page: show an empty page of its box so that widget i
         // still shows engine page i.
@@ -396,7 +397,7 @@ PageWidget* QPDFDocument::CreatePage(int pageIndex, bool applyState, bool loadNo
         warned = true;
         page = new PageWidget(context);
     }
-    if (PageModel* model = model_->Page(pageIndex))
+    if (PageModel* model = context.model)
         connect(model, &PageModel::changed, page, [page](PageModel::Changes what) { page->FollowPageModel(what); });
     if (loadNow)
         page->EnsureConnected();

@@ -1,15 +1,52 @@
-// One page of the document model: its rotation, kept in the page dictionary.
+// One page of the document model: its rotation, kept in the page dictionary, and the engine page
+// and objects a view loaded.
 #include "model/pagemodel.h"
 
+#include "engine/page/cpdf_page.h"
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_document.h"
 #include "model/documentmodel.h"
 #include "model/enginepageset.h"
+#include "shapes/pdfshape.h"
 
-PageModel::PageModel(DocumentModel& document, CPDF_Dictionary* dict) : document_(document), dict_(dict) {}
+PageModel::PageModel(DocumentModel& document, CPDF_Dictionary* dict) : document_(&document), dict_(dict) {}
+
+PageModel::PageModel(CPDF_Document* document, CPDF_Dictionary* dict) : engineDocument_(document), dict_(dict) {}
+
+PageModel::~PageModel() {
+    DropObjects();
+}
+
+CPDF_Page* PageModel::LoadEnginePage() {
+    CPDF_Document* document = document_ ? document_->Document() : engineDocument_;
+    if (!enginePage_ && document && dict_)
+        enginePage_ = std::make_unique<CPDF_Page>(document, dict_, true);
+    return enginePage_.get();
+}
+
+void PageModel::DropEnginePage() {
+    DropObjects();
+    enginePage_.reset();
+}
+
+bool PageModel::TakeForView() {
+    if (viewHeld_)
+        return false;
+    viewHeld_ = true;
+    return true;
+}
+
+void PageModel::DropObjects() {
+    qDeleteAll(objects_.shapes);
+    objects_.shapes.clear();
+    objects_.activeIndex = -1;
+    objects_.pendingUndo.reset();
+    objects_.undoStack.clear();
+    objects_.redoStack.clear();
+}
 
 int PageModel::Index() const {
-    CPDF_Document* document = document_.Document();
+    CPDF_Document* document = document_ ? document_->Document() : nullptr;
     for (int i = 0, n = document ? document->GetPageCount() : 0; i < n; ++i)
         if (document->GetPage(i) == dict_)
             return i;
@@ -35,7 +72,7 @@ bool PageModel::Rotate(int value, bool relative) {
 void PageModel::Note(Changes what) {
     changes_ |= what;
     // The model's own engine pages measure the page again (those not loaded read it when they load).
-    if (EnginePageSet* pages = document_.MadeEnginePages())
+    if (EnginePageSet* pages = document_ ? document_->MadeEnginePages() : nullptr)
         pages->PageGeometryChanged(dict_);
     emit changed(what);
 }

@@ -1,15 +1,25 @@
 // One page of the document model: what a page is apart from any view of it. Made by the
 // document model when first asked for and kept with its page dictionary, so that it follows
-// the page through insertions, deletions, moves and undo. It holds no widget and does not load
-// the page's content: its operations edit the page dictionary, and the views that show the page
-// hear `changed` and load again what they show.
+// the page through insertions, deletions, moves and undo. It holds no widget. The page's engine
+// page, its objects (the shapes over the engine's page objects and annotations), their selection,
+// the change flags and the undo records live here while a view has the page loaded; the views
+// that show the page hear `changed` and repaint or load again what they show.
 #pragma once
 
 #include <QFlags>
+#include <QList>
 #include <QObject>
 
+#include <memory>
+#include <vector>
+
+#include "model/pageundorecord.h"
+
 class CPDF_Dictionary;
+class CPDF_Document;
+class CPDF_Page;
 class DocumentModel;
+class PDFShape;
 
 class PageModel : public QObject {
     Q_OBJECT
@@ -21,6 +31,10 @@ public:
     Q_DECLARE_FLAGS(Changes, Change)
 
     PageModel(DocumentModel& document, CPDF_Dictionary* dict);
+    // A page outside any document model: a view's own, of the page dictionary of the engine
+    // document (both null for a page the engine cannot give).
+    explicit PageModel(CPDF_Document* document, CPDF_Dictionary* dict);
+    ~PageModel() override;
 
     CPDF_Dictionary* Dict() const { return dict_; }
     // The page's place in the document's page list, -1 while it is out of it (deleted, kept by
@@ -34,6 +48,61 @@ public:
     bool Rotate(int value, bool relative);
 
     // ---- the page's objects, their selection and their paint order ----
+
+    // The engine page, made from the page dictionary when first asked for and held until a view
+    // gives it back (DropEnginePage); null without a page dictionary.
+    CPDF_Page* LoadEnginePage();
+    CPDF_Page* EnginePage() const { return enginePage_.get(); }
+    // The holder itself, for the view that shows the page.
+    std::unique_ptr<CPDF_Page>& HeldEnginePage() { return enginePage_; }
+    void DropEnginePage();
+    // One view at a time loads the page through its model: false when another view has it.
+    bool TakeForView();
+    void ReleaseFromView() { viewHeld_ = false; }
+
+    // Whether the page's objects changed since the last save, and how many times a change was
+    // recorded: the decoration road tells from the count whether anything else changed them
+    // after it added its own.
+    class ChangeFlag {
+    public:
+        ChangeFlag& operator=(bool changed) {
+            value = changed;
+            if (changed)
+                ++count;
+            return *this;
+        }
+        operator bool() const { return value; }
+        unsigned Count() const { return count; }
+
+    private:
+        bool value = false;
+        unsigned count = 0;
+    };
+
+    // What a loaded page holds. The shapes point into the engine page's objects and annotations,
+    // and the undo records address the shapes by index: they go together with the engine page.
+    struct Objects {
+        QList<PDFShape*> shapes;
+        // The active shape of the selection; the others carry their own selected mark.
+        int activeIndex = -1;
+        ChangeFlag objectsChanged;
+        // Decorations added since the last save to a page whose objects nothing else changed:
+        // how many went before its content and after it, and the change count after the last
+        // one. The save writes them as content of their own and leaves the page's content as it is.
+        bool decorationsOnly = false;
+        int decorationsBefore = 0, decorationsAfter = 0;
+        unsigned decorationChangeCount = 0;
+        bool formsChanged = false;
+        bool signaturesChanged = false;
+        bool commentsChanged = false;
+        // The changes since the last undo record, and the page's undo and redo stacks.
+        std::unique_ptr<PageUndoRecord> pendingUndo;
+        std::vector<std::unique_ptr<PageUndoRecord>> undoStack, redoStack;
+    };
+    Objects& PageObjects() { return objects_; }
+    const Objects& PageObjects() const { return objects_; }
+    // Frees the shapes and the undo records (the engine page they point into is going).
+    void DropObjects();
 
     // ---- form fields and comments ----
 
@@ -50,9 +119,13 @@ signals:
 private:
     void Note(Changes what);
 
-    DocumentModel& document_;
-    CPDF_Dictionary* dict_;
+    DocumentModel* document_ = nullptr;
+    CPDF_Document* engineDocument_ = nullptr;  // without a document model
+    CPDF_Dictionary* dict_ = nullptr;
+    bool viewHeld_ = false;
     Changes changes_;
+    std::unique_ptr<CPDF_Page> enginePage_;
+    Objects objects_;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(PageModel::Changes)

@@ -29,7 +29,7 @@
 #include "pageview/annottextinspectorbase.h"
 #include "pageview/dlgchangefont.h"
 #include "pageview/docpage.h"
-#include "pageview/pageundorecord.h"
+#include "model/pageundorecord.h"
 #include "pageview/rtftextedit.h"
 #include "pageview/texteditor.h"
 #include "shapes/pdfshapecontainer.h"

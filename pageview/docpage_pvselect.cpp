@@ -15,7 +15,7 @@
 #include "engine/forms/cpdfsdk_pageview.h"
 #include "engine/page/cpdf_page.h"
 #include "pageview/docpage.h"
-#include "pageview/pageundorecord.h"
+#include "model/pageundorecord.h"
 #include "shapes/annotshape.h"
 
 namespace {

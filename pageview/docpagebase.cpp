@@ -39,7 +39,7 @@
 #include "engine_ext/annotwriter/annotwriter.h"
 #include "engine_ext/render/qtdevice.h"
 #include "engine_ext/writer/pagecontentwriter.h"
-#include "pageview/pageundorecord.h"
+#include "model/pageundorecord.h"
 #include "pageview/texteditor.h"
 #include "shapes/annotshape.h"
 #include "shapes/pdfshape.h"
@@ -64,7 +64,21 @@ FPDF_DWORD EngineBgr(const QColor& c) {
 
 }  // namespace
 
-DocPageBase::DocPageBase(PageWidgetContext& context) : PageWidget(context) {
+DocPageBase::DocPageBase(PageWidgetContext& context)
+    : PageWidget(context),
+      shapes(Model().PageObjects().shapes),
+      activeIndex(Model().PageObjects().activeIndex),
+      objectsChanged(Model().PageObjects().objectsChanged),
+      decorationsOnly(Model().PageObjects().decorationsOnly),
+      decorationsBefore(Model().PageObjects().decorationsBefore),
+      decorationsAfter(Model().PageObjects().decorationsAfter),
+      decorationChangeCount(Model().PageObjects().decorationChangeCount),
+      formsChanged(Model().PageObjects().formsChanged),
+      signaturesChanged(Model().PageObjects().signaturesChanged),
+      commentsChanged(Model().PageObjects().commentsChanged),
+      pendingUndo(Model().PageObjects().pendingUndo),
+      undoStack(Model().PageObjects().undoStack),
+      redoStack(Model().PageObjects().redoStack) {
     // A controller given the page view's widgets through its own factory runs the page
     // commands through the table too.
     FillPageCommandTable();

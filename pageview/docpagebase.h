@@ -641,14 +641,28 @@ protected:
     QList<QRect> LinkRects() const;
     FPDF_PAGE EnginePageHandle() const { return reinterpret_cast<FPDF_PAGE>(enginePage_.get()); }
 
+    // The page's state, kept in its model (PageModel::Objects): the shapes, the active index,
+    // the change flags and the undo records.
+    QList<PDFShape*>& shapes;
+    int& activeIndex;
+    PageModel::ChangeFlag& objectsChanged;
+    bool& decorationsOnly;
+    int& decorationsBefore;
+    int& decorationsAfter;
+    unsigned& decorationChangeCount;
+    bool& formsChanged;
+    bool& signaturesChanged;
+    bool& commentsChanged;
+    std::unique_ptr<PageUndoRecord>& pendingUndo;
+    std::vector<std::unique_ptr<PageUndoRecord>>& undoStack;
+    std::vector<std::unique_ptr<PageUndoRecord>>& redoStack;
+
     // Members in the order the page view keeps them; those of object editing stay empty until
     // the shapes fill them.
     DocSecurityInfo* permissions = nullptr;
-    std::unique_ptr<PageUndoRecord> pendingUndo;
     // The boxes before the last SetPageBoxes, for the undo step of a scaling that follows it.
     bool boxesBeforeKnown = false;
     CFX_FloatRect mediaBoxBefore, pageBoxBefore;
-    std::vector<std::unique_ptr<PageUndoRecord>> undoStack, redoStack;
     QElapsedTimer dragTimer;
     QTimer* commentToolbarTimer = nullptr;
     ToolBarCommentsForm* commentToolbar = nullptr;
@@ -678,9 +692,7 @@ protected:
     CFX_FloatRect mediaBox;
     bool dragging = false;
     QPoint pressPoint, mousePoint, startPoint;
-    QList<PDFShape*> shapes;
     QList<int> readingOrder;
-    int activeIndex = -1;
     int movedIndex = -1, resizedIndex = -1;
     int modifierCode = 0;
     bool multiSelectKey = false, shiftDown = false, altDown = false;
@@ -699,34 +711,6 @@ protected:
     bool antialiasText = true, antialiasImages = true, antialiasPaths = true;
     bool pageGeometryChanged = false;
     bool contentRegenerated = false;
-    // Whether the page's objects changed since the last save, and how many times a change was
-    // recorded: the decoration road tells from the count whether anything else changed them
-    // after it added its own.
-    class ChangeFlag {
-    public:
-        ChangeFlag& operator=(bool changed) {
-            value = changed;
-            if (changed)
-                ++count;
-            return *this;
-        }
-        operator bool() const { return value; }
-        unsigned Count() const { return count; }
-
-    private:
-        bool value = false;
-        unsigned count = 0;
-    };
-    ChangeFlag objectsChanged;
-    // Decorations added since the last save to a page whose objects nothing else changed: how
-    // many went before its content and after it, and the change count after the last one. The
-    // save writes them as content of their own and leaves the page's content as it is.
-    bool decorationsOnly = false;
-    int decorationsBefore = 0, decorationsAfter = 0;
-    unsigned decorationChangeCount = 0;
-    bool formsChanged = false;
-    bool signaturesChanged = false;
-    bool commentsChanged = false;
     bool pressIgnored = false;
     bool dragAllowed = true;
     unsigned int pageIndex = 0;

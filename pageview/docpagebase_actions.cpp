@@ -37,7 +37,7 @@
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_string.h"
 #include "pageview/pageimageoptimize.h"
-#include "pageview/pageundorecord.h"
+#include "model/pageundorecord.h"
 #include "shapes/annotshape.h"
 #include "engine_ext/writer/optimizeoptions.h"
 #include "pageview/pageimageextraction.h"

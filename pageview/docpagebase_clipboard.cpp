@@ -33,7 +33,7 @@
 #include "engine/parser/cpdf_document.h"
 #include "engine_ext/actions/pdfactionlist.h"
 #include "engine_ext/annotwriter/annotwriter.h"
-#include "pageview/pageundorecord.h"
+#include "model/pageundorecord.h"
 #include "shapes/annotshape.h"
 #include "shapes/pdfshape.h"
 #include "shapes/pdfshapeimage.h"

@@ -18,7 +18,7 @@
 #include "engine/page/cpdf_pageobject.h"
 #include "engine_ext/annotwriter/annotwriter.h"
 #include "pageview/docpagebase.h"
-#include "pageview/pageundorecord.h"
+#include "model/pageundorecord.h"
 #include "shapes/annotshape.h"
 #include "shapes/pageobjectstyle.h"
 #include "shapes/pdfshape.h"

@@ -30,7 +30,7 @@
 #include "engine/parser/cpdf_document.h"
 #include "engine_ext/annotwriter/annotwriter.h"
 #include "model/docsecurityinfo.h"
-#include "pageview/pageundorecord.h"
+#include "model/pageundorecord.h"
 #include "pageview/rectgeometry.h"
 #include "pageview/redactionarea.h"
 #include "pageview/redactionpass.h"

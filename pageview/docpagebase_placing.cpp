@@ -37,7 +37,7 @@
 #include "engine_ext/paint/pdfpaintdevice.h"
 #include "pageview/docpagebase.h"
 #include "pageview/filepicker.h"
-#include "pageview/pageundorecord.h"
+#include "model/pageundorecord.h"
 #include "shapes/annotshape.h"
 #include "shapes/pdfshape.h"
 #include "shapes/pdfshapecontainer.h"

@@ -6,7 +6,7 @@
 #include "engine/forms/cpdfsdk_annot.h"
 #include "engine/forms/cpdfsdk_pageview.h"
 #include "engine/parser/cpdf_dictionary.h"
-#include "pageview/pageundorecord.h"
+#include "model/pageundorecord.h"
 #include "pageview/redactionpass.h"
 #include "shapes/annotshape.h"
 

@@ -20,7 +20,7 @@
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_document.h"
 #include "engine/parser/cpdf_reference.h"
-#include "pageview/pageundorecord.h"
+#include "model/pageundorecord.h"
 #include "pageview/rectgeometry.h"
 #include "shapes/annotshape.h"
 #include "shapes/pdfshape.h"

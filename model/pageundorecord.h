@@ -1,4 +1,4 @@
-// One step of a page view's undo and redo stacks: the shapes it concerns by index, a copy of
+// One step of a page's undo and redo stacks: the shapes it concerns by index, a copy of
 // each shape's engine object taken before the change, and what bringing them back means.
 #pragma once
 
