@@ -110,8 +110,6 @@ namespace PageCmd {
     inline const PageCommand<bool(bool&, bool&)> GetZOrderState{"GetZOrderState"};
     inline const PageCommand<void(bool&, bool&, bool&)> GetEditActionState{"GetEditActionState"};
     inline const PageCommand<bool()> HasPickedComment{"HasPickedComment"};
-    inline const PageCommand<bool(int)> HasDecoration{"HasDecoration"};
-    inline const PageCommand<int()> CountImages{"CountImages"};
     inline const PageCommand<void(QKeyEvent*)> HandleKeyPress{"HandleKeyPress"};
     inline const PageCommand<void(QKeyEvent*)> HandleKeyRelease{"HandleKeyRelease"};
     inline const PageCommand<void(bool)> Undo{"Undo"};
@@ -216,5 +214,4 @@ namespace PageCmd {
     // Removes the decorations of the kind at the box position (-1 any), or of the key; true when
     // one went.
     inline const PageCommand<bool(int, const QString&, int)> RemoveDecorations{"RemoveDecorations"};
-    inline const PageCommand<void(HeaderFooterEntries&, int)> CollectHeaderFooterEntries{"CollectHeaderFooterEntries"};
 }  // namespace PageCmd

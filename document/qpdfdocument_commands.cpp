@@ -334,11 +334,8 @@ CPDFSDK_PageView* QPDFDocument::GetPageView(int page) {
 }
 
 int QPDFDocument::CountPageImages(int page) {
-    PageWidget* p = PageAt(page);
-    if (!p)
-        return 0;
-    p->LoadShapes();
-    return RunPageCommand(p, PageCmd::CountImages);
+    PageModel* p = page >= 0 && page < PageCount() ? model_->Page(page) : nullptr;
+    return p ? p->CountImages() : 0;
 }
 
 PDFShape* QPDFDocument::FindAnnotation(int annotObjNum, int pageObjNum) {
@@ -395,13 +392,13 @@ bool QPDFDocument::IsModified(bool pagesOnly) {
 
 bool QPDFDocument::HasPageDecorations(int kind, const QList<int>& pages) {
     if (pages.isEmpty()) {
-        for (PageWidget* p : AllPages())
-            if (RunPageCommand(p, PageCmd::HasDecoration, kind))
+        for (int i = 0; i < PageCount(); ++i)
+            if (PageModel* p = model_->Page(i); p && p->HasDecoration(kind))
                 return true;
         return false;
     }
     for (int i : pages)
-        if (PageWidget* p = PageAt(i); p && RunPageCommand(p, PageCmd::HasDecoration, kind))
+        if (PageModel* p = i >= 0 && i < PageCount() ? model_->Page(i) : nullptr; p && p->HasDecoration(kind))
             return true;
     return false;
 }

@@ -234,21 +234,6 @@ bool DocPageBase::HasFormWidgets() {
     return shapesLoaded && hasWidgets;
 }
 
-int DocPageBase::CountImages() {
-    LoadShapes();
-    int count = 0;
-    // Content released to save memory is parsed again before it is counted.
-    if (enginePage_ && !enginePage_->IsParsed()) {
-        pageInfoLoaded = false;
-        LoadPageInfo();
-    }
-    if (enginePage_)
-        for (const auto& object : *enginePage_->GetPageObjectList())
-            if (object && object->IsImage())
-                ++count;
-    return count;
-}
-
 // The widgets are gone from the page: the form filler's view of the page is rebuilt from what is
 // left, and the content parsed again with the flattened appearances.
 void DocPageBase::RefreshAfterFlatten() {

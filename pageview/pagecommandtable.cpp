@@ -68,8 +68,6 @@ void Fill(PageCommandTable& table) {
     PAGE_COMMAND(GetZOrderState);
     PAGE_COMMAND(GetEditActionState);
     PAGE_COMMAND(HasPickedComment);
-    PAGE_COMMAND(HasDecoration);
-    PAGE_COMMAND(CountImages);
     PAGE_COMMAND(HandleKeyPress);
     PAGE_COMMAND(HandleKeyRelease);
     PAGE_COMMAND(Undo);
@@ -153,7 +151,6 @@ void Fill(PageCommandTable& table) {
     PAGE_COMMAND(PasteImage);
     PAGE_COMMAND(PasteText);
     PAGE_COMMAND(RemoveDecorations);
-    PAGE_COMMAND(CollectHeaderFooterEntries);
 }
 
 #undef PAGE_COMMAND
