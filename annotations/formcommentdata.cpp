@@ -27,6 +27,7 @@ QString Tr(const char* text) {
     return QCoreApplication::translate("MainWindow", text);
 }
 
+
 // A dialog's answer of three characters or fewer counts as cancelled.
 bool IsChosenPath(const QString& path) {
     return path.size() > 3;
@@ -48,7 +49,7 @@ void ExportData(MainWindow* window, DataKind kind) {
             folder = DocumentsFolder();
         const bool form = kind == DataKind::Form;
         const QString proposal =
-            MainWindow::DataExportProposal(folder, tabs->GetTabFilePath(tabs->currentIndex()),
+            DataExportProposal(folder, tabs->GetTabFilePath(tabs->currentIndex()),
                                            form ? QStringLiteral("_form.fdf") : QStringLiteral("_comments.fdf"));
         const QString path = window->ChooseDataFileToSave(proposal, DataFileFilter(form));
         if (IsChosenPath(path)) {
@@ -144,6 +145,11 @@ void ApplyRedactions(MainWindow* window) {
 }
 
 }  // namespace
+
+QString DataExportProposal(const QString& folder, const QString& documentPath, const QString& ending) {
+    QString name = documentPath.size() > 4 ? documentPath.left(documentPath.size() - 4) + ending : Tr("untitled") + ending;
+    return folder + QDir::separator() + QFileInfo(name).fileName();
+}
 
 void AttachFormAndCommentCommands(MainWindow* window) {
     ActionRegistry::Register(

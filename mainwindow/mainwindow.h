@@ -181,9 +181,6 @@ public:
     virtual QString ChooseDataFileToOpen(const QString& folder, const QString& filter);
     // The folder a file was last opened from (the data import dialogs start there).
     const QString& LastOpenFolder() const { return m_openFilePath; }
-    // The proposal of a data export: the folder, the native separator and the file name made
-    // from the document's path, its ".pdf" replaced by ending ("untitled" without a path).
-    static QString DataExportProposal(const QString& folder, const QString& documentPath, const QString& ending);
     // Copies the file to its backup copy; false when that failed and the user chose not to save.
     bool CreateBackupFile(const QString& fileName);
     // The backup before a save, except after applied redactions: that copy would keep what they

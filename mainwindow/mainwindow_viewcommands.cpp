@@ -48,12 +48,6 @@ void MainWindow::on_actionReload_File_triggered() {
 
 // ---- form and comment data files ---------------------------------------------------------------------------
 
-QString MainWindow::DataExportProposal(const QString& folder, const QString& documentPath, const QString& ending) {
-    QString name = documentPath.size() > 4 ? documentPath.left(documentPath.size() - 4) + ending
-                                           : QCoreApplication::translate("MainWindow", "untitled") + ending;
-    return folder + QDir::separator() + QFileInfo(name).fileName();
-}
-
 QString MainWindow::ChooseDataFileToSave(const QString& proposal, const QString& filter) {
     return QFileDialog::getSaveFileName(this, UiText::SaveAs(), proposal, filter);
 }

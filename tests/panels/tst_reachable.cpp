@@ -333,7 +333,7 @@ private slots:
             QCOMPARE(closer.seen.size(), 1);
         }
         QVERIFY(window_->filters.last().contains(QStringLiteral("*.xfdf")));
-        QCOMPARE(MainWindow::DataExportProposal(QStringLiteral("/f"), QString(), QStringLiteral("_form.fdf")),
+        QCOMPARE(DataExportProposal(QStringLiteral("/f"), QString(), QStringLiteral("_form.fdf")),
                  QStringLiteral("/f") + QDir::separator() + QStringLiteral("untitled_form.fdf"));
         Q_UNUSED(tabPath);
     }
