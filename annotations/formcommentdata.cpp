@@ -27,7 +27,6 @@ QString Tr(const char* text) {
     return QCoreApplication::translate("MainWindow", text);
 }
 
-
 // A dialog's answer of three characters or fewer counts as cancelled.
 bool IsChosenPath(const QString& path) {
     return path.size() > 3;
@@ -50,16 +49,16 @@ void ExportData(MainWindow* window, DataKind kind) {
         const bool form = kind == DataKind::Form;
         const QString proposal =
             DataExportProposal(folder, tabs->GetTabFilePath(tabs->currentIndex()),
-                                           form ? QStringLiteral("_form.fdf") : QStringLiteral("_comments.fdf"));
+                               form ? QStringLiteral("_form.fdf") : QStringLiteral("_comments.fdf"));
         const QString path = window->ChooseDataFileToSave(proposal, DataFileFilter(form));
         if (IsChosenPath(path)) {
             const bool written = form ? doc->ExportFormData(path) : doc->ExportCommentsData(path);
             if (written)
                 GlobalSettings::SetSaveFilePathFDF(settings, QFileInfo(path).canonicalPath());
             else
-                ShowWarningMessageBox(
-                    Tr("The file could not be written:") + QStringLiteral("\n") + QDir::toNativeSeparators(path),
-                    window);
+                ShowWarningMessageBox(Tr("The file could not be written:") + QStringLiteral("\n") +
+                                          QDir::toNativeSeparators(path),
+                                      window);
         }
     }
     tabs->ResetInteractionState();
@@ -68,18 +67,20 @@ void ExportData(MainWindow* window, DataKind kind) {
 QString ImportProblemText(QPDFDocument::DataImport result, const QString& path, const QStringList& unknown) {
     const QString file = QStringLiteral("\n") + QDir::toNativeSeparators(path);
     switch (result) {
-    case QPDFDocument::DataImport::Unreadable:
-        return Tr("The file is not a form or comment data file that Pardeel can read. Nothing was imported.") + file;
-    case QPDFDocument::DataImport::Empty:
-        return Tr("The file holds nothing that fits this document. Nothing was imported.") + file;
-    case QPDFDocument::DataImport::NoForm:
-        return Tr("This document has no form fields. Nothing was imported.");
-    case QPDFDocument::DataImport::UnknownFields:
-        return Tr("The file names form fields this document does not have. Nothing was imported.") + file +
-               QStringLiteral("\n\n") + unknown.mid(0, 10).join(QStringLiteral("\n")) +
-               (unknown.size() > 10 ? QStringLiteral("\n...") : QString());
-    case QPDFDocument::DataImport::Done:
-        break;
+        case QPDFDocument::DataImport::Unreadable:
+            return Tr("The file is not a form or comment data file that Pardeel can read. Nothing was "
+                      "imported.") +
+                   file;
+        case QPDFDocument::DataImport::Empty:
+            return Tr("The file holds nothing that fits this document. Nothing was imported.") + file;
+        case QPDFDocument::DataImport::NoForm:
+            return Tr("This document has no form fields. Nothing was imported.");
+        case QPDFDocument::DataImport::UnknownFields:
+            return Tr("The file names form fields this document does not have. Nothing was imported.") +
+                   file + QStringLiteral("\n\n") + unknown.mid(0, 10).join(QStringLiteral("\n")) +
+                   (unknown.size() > 10 ? QStringLiteral("\n...") : QString());
+        case QPDFDocument::DataImport::Done:
+            break;
     }
     return QString();
 }
@@ -132,8 +133,8 @@ void ApplyRedactions(MainWindow* window) {
     const QString signatures = InvalidatedSignaturesText(doc->GetCPDFDocument());
     if (!signatures.isEmpty())
         text += QStringLiteral("\n\n") + signatures;
-    if (QMessageBox::question(window, QLatin1String(Pardeel::kProductName), text, QMessageBox::Yes | QMessageBox::No,
-                              QMessageBox::No) != QMessageBox::Yes ||
+    if (QMessageBox::question(window, QLatin1String(Pardeel::kProductName), text,
+                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes ||
         !window->BackToTab(tab))
         return;
     QString error;
@@ -147,16 +148,17 @@ void ApplyRedactions(MainWindow* window) {
 }  // namespace
 
 QString DataExportProposal(const QString& folder, const QString& documentPath, const QString& ending) {
-    QString name = documentPath.size() > 4 ? documentPath.left(documentPath.size() - 4) + ending : Tr("untitled") + ending;
+    QString name = documentPath.size() > 4 ? documentPath.left(documentPath.size() - 4) + ending
+                                           : Tr("untitled") + ending;
     return folder + QDir::separator() + QFileInfo(name).fileName();
 }
 
 void AttachFormAndCommentCommands(MainWindow* window) {
     ActionRegistry::Register(
-        window, {{WindowAction::actionExport_Comments_Data, [](MainWindow* w) { ExportData(w, DataKind::Comments); },
-                  &EnablingRules::Annotate},
-                 {WindowAction::actionImport_Comments_Data, [](MainWindow* w) { ImportData(w, DataKind::Comments); },
-                  &EnablingRules::Annotate},
+        window, {{WindowAction::actionExport_Comments_Data,
+                  [](MainWindow* w) { ExportData(w, DataKind::Comments); }, &EnablingRules::Annotate},
+                 {WindowAction::actionImport_Comments_Data,
+                  [](MainWindow* w) { ImportData(w, DataKind::Comments); }, &EnablingRules::Annotate},
                  {WindowAction::actionExport_Form_Data, [](MainWindow* w) { ExportData(w, DataKind::Form); },
                   &EnablingRules::FormData},
                  {WindowAction::actionImport_Form_Data, [](MainWindow* w) { ImportData(w, DataKind::Form); },

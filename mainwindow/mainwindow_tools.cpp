@@ -59,9 +59,9 @@ ActionRow::EnablingRule ToolRule(const QAction* action) {
     const QString name = action->objectName();
     if (name == QLatin1String("actionAdd_RTF"))
         return &EnablingRules::Document;
-    for (const char* comment : {"actionAdd_Sticky_Note", "actionStrikeout_Text", "actionHighlight_Text",
-                                "actionUnderline_Text", "actionAttach_File_Comment", "actionTypewriter_Comment",
-                                "actionCallout_Comment"})
+    for (const char* comment :
+         {"actionAdd_Sticky_Note", "actionStrikeout_Text", "actionHighlight_Text", "actionUnderline_Text",
+          "actionAttach_File_Comment", "actionTypewriter_Comment", "actionCallout_Comment"})
         if (name == QLatin1String(comment))
             return &EnablingRules::Annotate;
     if (name.endsWith(QLatin1String("_tool")) || name.endsWith(QLatin1String("_comment")))

@@ -46,7 +46,7 @@ void MainWindow::on_actionReload_File_triggered() {
     AfterOpenFile(path, page);
 }
 
-// ---- form and comment data files ---------------------------------------------------------------------------
+// ---- form and comment data files ---------------------------------------------------------------
 
 QString MainWindow::ChooseDataFileToSave(const QString& proposal, const QString& filter) {
     return QFileDialog::getSaveFileName(this, UiText::SaveAs(), proposal, filter);

@@ -45,7 +45,8 @@ void ConnectScanningCommands(MainWindow* window) {
     const QList<ActionRow> rows = {
         row(WindowAction::actionOCR, &ScanningCommands::recognizeText, &EnablingRules::Modify),
         row(WindowAction::actionFrom_Scanner, &ScanningCommands::fromScanner, &ActionRegistry::AlwaysEnabled),
-        row(WindowAction::actionOptimize_Scanned_Pages, &ScanningCommands::optimizeScanned, &EnablingRules::Modify),
+        row(WindowAction::actionOptimize_Scanned_Pages, &ScanningCommands::optimizeScanned,
+            &EnablingRules::Modify),
         row(WindowAction::actionMake_document_look_scanned, &ScanningCommands::makeLookScanned,
             &EnablingRules::Print),
     };

@@ -44,11 +44,12 @@ bool PageModel::HasDecoration(int kind) {
 }
 
 void PageModel::CollectHeaderFooterEntries(QMap<QString, ManageHeaderData>& entries, int pageIndex) {
-    OnContent(*this, document_ ? document_->Document() : engineDocument_, [&entries, pageIndex](CPDF_Page* page) {
-        if (page)
-            CollectPageHeaderFooterEntries(page, pageIndex, entries);
-        return 0;
-    });
+    OnContent(*this, document_ ? document_->Document() : engineDocument_,
+              [&entries, pageIndex](CPDF_Page* page) {
+                  if (page)
+                      CollectPageHeaderFooterEntries(page, pageIndex, entries);
+                  return 0;
+              });
 }
 
 int PageModel::CountImages() {

@@ -18,13 +18,14 @@
 #include "app/util/pagerange.h"
 #include "app/util/uitext.h"
 #include "document/qpdfdocument.h"
-#include "model/pageimport.h"
-#include "model/pageoperations.h"
 #include "mainwindow/actionregistry.h"
 #include "mainwindow/enablingrules.h"
 #include "mainwindow/mainwindow.h"
-#include "pages/combine/combinefilesdlg.h"
 #include "model/fileappender.h"
+#include "model/outlinetransfer.h"
+#include "model/pageimport.h"
+#include "model/pageoperations.h"
+#include "pages/combine/combinefilesdlg.h"
 #include "pages/exportbasedialog.h"
 #include "pages/page_dialogs/dialogmessages.h"
 #include "pages/page_dialogs/exportpagedialogs.h"
@@ -34,7 +35,6 @@
 #include "pages/page_dialogs/rotatemovedialogs.h"
 #include "pages/page_dialogs/saveimagedialog.h"
 #include "panels/documentpanels.h"
-#include "model/outlinetransfer.h"
 #include "panels/pagerangewidget.h"
 #include "panels/qbookmarkstree.h"
 #include "panels/qthumbnailslist.h"
@@ -622,8 +622,9 @@ void Install(MainWindow* window) {
         onTab(WindowAction::actionOrganize_Pages, &OrganizePages, &EnablingRules::Pages),
         onTab(WindowAction::actionCrop_Pages, &CropPages, &EnablingRules::Assemble),
         onTab(WindowAction::actionDelete_across_pages, &DeleteAcrossPages, &EnablingRules::DeleteAcrossPages),
-        onTab(WindowAction::actionPage_layout, [](QTabPage* tab) { PageLayout(tab, nullptr); },
-              &EnablingRules::Assemble),
+        onTab(
+            WindowAction::actionPage_layout, [](QTabPage* tab) { PageLayout(tab, nullptr); },
+            &EnablingRules::Assemble),
         // A new document needs none open.
         {WindowAction::actionNew, [](MainWindow* w) { NewBlankDocument(w); }, &ActionRegistry::AlwaysEnabled},
         {WindowAction::actionFrom_Files, [](MainWindow* w) { CombineFiles(w, {}); },

@@ -188,7 +188,6 @@ public:
 protected:
     void BuildReadingOrder(bool nonText);
 public:
-
     // ---- decorations, printing and the page settings every page follows ----------------------------------
     // Removes the matching decoration containers (last first) with their page objects; the shape
     // list is built again from the page afterwards. True when one went.

@@ -116,12 +116,13 @@ void AttachDocumentPanels(MainWindow* window) {
         };
     };
     DocumentPanels::SetDocumentOpener([window](const QString& path) { window->OpenFileAtPage(path, 0); });
-    ActionRegistry::Register(window, WindowAction::actionObject_Inspector, &EnablingRules::Document, [tabs, ui] {
-        if (DocumentPanels* panels = DocumentPanels::ForTab(tabs->CurrentPage())) {
-            panels->ToggleObjectInspector();
-            ui->actionObject_Inspector->setChecked(panels->IsObjectInspectorOpen());
-        }
-    });
+    ActionRegistry::Register(window, WindowAction::actionObject_Inspector, &EnablingRules::Document,
+                             [tabs, ui] {
+                                 if (DocumentPanels* panels = DocumentPanels::ForTab(tabs->CurrentPage())) {
+                                     panels->ToggleObjectInspector();
+                                     ui->actionObject_Inspector->setChecked(panels->IsObjectInspectorOpen());
+                                 }
+                             });
     ActionRegistry::Register(window, WindowAction::actionDelete_Pages, &EnablingRules::AssemblePages,
                              onCurrent(&DocumentPanels::DeletePages));
     ActionRegistry::Register(window, WindowAction::actionGoToPage, &EnablingRules::TwoPages,

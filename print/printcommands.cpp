@@ -15,8 +15,8 @@
 #include "panels/qthumbnailslist.h"
 #include "platform/system/openfiles.h"
 #include "print/printdialog.h"
-#include "print/qemail.h"
 #include "print/printingmode.h"
+#include "print/qemail.h"
 #include "tabs/qdoctab.h"
 
 namespace PrintCommands {

@@ -15,6 +15,7 @@
 #include "mainwindow/enablingrules.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowform.h"
+#include "model/pdfbookmark.h"
 #include "panels/documentpanels.h"
 #include "scripting/bookmarkproperties.h"
 #include "scripting/edittaborderdlg.h"
@@ -22,7 +23,6 @@
 #include "scripting/jsedit.h"
 #include "scripting/pagepropertiesdlg.h"
 #include "scripting/scriptdialogs.h"
-#include "model/pdfbookmark.h"
 #include "tabs/qdoctab.h"
 #include "tabs/qtabpage.h"
 
@@ -185,17 +185,17 @@ void AttachScriptingCommands(MainWindow* window) {
                              onCurrent(&ScriptingCommands::EditTabOrder));
     ActionRegistry::Register(window, WindowAction::actionPage_Properties, &EnablingRules::Modify,
                              onCurrent(&ScriptingCommands::ShowPageProperties));
-    ActionRegistry::Register(window, WindowAction::actionJavaScript_Console, &EnablingRules::JavaScriptConsole,
-                             [window, tabs] {
-        if (!tabs->CurrentPage())
-            return;
-        JavaScriptConsoleDlg* console = ScriptingCommands::Console(window, true);
-        BindConsole(window);
-        console->show();
-        console->raise();
-        console->activateWindow();
-        console->Input()->setFocus(Qt::ActiveWindowFocusReason);
-    });
+    ActionRegistry::Register(window, WindowAction::actionJavaScript_Console,
+                             &EnablingRules::JavaScriptConsole, [window, tabs] {
+                                 if (!tabs->CurrentPage())
+                                     return;
+                                 JavaScriptConsoleDlg* console = ScriptingCommands::Console(window, true);
+                                 BindConsole(window);
+                                 console->show();
+                                 console->raise();
+                                 console->activateWindow();
+                                 console->Input()->setFocus(Qt::ActiveWindowFocusReason);
+                             });
     QObject::connect(tabs, &QTabWidget::currentChanged, window, [window, tabs] {
         for (int i = 0; i < tabs->count(); ++i)
             ConnectConsoleRequests(window, tabs->PageAt(i));

@@ -36,9 +36,9 @@ bool WriteSquares(const QString& path) {
     FixturePage page;
     page.extra = "/Contents 1000 0 R";
     const QByteArray drawing = "0 0 1 rg 100 600 50 50 re f 250 550 50 50 re f 400 500 50 50 re f";
-    return WriteFixturePdf(path, {page, {}, {}}, QByteArray(),
-                           {"<< /Length " + QByteArray::number(drawing.size()) + " >>\nstream\n" + drawing +
-                            "\nendstream"});
+    return WriteFixturePdf(
+        path, {page, {}, {}}, QByteArray(),
+        {"<< /Length " + QByteArray::number(drawing.size()) + " >>\nstream\n" + drawing + "\nendstream"});
 }
 
 }  // namespace
@@ -49,8 +49,8 @@ class TestActionEnabling : public QObject {
     QTemporaryDir dir_;
 
     static std::unique_ptr<MainWindow> NewWindow() {
-        auto window = std::make_unique<MainWindow>(nullptr, QStringLiteral("/opt/pardeel/"), QString(), 0, false,
-                                                   false, false, false);
+        auto window = std::make_unique<MainWindow>(nullptr, QStringLiteral("/opt/pardeel/"), QString(), 0,
+                                                   false, false, false, false);
         MainWindow* w = window.get();
         AttachDocumentPanels(w);
         PageOrganisation::Install(w);
@@ -94,9 +94,10 @@ private slots:
         QProcess qpdf;
         qpdf.start(QStringLiteral("qpdf"),
                    {QStringLiteral("--encrypt"), QString(), QStringLiteral("owner"), QStringLiteral("256"),
-                    QStringLiteral("--modify-other=n"), QStringLiteral("--extract=n"), QStringLiteral("--print=none"),
-                    QStringLiteral("--annotate=n"), QStringLiteral("--form=n"), QStringLiteral("--assemble=n"),
-                    QStringLiteral("--"), squares, dir_.filePath(QStringLiteral("restricted.pdf"))});
+                    QStringLiteral("--modify-other=n"), QStringLiteral("--extract=n"),
+                    QStringLiteral("--print=none"), QStringLiteral("--annotate=n"),
+                    QStringLiteral("--form=n"), QStringLiteral("--assemble=n"), QStringLiteral("--"), squares,
+                    dir_.filePath(QStringLiteral("restricted.pdf"))});
         QVERIFY(qpdf.waitForFinished(60000));
         // 3: written, with warnings about the fixture.
         QVERIFY(qpdf.exitCode() == 0 || qpdf.exitCode() == 3);
@@ -274,7 +275,8 @@ private slots:
             listed = QStringLiteral("on: ") + Listed(window.get(), true).join(QLatin1Char(' '));
         } else {
             const bool restricted = state.startsWith(QLatin1String("restricted"));
-            window->OpenFile(dir_.filePath(restricted ? QStringLiteral("restricted.pdf") : QStringLiteral("squares.pdf")));
+            window->OpenFile(
+                dir_.filePath(restricted ? QStringLiteral("restricted.pdf") : QStringLiteral("squares.pdf")));
             QCOMPARE(window->DocTab()->count(), 1);
             QPDFDocument* doc = window->CurrentDocument();
             QTRY_VERIFY_WITH_TIMEOUT(doc && doc->PageCount() == 3, 60000);
@@ -299,8 +301,8 @@ private slots:
             listed = QStringLiteral("off: ") + Listed(window.get(), false).join(QLatin1Char(' '));
         }
         if (qEnvironmentVariableIsSet("PARDEEL_PRINT_ENABLING"))
-            printf("QTest::newRow(\"%s\") << QStringLiteral(\"%s\") << QStringLiteral(\"%s\");\n", qPrintable(state),
-                   qPrintable(state), qPrintable(listed));
+            printf("QTest::newRow(\"%s\") << QStringLiteral(\"%s\") << QStringLiteral(\"%s\");\n",
+                   qPrintable(state), qPrintable(state), qPrintable(listed));
         QCOMPARE(listed, expected);
         while (window->DocTab()->count() > 0)
             window->CloseRequested(0, false);

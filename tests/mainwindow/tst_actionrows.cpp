@@ -17,8 +17,8 @@
 #include "pageview/docpage.h"
 #include "panels/mainwindowpanels.h"
 #include "preferences/windowpreferences.h"
-#include "print/printcommands.h"
 #include "print/exportregistry.h"
+#include "print/printcommands.h"
 #include "scripting/scriptingcommands.h"
 #include "tabs/qdoctab.h"
 

@@ -22,19 +22,19 @@
 
 #include "../document/controllerfixtures.h"
 #include "app/settings/globalsettings.h"
-#include "model/docsecurityinfo.h"
-#include "mainwindow/mainwindow.h"
-#include "tests/support/windowcommands.h"
-#include "mainwindow/mainwindowform.h"
-#include "mainwindow/qtsingleapplication.h"
 #include "convert/tiff/tifftopdf.h"
 #include "convert/xps/xpsconvert.h"
+#include "mainwindow/mainwindow.h"
+#include "mainwindow/mainwindowform.h"
+#include "mainwindow/qtsingleapplication.h"
+#include "model/docsecurityinfo.h"
+#include "pageview/docpage.h"
 #include "platform/system/tempfolder.h"
 #include "tabs/qdoctab.h"
 #include "tabs/qtabpage.h"
 #include "tabs/scrollarea.h"
 #include "tests/support/modalhelpers.h"
-#include "pageview/docpage.h"
+#include "tests/support/windowcommands.h"
 
 namespace {
 
@@ -482,8 +482,8 @@ private slots:
                                        "Typewriter_Comment Highlight_Text Add_Sticky_Note Reset_Forms";
     }
     void ruledWindowStarts() {
-        ruled_ = std::make_unique<MainWindow>(nullptr, QStringLiteral("/opt/pardeel/"), QString(), 0, false, false,
-                                              false, false);
+        ruled_ = std::make_unique<MainWindow>(nullptr, QStringLiteral("/opt/pardeel/"), QString(), 0, false,
+                                              false, false, false);
         AttachDocumentCommands(ruled_.get());
         ruled_->resize(1000, 800);
         ruled_->show();

@@ -26,16 +26,16 @@
 #include "app/settings/globalsettings.h"
 #include "document/editmode.h"
 #include "mainwindow/mainwindow.h"
-#include "tests/support/windowcommands.h"
 #include "mainwindow/mainwindowform.h"
 #include "mainwindow/qtsingleapplication.h"
+#include "model/filelocker.h"
 #include "pageview/docpage.h"
 #include "pageview/docpagebase.h"
 #include "shapes/pdfshape.h"
-#include "model/filelocker.h"
 #include "tabs/fileerrornotifier.h"
 #include "tabs/qdoctab.h"
 #include "tests/support/modalhelpers.h"
+#include "tests/support/windowcommands.h"
 
 namespace {
 

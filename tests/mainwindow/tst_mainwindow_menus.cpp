@@ -15,10 +15,10 @@
 #include "app/theme/thememanager.h"
 #include "app/util/notavailable.h"
 #include "mainwindow/mainwindow.h"
-#include "tests/support/windowcommands.h"
-#include "mainwindow/qtsingleapplication.h"
 #include "mainwindow/mainwindowform.h"
+#include "mainwindow/qtsingleapplication.h"
 #include "pageview/docpage.h"
+#include "tests/support/windowcommands.h"
 
 namespace {
 

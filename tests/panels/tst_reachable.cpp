@@ -16,9 +16,9 @@
 #include <memory>
 
 #include "../document/controllerfixtures.h"
+#include "annotations/formcommentdata.h"
 #include "app/settings/globalsettings.h"
 #include "app/util/notavailable.h"
-#include "annotations/formcommentdata.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowform.h"
 #include "pageview/docpage.h"
