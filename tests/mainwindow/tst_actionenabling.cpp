@@ -12,22 +12,15 @@
 #include <memory>
 
 #include "../document/controllerfixtures.h"
-#include "annotations/annotationcommands.h"
 #include "app/settings/globalsettings.h"
 #include "document/editmode.h"
 #include "mainwindow/actionregistry.h"
-#include "mainwindow/exportmenu.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowform.h"
-#include "pages/pageorganisation.h"
 #include "pageview/docpage.h"
 #include "pageview/docpagebase.h"
-#include "panels/mainwindowpanels.h"
-#include "preferences/windowpreferences.h"
-#include "print/exportregistry.h"
-#include "print/printcommands.h"
-#include "scripting/scriptingcommands.h"
 #include "tabs/qdoctab.h"
+#include "tests/support/windowcommands.h"
 
 namespace {
 
@@ -52,14 +45,7 @@ class TestActionEnabling : public QObject {
         auto window = std::make_unique<MainWindow>(nullptr, QStringLiteral("/opt/pardeel/"), QString(), 0,
                                                    false, false, false, false);
         MainWindow* w = window.get();
-        AttachDocumentPanels(w);
-        PageOrganisation::Install(w);
-        AttachAnnotationCommands(w);
-        WindowPreferences::Install(w);
-        AttachScriptingCommands(w);
-        PrintCommands::Install(w);
-        RegisterAllExports();
-        ConnectExportMenu(w);
+        AttachEveryCommand(w);
         w->resize(1000, 800);
         w->show();
         return window;

@@ -3,10 +3,14 @@
 // their actions follow their enabling rules in tests of the window.
 #pragma once
 
+#include "annotations/annotationcommands.h"
 #include "annotations/formcommentdata.h"
+#include "mainwindow/exportmenu.h"
 #include "mainwindow/mainwindow.h"
 #include "pages/pageorganisation.h"
 #include "panels/mainwindowpanels.h"
+#include "preferences/windowpreferences.h"
+#include "print/exportregistry.h"
 #include "print/printcommands.h"
 #include "scripting/scriptingcommands.h"
 
@@ -16,4 +20,16 @@ inline void AttachDocumentCommands(MainWindow* window) {
     AttachFormAndCommentCommands(window);
     AttachScriptingCommands(window);
     PrintCommands::Install(window);
+}
+
+// Every subsystem the program attaches, in its order, with the export table and File > Export.
+inline void AttachEveryCommand(MainWindow* window) {
+    AttachDocumentPanels(window);
+    PageOrganisation::Install(window);
+    AttachAnnotationCommands(window);
+    WindowPreferences::Install(window);
+    AttachScriptingCommands(window);
+    PrintCommands::Install(window);
+    RegisterAllExports();
+    ConnectExportMenu(window);
 }
