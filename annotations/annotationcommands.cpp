@@ -6,6 +6,7 @@
 #include <QResizeEvent>
 #include <QWidgetAction>
 
+#include "annotations/formcommentdata.h"
 #include "annotations/initialsdlg.h"
 #include "annotations/qstampbutton.h"
 #include "annotations/redactiondlg.h"
@@ -117,4 +118,5 @@ void AttachAnnotationCommands(MainWindow* window) {
     // Redaction Properties opens the preferences' Redaction page, which holds the redaction look.
     AttachStampPicker(window);
     AttachInitialsPicker(window);
+    AttachFormAndCommentCommands(window);
 }

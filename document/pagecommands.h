@@ -86,8 +86,6 @@ namespace PageCmd {
     inline const PageCommand<bool(bool&, bool&)> GetZOrderState{"GetZOrderState"};
     inline const PageCommand<void(bool&, bool&, bool&)> GetEditActionState{"GetEditActionState"};
     inline const PageCommand<bool()> HasPickedComment{"HasPickedComment"};
-    inline const PageCommand<bool(int)> HasDecoration{"HasDecoration"};
-    inline const PageCommand<int()> CountImages{"CountImages"};
     inline const PageCommand<void(bool)> Undo{"Undo"};
     inline const PageCommand<void(bool)> Redo{"Redo"};
     inline const PageCommand<void()> BringForward{"BringForward"};
@@ -121,10 +119,7 @@ namespace PageCmd {
     inline const PageCommand<void()> RepaintSelection{"RepaintSelection"};
     inline const PageCommand<void(QVector<PageCopyRecord>&)> CopySelected{"CopySelected"};
     inline const PageCommand<void(QVector<PageCopyRecord>&)> CutSelected{"CutSelected"};
-    inline const PageCommand<void()> ApplyPendingImageEdits{"ApplyPendingImageEdits"};
-    inline const PageCommand<void(QImage&, int, const QRect&)> GetImageRegion{"GetImageRegion"};
     inline const PageCommand<void(int, void*, const QString&, const QString&, const QRectF&, const QRect&, int)> AddRecognizedText{"AddRecognizedText"};
-    inline const PageCommand<void()> OptimizeContent{"OptimizeContent"};
     // Puts the part of the image over the whole page as an image object, losslessly; with the
     // image's file and the whole image, the file goes in as the image tool places it (a JPEG
     // file byte for byte).
@@ -137,7 +132,6 @@ namespace PageCmd {
     inline const PageCommand<bool(CPDF_Document*, const ScanCleanupOptions&, int, int)> OptimizeScannedImages{"OptimizeScannedImages"};
     // (image, soft mask) object numbers of the images the clean-up replaced.
     inline const PageCommand<QList<QPair<int, int>>()> GetReplacedImageObjects{"GetReplacedImageObjects"};
-    inline const PageCommand<void(const ImageAdjustmentSettings&)> ApplyImageOperations{"ApplyImageOperations"};
     inline const PageCommand<void(const QList<headers_and_footers>&, int)> UpdateHeaderFooters{"UpdateHeaderFooters"};
     // Takes the form object (form becomes null) and places it on the page; false, and the caller
     // keeps it, when the page has no engine page.
@@ -150,5 +144,4 @@ namespace PageCmd {
     // Removes the decorations of the kind at the box position (-1 any), or of the key; true when
     // one went.
     inline const PageCommand<bool(int, const QString&, int)> RemoveDecorations{"RemoveDecorations"};
-    inline const PageCommand<void(HeaderFooterEntries&, int)> CollectHeaderFooterEntries{"CollectHeaderFooterEntries"};
 }  // namespace PageCmd

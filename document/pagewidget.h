@@ -52,7 +52,6 @@ class QPainter;
 class QPDFDocument;
 struct DocSecurityInfo;
 // Declared by the subsystems that fill them; the controller passes them through.
-struct ImageAdjustmentSettings;
 struct ScanCleanupOptions;
 struct OptimizeOptions;
 struct headers_and_footers;

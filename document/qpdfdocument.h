@@ -387,7 +387,6 @@ public:
     void RotatePage(int page, int value, bool relative);
     CPDFSDK_PageView* GetPageView(int page);
     int CountPageImages(int page);
-    void ApplyPendingImageEdits(int& page);
     PDFShape* FindAnnotation(int annotObjNum, int pageObjNum);
     int SelectAnnotation(int annotObjNum, int pageObjNum);
     void KeyPressed(QKeyEvent* event);
@@ -487,7 +486,6 @@ public:
                               int first, int second);
     // Recompresses the images of every page with the options of an optimised save.
     void OptimizeImages(QProgressBar* bar, const OptimizeOptions& options);
-    void ApplyImageOperations(const ImageAdjustmentSettings& settings);
 
 private:
     // Runs pass over the listed pages with progress, then deletes the images the pass replaced
@@ -903,8 +901,6 @@ private:
     bool AskScriptGate(const QString& kind, const QString& question, const QString& target);
     static int CopyBytes(const QByteArray& bytes, void* buffer, int length);
     void UnloadAllPages();
-    void OptimizePages(QProgressBar* bar);
-    void GetPageImageRegion(QImage& image, int page, int imageIndex, const QRect& region);
     CPDF_Document* GetBusyEngineDocument() const;
     int* GetSharedPageState() { return &sharedPageState_; }
     void DoDocumentOpenAction(int flag);

@@ -216,22 +216,6 @@ void QPDFDocument::UnloadAllPages() {
     }
 }
 
-void QPDFDocument::OptimizePages(QProgressBar* bar) {
-    if (bar) {
-        bar->setMaximum(pages_.size());
-        bar->setValue(0);
-        bar->show();
-    }
-    for (int i = 0; i < pages_.size(); ++i) {
-        QApplication::processEvents();
-        RunPageCommand(PageAt(i), PageCmd::OptimizeContent);
-        if (bar)
-            bar->setValue(i);
-    }
-    if (bar)
-        bar->hide();
-}
-
 void QPDFDocument::LoadPageShapes(int page) {
     if (PageWidget* p = PageAt(page))
         p->LoadShapes();
@@ -290,21 +274,8 @@ CPDFSDK_PageView* QPDFDocument::GetPageView(int page) {
 }
 
 int QPDFDocument::CountPageImages(int page) {
-    PageWidget* p = PageAt(page);
-    if (!p)
-        return 0;
-    p->LoadShapes();
-    return RunPageCommand(p, PageCmd::CountImages);
-}
-
-void QPDFDocument::ApplyPendingImageEdits(int& page) {
-    if (PageWidget* p = PageAt(page))
-        RunPageCommand(p, PageCmd::ApplyPendingImageEdits);
-}
-
-void QPDFDocument::GetPageImageRegion(QImage& image, int page, int imageIndex, const QRect& region) {
-    if (PageWidget* p = PageAt(page))
-        RunPageCommand(p, PageCmd::GetImageRegion, image, imageIndex, region);
+    PageModel* p = page >= 0 && page < PageCount() ? model_->Page(page) : nullptr;
+    return p ? p->CountImages() : 0;
 }
 
 PDFShape* QPDFDocument::FindAnnotation(int annotObjNum, int pageObjNum) {
@@ -367,13 +338,13 @@ bool QPDFDocument::IsModified(bool pagesOnly) {
 
 bool QPDFDocument::HasPageDecorations(int kind, const QList<int>& pages) {
     if (pages.isEmpty()) {
-        for (PageWidget* p : AllPages())
-            if (RunPageCommand(p, PageCmd::HasDecoration, kind))
+        for (int i = 0; i < PageCount(); ++i)
+            if (PageModel* p = model_->Page(i); p && p->HasDecoration(kind))
                 return true;
         return false;
     }
     for (int i : pages)
-        if (PageWidget* p = PageAt(i); p && RunPageCommand(p, PageCmd::HasDecoration, kind))
+        if (PageModel* p = i >= 0 && i < PageCount() ? model_->Page(i) : nullptr; p && p->HasDecoration(kind))
             return true;
     return false;
 }

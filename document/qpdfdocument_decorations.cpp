@@ -29,7 +29,8 @@ public:
         return RunPageCommand(view_->PageAt(index), PageCmd::RemoveDecorations, position, key, kind);
     }
     void CollectHeaderFooterEntries(int index, HeaderFooterEntries& entries) override {
-        RunPageCommand(view_->PageAt(index), PageCmd::CollectHeaderFooterEntries, entries, index);
+        if (PageModel* page = view_->Model()->Page(index))
+            page->CollectHeaderFooterEntries(entries, index);
     }
     void CancelSessions() override { view_->CanselAllSesions(); }
 

@@ -337,12 +337,6 @@ void QPDFDocument::RunImagePass(const QList<int>& pages,
         bar->hide();
 }
 
-void QPDFDocument::ApplyImageOperations(const ImageAdjustmentSettings& settings) {
-    for (PageWidget* p : AllPages())
-        RunPageCommand(p, PageCmd::ApplyImageOperations, settings);
-    model_->NoteChange(DocumentModel::ContentChanged);
-}
-
 void QPDFDocument::ApplyHeaderFooterList(const QList<headers_and_footers>& definitions) {
     for (int i = 0; i < pages_.size(); ++i)
         RunPageCommand(PageAt(i), PageCmd::UpdateHeaderFooters, definitions, i);

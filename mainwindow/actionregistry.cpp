@@ -73,6 +73,8 @@ void Register(MainWindow* window, const QList<ActionRow>& rows) {
             continue;
         store->rows[int(row.action)].push_back(std::make_unique<ActionRow>(row));
         QAction* action = Action(window, row.action);
+        if (action && row.enabled)
+            action->setEnabled(IsEnabled(window, row.action));
         if (!action || !row.handler)
             continue;
         const ActionRow::Handler handler = row.handler;
@@ -121,6 +123,19 @@ bool IsEnabled(const MainWindow* window, WindowAction action) {
         return true;
     QAction* shown = Action(window, action);
     return shown && shown->isEnabled();
+}
+
+void ApplyRules(MainWindow* window) {
+    RowStore* store = StoreOf(window, false);
+    if (!store)
+        return;
+    for (int i = 0; i < int(WindowAction::Count); ++i) {
+        bool ruled = false;
+        for (const auto& row : store->rows[i])
+            ruled = ruled || bool(row->enabled);
+        if (QAction* action = ruled ? Action(window, WindowAction(i)) : nullptr)
+            action->setEnabled(IsEnabled(window, WindowAction(i)));
+    }
 }
 
 }  // namespace ActionRegistry

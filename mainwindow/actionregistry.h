@@ -26,8 +26,9 @@ struct ActionRow {
 
     WindowAction action;
     Handler handler;
-    // Null: the window's enabling pass (mainwindow_enabling.cpp) sets the action from the
-    // current document's pages, rights, mode and selection.
+    // One of the window's rules (enablingrules.h) or a rule of the owner's; null: nothing sets
+    // the action's enabling (a second row that follows a choice of the action, or a command
+    // whose entry keeps its own state).
     EnablingRule enabled;
 };
 
@@ -50,8 +51,11 @@ bool Run(MainWindow* window, WindowAction action);
 // The rows registered for an action (several when subsystems add to one command).
 QList<const ActionRow*> Rows(const MainWindow* window, WindowAction action);
 // What the action's enabling rules answer for the window: its rules all agree to enable it, or
-// it has no rule of its own and the enabling pass enabled it.
+// it has no rule and its action is enabled.
 bool IsEnabled(const MainWindow* window, WindowAction action);
+// Sets every action that has a rule from its rules (the window's enabling pass). A row with a
+// rule sets its action when it is registered too.
+void ApplyRules(MainWindow* window);
 // The action of the window's form.
 QAction* Action(const MainWindow* window, WindowAction action);
 // The table row of one of the window's actions; Count when it is none of them.

@@ -13,6 +13,7 @@
 #include "app/util/uitext.h"
 #include "document/qpdfdocument.h"
 #include "mainwindow/actionregistry.h"
+#include "mainwindow/enablingrules.h"
 #include "mainwindow/mainwindow.h"
 #include "model/documentmodel.h"
 #include "model/enginepageset.h"
@@ -36,7 +37,7 @@ void ConnectExportMenu(MainWindow* window) {
                                                    if (QTabPage* tab = w->DocTab()->CurrentPage())
                                                        dialog(tab);
                                                },
-                                               nullptr}});
+                                               &EnablingRules::Document}});
             break;
         }
     }

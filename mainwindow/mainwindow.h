@@ -19,6 +19,7 @@
 #include "tabs/appsession.h"
 
 class CPDF_FormControl;
+struct EnablingState;
 class FileLocker;
 class FindBox;
 class QImageLabel;
@@ -178,9 +179,8 @@ public:
     // The form and comment data file dialogs (tests answer them): an empty path cancels.
     virtual QString ChooseDataFileToSave(const QString& proposal, const QString& filter);
     virtual QString ChooseDataFileToOpen(const QString& folder, const QString& filter);
-    // The proposal of a data export: the folder, the native separator and the file name made
-    // from the document's path, its ".pdf" replaced by ending ("untitled" without a path).
-    static QString DataExportProposal(const QString& folder, const QString& documentPath, const QString& ending);
+    // The folder a file was last opened from (the data import dialogs start there).
+    const QString& LastOpenFolder() const { return m_openFilePath; }
     // Copies the file to its backup copy; false when that failed and the user chose not to save.
     bool CreateBackupFile(const QString& fileName);
     // The backup before a save, except after applied redactions: that copy would keep what they
@@ -382,7 +382,6 @@ private:
     void on_actionGrid_triggered();
     void on_actionSnap_to_Grid_triggered();
     void on_actionHighlight_Fields_triggered();
-    void on_actionReset_Forms_triggered();
     void on_actionPrevious_Page_triggered();
     void on_actionZoom_In_triggered();
     void on_actionZoom_Out_triggered();
@@ -403,14 +402,9 @@ private:
     void on_actionFind_Next_triggered();
     void on_actionFind_Previous_triggered();
     void on_actionReload_File_triggered();
-    void on_actionExport_Comments_Data_triggered();
-    void on_actionExport_Form_Data_triggered();
-    void on_actionImport_Comments_Data_triggered();
-    void on_actionImport_Form_Data_triggered();
     void on_actionReplace_Document_Colors_triggered();
     void on_actionSelect_Text_triggered();
     void on_actionTake_Snapshot_triggered();
-    void on_actionApply_Redaction_triggered();
     void on_actionEdit_Text_triggered();
     void on_actionEdit_Images_triggered();
     void on_actionEdit_Vector_Images_triggered();
@@ -498,8 +492,10 @@ private:
     void DocumentCopyRequested();
     void DocumentCutRequested();
     void DocumentPasteRequested();
-    void CheckPermissions();
-    void enabledEditActions();
+    // What the enabling rules read, and the pass that sets every action and submenu from its
+    // rules (enablingrules.h).
+    EnablingState CaptureEnablingState() const;
+    void ApplyEnablingRules();
     void UpdatePageStatusInfo();
     bool TriggerActionByShortcut(const QList<QAction*>& actions, const QKeySequence& sequence);
     // Whether an enabled menu command's shortcut of several chords begins with the sequence.

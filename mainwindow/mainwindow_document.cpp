@@ -436,12 +436,6 @@ void MainWindow::on_actionHighlight_Fields_triggered() {
         tab->HighlightFields();
 }
 
-void MainWindow::on_actionReset_Forms_triggered() {
-    if (QPDFDocument* doc = CurrentDocument())
-        doc->ResetForms();
-    m_doc_Tab_currentChanged(m_docTab->currentIndex());
-}
-
 void MainWindow::SetCurrentZoom(double percent) {
     QPDFDocument* doc = CurrentDocument();
     if (!doc || percent < 0)

@@ -96,17 +96,17 @@ void MainWindow::CopyToObjectClipboard(QPDFDocument* doc, bool cut) {
 
 void MainWindow::DocumentCopyRequested() {
     CopyToObjectClipboard(qobject_cast<QPDFDocument*>(sender()), false);
-    enabledEditActions();
+    ApplyEnablingRules();
 }
 
 void MainWindow::DocumentCutRequested() {
     CopyToObjectClipboard(qobject_cast<QPDFDocument*>(sender()), true);
-    enabledEditActions();
+    ApplyEnablingRules();
 }
 
 void MainWindow::DocumentPasteRequested() {
     PasteIntoDocument(false, {}, true);
-    enabledEditActions();
+    ApplyEnablingRules();
 }
 
 int MainWindow::PasteIntoDocument(bool toPages, const QList<int>& pages, bool atMouse) {
@@ -158,7 +158,7 @@ void MainWindow::PasteAndChooseMode(bool atMouse) {
     default:
         break;
     }
-    enabledEditActions();
+    ApplyEnablingRules();
     m_docTab->ResetInteractionState();
 }
 
@@ -166,23 +166,23 @@ void MainWindow::PasteAndChooseMode(bool atMouse) {
 
 void MainWindow::on_actionUndo_triggered() {
     m_docTab->Undo();
-    enabledEditActions();
+    ApplyEnablingRules();
 }
 
 void MainWindow::on_actionRedo_triggered() {
     if (QPDFDocument* doc = CurrentDocument())
         doc->Redo();
-    enabledEditActions();
+    ApplyEnablingRules();
 }
 
 void MainWindow::on_actionCut_triggered() {
     CopyToObjectClipboard(CurrentDocument(), true);
-    enabledEditActions();
+    ApplyEnablingRules();
 }
 
 void MainWindow::on_actionCopy_triggered() {
     CopyToObjectClipboard(CurrentDocument(), false);
-    enabledEditActions();
+    ApplyEnablingRules();
 }
 
 void MainWindow::on_actionPaste_triggered() {
@@ -199,7 +199,7 @@ void MainWindow::on_actionPasteAtCopyPosition_triggered() {
 void MainWindow::on_actionDelete_Object_triggered() {
     if (QPDFDocument* doc = CurrentDocument())
         doc->DeleteObject(false, false);
-    enabledEditActions();
+    ApplyEnablingRules();
 }
 
 void MainWindow::on_actionSelect_All_triggered() {
@@ -234,7 +234,7 @@ void MainWindow::ArrangeSelection(PaintOrder where) {
                 break;
         }
     }
-    enabledEditActions();
+    ApplyEnablingRules();
 }
 
 void MainWindow::on_actionSend_to_Back_triggered() {

@@ -14,23 +14,16 @@
 #include "engine/parser/cpdf_array.h"
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_document.h"
+#include "mainwindow/actionregistry.h"
+#include "mainwindow/enablingrules.h"
 #include "mainwindow/mainwindow.h"
-#include "mainwindow/preferenceshost.h"
 #include "mainwindow/mainwindowform.h"
+#include "mainwindow/preferenceshost.h"
 #include "shapes/annotshape.h"
 #include "shapes/pdfshapeimage.h"
 #include "shapes/pdfshapetext.h"
 #include "tabs/qdoctab.h"
 #include "tabs/qtabpage.h"
-
-namespace {
-
-void SetEnabled(const QList<QAction*>& actions, bool enabled) {
-    for (QAction* action : actions)
-        action->setEnabled(enabled);
-}
-
-}  // namespace
 
 double MainWindow::ZoomInPercent(double z, double f) {
     if (z < 0.11)
@@ -58,62 +51,9 @@ int MainWindow::ShownZoom(double z, double f) {
 
 void MainWindow::m_doc_Tab_currentChanged(int index) {
     m_updating = true;
-    const bool tab = index >= 0 && m_docTab->count() > 0;
-    const QList<QAction*> documentScript = {ui->actionDocument_JavaScript, ui->actionDocument_Actions,
-                                            ui->actionReplace_Document_Colors, ui->actionGrid, ui->actionSnap_to_Grid};
-    const QList<QAction*> formActions = {ui->actionReset_Forms, ui->actionExport_Form_Data, ui->actionImport_Form_Data,
-                                         ui->actionExport_Comments_Data, ui->actionImport_Comments_Data};
-    const QList<QAction*> viewActions = {ui->actionZoom_In, ui->actionActual_Size, ui->actionZoom_Out, ui->actionClose,
-                                         ui->menuNavigation_Panels->menuAction()};
-    const QList<QAction*> pageLayout = {ui->actionPage_layout, ui->actionCrop_Pages, ui->actionRotate_Pages,
-                                        ui->actionExtract_Pages_to_PDF, ui->actionImport_Pages_from_Files,
-                                        ui->actionPage_Properties, ui->actionAddHeader,
-                                        ui->actionManageHeaderAndFooter, ui->actionDeleteHeader,
-                                        ui->menuWatermark->menuAction(), ui->menuBackground->menuAction()};
-    const QList<QAction*> objectTools = {ui->actionAdd_RTF, ui->actionAdd_Text, ui->actionAdd_Image, ui->actionAdd_Line,
-                                         ui->actionAdd_Rectangle, ui->actionAdd_Ellipse, ui->actionAdd_Pencil,
-                                         ui->actionAdd_Link};
-    const QList<QAction*> formTools = {ui->actionEdit_Tab_Order, ui->actionAdd_Edit_Box, ui->actionAdd_Check_box,
-                                       ui->actionAdd_Radio_button, ui->actionAdd_Combo_box, ui->actionAdd_List_box,
-                                       ui->actionAdd_Button, ui->actionAdd_Signature};
-    const QList<QAction*> commentTools = {ui->actionInvisibile_Signature, ui->actionAdd_HTML,
-                                          ui->actionMark_for_Redaction, ui->actionApply_Redaction,
-                                          ui->actionSearch_and_Redact, ui->actionTypewriter_Comment,
-                                          ui->actionCallout_Comment, ui->actionAdd_Sticky_Note};
-    const QList<QAction*> commentWidgets = {ui->actionAttach_File_Comment, m_stampMenu->menuAction(),
-                                            m_commentViewMenu->menuAction(), ui->actionShow_Comments_List};
-    const QList<QAction*> editModes = {ui->actionEdit_Document, ui->actionEdit_Forms, ui->actionEdit_Forms_2,
-                                       ui->actionEdit_Text};
-    const QList<QAction*> common = {ui->actionFit_Page, ui->actionFit_Width, ui->actionContinuous,
-                                    ui->actionRotate_Clockwise_90_degrees, ui->actionRotate_Counterclockwise_90_degrees,
-                                    ui->actionProperties, ui->actionOCR, ui->actionOptimize_Scanned_Pages,
-                                    ui->actionInsert_a_Blank_Pages, ui->menuCommentLabel->menuAction(),
-                                    ui->menuMeasurements->menuAction(), ui->menuDrawingComments->menuAction(),
-                                    ui->actionHighlight_Text, ui->actionStrikeout_Text, ui->actionUnderline_Text,
-                                    ui->actionReplace_Pages, ui->actionEdit_Images, ui->actionEdit_Vector_Images,
-                                    ui->actionSelect_Text, ui->actionTake_Snapshot, ui->actionHand_Tool,
-                                    ui->actionSelect_All, ui->actionExportToCSV, ui->actionExportToExcel,
-                                    ui->actionExportToWord};
-    QList<QAction*> both = documentScript + formActions + viewActions + pageLayout + objectTools + formTools +
-                           commentTools + commentWidgets + editModes + common;
     WatchDocumentClipboard(CurrentDocument());
-    if (!tab) {
-        SetEnabled(both, false);
-        SetEnabled({ui->actionJavaScript_Console, ui->actionFacing_Pages, ui->actionShow_Cover_Page_During_Facing,
-                    ui->actionFirst_Page, ui->actionLast_Page, ui->actionGoToPage, ui->actionNext_Page,
-                    ui->actionPrevious_Page, ui->actionPrint, ui->actionSystemPrint, ui->actionSave,
-                    ui->actionSave_As, ui->actionEmail, ui->actionSave_Optimized_As, ui->menuExport_to->menuAction(),
-                    ui->actionOrganize_Pages, ui->actionMake_document_look_scanned, ui->actionDelete_Pages,
-                    ui->actionMove_Pages},
-                   false);
+    if (index < 0 || m_docTab->count() == 0)
         ui->actionObject_Inspector->setChecked(false);
-        ui->actionObject_Inspector->setEnabled(false);
-    } else {
-        SetEnabled(both, true);
-        ui->actionObject_Inspector->setEnabled(true);
-        ui->actionJavaScript_Console->setEnabled(m_enableJavascript);
-    }
-    ui->menuHeader_And_Footer->menuAction()->setEnabled(true);
     changePage();
     m_updating = false;
 }
@@ -124,57 +64,23 @@ void MainWindow::changePage() {
     m_updating = true;
     QPDFDocument* doc = CurrentDocument();
     const int pageCount = doc ? doc->PageCount() : 0;
-    const int current = doc ? doc->CurrentPage() : -1;
     if (pageCount >= 1) {
-        SetEnabled({ui->actionMove_Pages, ui->actionDelete_Pages, ui->actionRotate_Clockwise_90_degrees,
-                    ui->actionRotate_Counterclockwise_90_degrees, ui->actionSave, ui->actionSave_As,
-                    ui->actionReload_File, ui->actionSave_Optimized_As, ui->menuExport_to->menuAction(),
-                    ui->actionPaste, ui->actionPasteAll, ui->actionPasteAtCopyPosition, ui->actionPrint,
-                    ui->actionSystemPrint, ui->actionMake_document_look_scanned, ui->actionEmail,
-                    ui->actionRotate_Pages, ui->actionReplace_Pages, ui->actionOrganize_Pages,
-                    m_initialsMenu->menuAction()},
-                   true);
         ui->actionFit_Page->setChecked(doc->IsFitPage());
         ui->actionFit_Width->setChecked(doc->IsFitWidth());
         ui->actionContinuous->setChecked(!doc->IsSinglePage());
         ui->actionHighlight_Fields->setChecked(m_docTab->CurrentPage()->IsHighlightFields());
-        ui->actionNext_View->setEnabled(doc->HasNextView());
-        ui->actionPrevious_View->setEnabled(doc->HasPreviousView());
     }
     if (pageCount >= 2) {
         bool cover = false;
-        const bool facing = doc->GetFacingPages(cover);
-        SetEnabled({ui->actionFacing_Pages, ui->actionShow_Cover_Page_During_Facing, ui->actionGoToPage}, true);
-        ui->actionFacing_Pages->setChecked(facing);
+        ui->actionFacing_Pages->setChecked(doc->GetFacingPages(cover));
         ui->actionShow_Cover_Page_During_Facing->setChecked(cover);
-        ui->actionFirst_Page->setEnabled(current != 0);
-        ui->actionPrevious_Page->setEnabled(current != 0);
-        ui->actionLast_Page->setEnabled(current != pageCount - 1);
-        ui->actionNext_Page->setEnabled(current != pageCount - 1);
+    } else {
+        ui->actionFacing_Pages->setChecked(false);
+        ui->actionShow_Cover_Page_During_Facing->setChecked(false);
     }
     if (doc)
         ui->actionActual_Size->setChecked(ShownZoom(doc->GetZoom(), m_screenScale) == 100);
-    if (pageCount < 1) {
-        SetEnabled({ui->actionDelete_Pages, ui->actionMove_Pages, ui->actionRotate_Clockwise_90_degrees,
-                    ui->actionRotate_Counterclockwise_90_degrees, ui->actionJavaScript_Console, ui->actionPrint,
-                    ui->actionSystemPrint, ui->actionSave, ui->actionReload_File, ui->actionSave_As, ui->actionEmail,
-                    ui->actionSave_Optimized_As, ui->menuExport_to->menuAction(), ui->actionPaste, ui->actionPasteAll,
-                    ui->actionPasteAtCopyPosition, ui->actionReplace_Pages, ui->actionNext_View,
-                    ui->actionPrevious_View},
-                   false);
-    }
-    if (pageCount < 2) {
-        SetEnabled({ui->actionNext_Page, ui->actionPrevious_Page, ui->actionFirst_Page, ui->actionLast_Page,
-                    ui->actionGoToPage},
-                   false);
-        for (QAction* action : {ui->actionFacing_Pages, ui->actionShow_Cover_Page_During_Facing}) {
-            action->setChecked(false);
-            action->setEnabled(false);
-        }
-    }
-    if (m_docTab->currentIndex() >= 0)
-        CheckPermissions();
-    enabledEditActions();
+    ApplyEnablingRules();
     CheckToolActions();
     ShowToolbarState();
     m_updating = false;
@@ -190,130 +96,63 @@ DocSecurityInfo MainWindow::EffectiveSecurity() const {
     return security;
 }
 
-void MainWindow::CheckPermissions() {
+EnablingState MainWindow::CaptureEnablingState() const {
+    EnablingState state;
     QPDFDocument* doc = CurrentDocument();
-    if (!doc)
-        return;
-    const DocSecurityInfo security = EffectiveSecurity();
-    const bool restricted = !(security.fullAccess || security.permissions == -1);
-    const bool xfa = doc->IsDynamicXFA();
-    bool hasFields = false;
-    if (CPDF_Document* engine = doc->GetCPDFDocument()) {
-        CPDF_Dictionary* root = engine->GetRoot();
-        CPDF_Dictionary* acroForm = root ? root->GetDictBy("AcroForm") : nullptr;
-        CPDF_Array* fields = acroForm ? acroForm->GetArrayBy("Fields") : nullptr;
-        hasFields = fields && fields->GetCount() > 0;
+    state.document = doc && m_docTab->currentIndex() >= 0 && m_docTab->count() > 0;
+    state.pages = doc ? doc->PageCount() : 0;
+    state.current = doc ? doc->CurrentPage() : -1;
+    state.readOnly = m_readOnly;
+    state.javascript = m_enableJavascript;
+    const int mode = doc ? doc->GetEditMode() : m_docTab->GetEditMode();
+    state.viewing = mode == EditHand || mode == EditSelectText;
+    if (doc) {
+        if (state.viewing) {
+            doc->GetEditActionState(state.textRemove, state.textCopy, state.textPaste);
+            state.pickedComment = !state.textRemove && doc->HasPickedComment();
+        } else {
+            state.selectedCount = doc->CountSelectedObjects(state.selected, state.deletable);
+            doc->GetZOrderState(state.toBack, state.toFront);
+        }
+        state.canUndo = doc->CanUndo();
+        state.canRedo = doc->CanRedo();
+        state.nextView = doc->HasNextView();
+        state.previousView = doc->HasPreviousView();
     }
-    const QList<QAction*> formData = {ui->actionReset_Forms, ui->actionExport_Form_Data, ui->actionImport_Form_Data};
-    const QList<QAction*> editTools = {ui->actionEdit_Vector_Images, ui->actionEdit_Images, ui->actionEdit_Text,
-                                       ui->actionEdit_Forms, ui->actionEdit_Forms_2};
-    const QList<QAction*> rotations = {ui->actionRotate_Clockwise_90_degrees,
-                                       ui->actionRotate_Counterclockwise_90_degrees};
-    if (hasFields)
-        SetEnabled(formData + QList<QAction*>{ui->actionDocument_Actions, ui->actionDocument_JavaScript},
-                   !restricted || security.fillForms);
-    else
-        SetEnabled(formData, false);
-    SetEnabled(editTools, true);
-    SetEnabled({ui->actionFind, ui->actionFind_Next, ui->actionSelect_Text}, !xfa);
-    if (xfa)
-        SetEnabled(rotations, false);
-    if (!restricted && !xfa)
-        return;
-    if (!security.assemble || xfa)
-        SetEnabled(rotations + QList<QAction*>{ui->actionDelete_Pages, ui->actionMove_Pages,
-                                               ui->actionInsert_a_Blank_Pages, ui->actionPage_layout,
-                                               ui->actionCrop_Pages, ui->actionRotate_Pages,
-                                               ui->actionExtract_Pages_to_PDF, ui->actionImport_Pages_from_Files},
-                   false);
-    if (!security.modify || xfa) {
-        SetEnabled({ui->actionAdd_Text, ui->actionAdd_Image, ui->actionAdd_Line, ui->actionAdd_Rectangle,
-                    ui->actionAdd_Ellipse, ui->actionAdd_Pencil, ui->actionAdd_Link, ui->actionAdd_Edit_Box,
-                    ui->actionAdd_Check_box, ui->actionAdd_Radio_button, ui->actionAdd_Combo_box,
-                    ui->actionAdd_List_box, ui->actionAdd_Button, ui->actionAdd_Signature,
-                    ui->actionInvisibile_Signature, ui->actionAdd_HTML, ui->actionDocument_Actions,
-                    ui->actionDocument_JavaScript, ui->actionJavaScript_Console, ui->actionPage_Properties,
-                    ui->actionOCR, ui->actionOptimize_Scanned_Pages, ui->actionAddHeader,
-                    ui->actionManageHeaderAndFooter, ui->actionDeleteHeader, ui->actionReplace_Pages,
-                    ui->menuHeader_And_Footer->menuAction(), ui->menuWatermark->menuAction(),
-                    ui->menuBackground->menuAction(), ui->actionMark_for_Redaction, ui->actionApply_Redaction,
-                    ui->actionSearch_and_Redact, ui->actionPasteAll},
-                   false);
-        if (xfa || m_readOnly)
-            SetEnabled({ui->actionEdit_Document, ui->actionSave_Optimized_As}, false);
-        SetEnabled(editTools, false);
+    if (state.document) {
+        state.security = EffectiveSecurity();
+        state.restricted = !(state.security.fullAccess || state.security.permissions == -1);
+        state.xfa = doc->IsDynamicXFA();
+        if (CPDF_Document* engine = doc->GetCPDFDocument()) {
+            CPDF_Dictionary* root = engine->GetRoot();
+            CPDF_Dictionary* acroForm = root ? root->GetDictBy("AcroForm") : nullptr;
+            CPDF_Array* fields = acroForm ? acroForm->GetArrayBy("Fields") : nullptr;
+            state.formFields = fields && fields->GetCount() > 0;
+        }
     }
-    if (!security.annotate || xfa)
-        SetEnabled({ui->actionTypewriter_Comment, ui->actionCallout_Comment, ui->actionAdd_Sticky_Note,
-                    ui->menuCommentLabel->menuAction(), ui->actionAttach_File_Comment, ui->actionShow_Comments_List,
-                    ui->menuMeasurements->menuAction(), ui->menuDrawingComments->menuAction(),
-                    ui->actionHighlight_Text, ui->actionStrikeout_Text, ui->actionUnderline_Text,
-                    ui->actionExport_Comments_Data, ui->actionImport_Comments_Data},
-                   false);
-    if (!security.copy)
-        SetEnabled({ui->menuExport_to->menuAction(), ui->actionCopy}, false);
-    if (xfa)
-        ui->actionCopy->setEnabled(false);
-    if (!security.print)
-        SetEnabled({ui->actionPrint, ui->actionSystemPrint, ui->actionMake_document_look_scanned}, false);
-    if (security.fillForms && !xfa)
-        return;
-    if (xfa)
-        ui->actionReset_Forms->setEnabled(true);
-    SetEnabled({ui->actionExport_Form_Data, ui->actionImport_Form_Data}, false);
+    return state;
 }
 
-void MainWindow::enabledEditActions() {
-    QPDFDocument* doc = CurrentDocument();
-    const bool tab = m_docTab->currentIndex() >= 0 && doc;
-    const int mode = doc ? doc->GetEditMode() : m_docTab->GetEditMode();
-    const QList<QAction*> align = {ui->actionSet_Fit_to_Page_Shape, ui->menuAlign_Objects->menuAction(),
-                                   ui->actionAlign_Left, ui->actionAlign_Right, ui->actionAlign_Top,
-                                   ui->actionAlign_Bottom, ui->actionAlign_Center_Horizontal,
-                                   ui->actionAlign_Center_Vertical};
-    bool back = false, front = false;
-    if (mode == EditHand || mode == EditSelectText) {
-        // Viewing modes: the page's text selection and a focused form field decide.
-        bool remove = false, copy = false, paste = false;
-        if (doc)
-            doc->GetEditActionState(remove, copy, paste);
-        ui->actionCopy->setEnabled(copy);
-        SetEnabled({ui->actionDelete_Object, ui->actionCut, ui->actionSet_layer_to_selected_objects,
-                    ui->actionDelete_across_pages},
-                   remove);
-        // A picked comment: Delete removes it (the page's DeleteSelection).
-        if (!remove && doc && doc->HasPickedComment())
-            ui->actionDelete_Object->setEnabled(true);
-        SetEnabled({ui->actionPaste, ui->actionPasteAtCopyPosition}, paste);
-        ui->actionSelect_All->setEnabled(paste || (tab && !doc->IsDynamicXFA()));
-        SetEnabled(align, false);
-        SetEnabled({ui->actionSend_to_Back, ui->actionSend_Backward, ui->actionBring_Forward,
-                    ui->actionBring_to_Front, ui->actionPasteAll},
-                   false);
-    } else {
-        bool selected = false, deletable = false;
-        const int count = doc ? doc->CountSelectedObjects(selected, deletable) : 0;
-        ui->actionCopy->setEnabled(count != 0);
-        SetEnabled({ui->actionDelete_Object, ui->actionDelete_across_pages}, deletable);
-        SetEnabled(align + QList<QAction*>{ui->actionCut, ui->actionSet_layer_to_selected_objects}, selected);
-        if (doc)
-            doc->GetZOrderState(back, front);
-        SetEnabled({ui->actionSend_to_Back, ui->actionSend_Backward}, back);
-        SetEnabled({ui->actionBring_to_Front, ui->actionBring_Forward}, front);
-    }
-    ui->actionUndo->setEnabled(doc && doc->CanUndo());
-    ui->actionRedo->setEnabled(doc && doc->CanRedo());
-    if (tab) {
-        ui->actionSave->setEnabled(true);
-        const DocSecurityInfo security = EffectiveSecurity();
-        const bool restricted = !(security.fullAccess || security.permissions == -1);
-        if (m_readOnly || (restricted && !security.modify))
-            SetEnabled({ui->actionDelete_Object, ui->actionCut, ui->actionPaste, ui->actionPasteAtCopyPosition,
-                        ui->actionPasteAll},
-                       false);
-        if (restricted && !security.copy)
-            ui->actionCopy->setEnabled(false);
-    }
+void MainWindow::ApplyEnablingRules() {
+    EnablingRules::SetState(this, CaptureEnablingState());
+    ActionRegistry::ApplyRules(this);
+    // The submenus' entries in their menus follow rules of their own.
+    const QList<QPair<QMenu*, ActionRow::EnablingRule>> menus = {
+        {ui->menuNavigation_Panels, &EnablingRules::Document},
+        {m_stampMenu, &EnablingRules::Document},
+        {m_commentViewMenu, &EnablingRules::Document},
+        {ui->menuWatermark, &EnablingRules::Modify},
+        {ui->menuBackground, &EnablingRules::Modify},
+        {ui->menuHeader_And_Footer, &EnablingRules::HeaderFooterMenu},
+        {ui->menuCommentLabel, &EnablingRules::Annotate},
+        {ui->menuMeasurements, &EnablingRules::Annotate},
+        {ui->menuDrawingComments, &EnablingRules::Annotate},
+        {ui->menuExport_to, &EnablingRules::ExportMenu},
+        {ui->menuAlign_Objects, &EnablingRules::Align},
+    };
+    for (const auto& [menu, rule] : menus)
+        if (menu)
+            menu->menuAction()->setEnabled(rule(this));
 }
 
 void MainWindow::changeShapes() {
@@ -328,7 +167,7 @@ void MainWindow::changeShapes() {
             ShapeStatusText(shape, GlobalSettings::GetObjectInspectorUnits(GlobalSettings::Instance())) +
             SelectionCountText(doc));
     }
-    enabledEditActions();
+    ApplyEnablingRules();
 }
 
 // " | Selected Objects: n" when more than one object is selected, else nothing.

@@ -289,10 +289,7 @@ void MainWindow::LoadSettings() {
     if (HasAttachmentJsLockFile()) {
         m_enableJavascript = m_showConsoleJavascript = false;
         m_attachmentJsLocked = true;
-        ui->actionJavaScript_Console->setEnabled(false);
     }
-    if (!m_enableJavascript)
-        ui->actionJavaScript_Console->setEnabled(false);
     if (m_docTab)
         m_docTab->ApplyJavaScriptOptions(m_enableJavascript, m_showConsoleJavascript);
     m_saveRecentFiles = GlobalSettings::GetSaveRecentFiles(settings);

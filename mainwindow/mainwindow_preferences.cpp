@@ -138,7 +138,6 @@ void MainWindow::ApplyAcceptedPreferences() {
     m_docTab->SetDocumentOptions(m_enableJavascript, m_showConsoleJavascript, m_resolutionDpi);
     ApplyPageViewSettings();
     m_docTab->ChangeSettings();
-    ui->actionJavaScript_Console->setEnabled(m_enableJavascript && m_docTab->count() > 0);
     m_doc_Tab_currentChanged(m_docTab->currentIndex());
 }
 

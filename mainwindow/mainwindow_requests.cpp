@@ -8,6 +8,7 @@
 #include "engine/forms/cpdf_formcontrol.h"
 #include "engine/forms/cpdf_formfield.h"
 #include "mainwindow/actionregistry.h"
+#include "mainwindow/enablingrules.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowform.h"
 #include "mainwindow/signaturerunner.h"
@@ -23,10 +24,10 @@ void MainWindow::ConnectDocumentRequests() {
     connect(m_docTab, &QDocTab::docPrint, this, &MainWindow::DocPrint);
     connect(m_docTab, &QDocTab::showSignatureDialog, this, &MainWindow::ShowSignatureDialog);
     connect(m_docTab, &QDocTab::documentPropertiesRequested, this, &MainWindow::DocumentPropertiesRequested);
-    ActionRegistry::Register(this, WindowAction::actionProperties, nullptr,
+    ActionRegistry::Register(this, WindowAction::actionProperties, &EnablingRules::Document,
                              [this] { DocumentPropertiesRequested(0); });
     // An invisible signature goes into a new field without appearance.
-    ActionRegistry::Register(this, WindowAction::actionInvisibile_Signature, nullptr,
+    ActionRegistry::Register(this, WindowAction::actionInvisibile_Signature, &EnablingRules::Modify,
                              [this] { ShowSignatureDialog(nullptr, false); });
     ActionRegistry::Register(
         this, WindowAction::actionCertificate_Manager, &ActionRegistry::AlwaysEnabled, [this] {

@@ -4,6 +4,7 @@
 
 #include "document/qpdfdocument.h"
 #include "mainwindow/actionregistry.h"
+#include "mainwindow/enablingrules.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowform.h"
 
@@ -46,6 +47,27 @@ enum : int {
     kPolygonComment = 37,
     kCloudComment = 38,
 };
+
+}  // namespace
+
+namespace {
+
+// The placing tools need a document that may change, the comment tools one that takes comments;
+// the formatted-text box needs a document. The measuring and drawing-comment tools follow their
+// submenus.
+ActionRow::EnablingRule ToolRule(const QAction* action) {
+    const QString name = action->objectName();
+    if (name == QLatin1String("actionAdd_RTF"))
+        return &EnablingRules::Document;
+    for (const char* comment :
+         {"actionAdd_Sticky_Note", "actionStrikeout_Text", "actionHighlight_Text", "actionUnderline_Text",
+          "actionAttach_File_Comment", "actionTypewriter_Comment", "actionCallout_Comment"})
+        if (name == QLatin1String(comment))
+            return &EnablingRules::Annotate;
+    if (name.endsWith(QLatin1String("_tool")) || name.endsWith(QLatin1String("_comment")))
+        return nullptr;
+    return &EnablingRules::Modify;
+}
 
 }  // namespace
 
@@ -107,11 +129,11 @@ void MainWindow::SetupPageTools() {
             }
             CheckToolActions();
         };
-        ActionRegistry::Register(this, ActionRegistry::IdOf(this, action), nullptr, arm);
+        ActionRegistry::Register(this, ActionRegistry::IdOf(this, action), ToolRule(action), arm);
     }
     // "HTML", an action of no menu or toolbar, is the rich-text box's other name: it arms the
     // formatted-text tool.
-    ActionRegistry::Register(this, WindowAction::actionAdd_HTML, nullptr,
+    ActionRegistry::Register(this, WindowAction::actionAdd_HTML, &EnablingRules::Modify,
                              [this] { ui->actionAdd_RTF->trigger(); });
 }
 

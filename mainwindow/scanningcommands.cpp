@@ -4,6 +4,7 @@
 
 #include "app/util/notavailable.h"
 #include "mainwindow/actionregistry.h"
+#include "mainwindow/enablingrules.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowform.h"
 #include "tabs/qdoctab.h"
@@ -40,12 +41,14 @@ void ConnectScanningCommands(MainWindow* window) {
             id, [id, handler](MainWindow* w) { Run(w, handler, ActionRegistry::Action(w, id)->text()); },
             enabled};
     };
-    // From Scanner needs no document; the others follow the window's enabling pass.
+    // From Scanner needs no document.
     const QList<ActionRow> rows = {
-        row(WindowAction::actionOCR, &ScanningCommands::recognizeText, nullptr),
+        row(WindowAction::actionOCR, &ScanningCommands::recognizeText, &EnablingRules::Modify),
         row(WindowAction::actionFrom_Scanner, &ScanningCommands::fromScanner, &ActionRegistry::AlwaysEnabled),
-        row(WindowAction::actionOptimize_Scanned_Pages, &ScanningCommands::optimizeScanned, nullptr),
-        row(WindowAction::actionMake_document_look_scanned, &ScanningCommands::makeLookScanned, nullptr),
+        row(WindowAction::actionOptimize_Scanned_Pages, &ScanningCommands::optimizeScanned,
+            &EnablingRules::Modify),
+        row(WindowAction::actionMake_document_look_scanned, &ScanningCommands::makeLookScanned,
+            &EnablingRules::Print),
     };
     ActionRegistry::Register(window, rows);
     if (QDocTab* tabs = window->DocTab())

@@ -10,6 +10,7 @@
 #include <QColor>
 #include <QFlags>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -28,6 +29,7 @@ class CPDF_IconFit;
 class CPDF_Page;
 class DocumentModel;
 class PDFShape;
+struct ManageHeaderData;
 
 class PageModel : public QObject {
     Q_OBJECT
@@ -189,6 +191,16 @@ public:
     void NoteAnnotationListChanged() { Note(AnnotationListChanged); }
 
     // ---- decorations, export, text recognition and optimisation ----
+
+    // Queries on the page's content. A page no view holds, or one whose content its view let
+    // go, is read from its dictionary for the query alone: only the pages near the view keep
+    // engine pages, and a page a view holds is read as the view has it, edits included.
+    // Whether the page holds a decoration of the kind (CPDF_FormObject's decoration kinds).
+    bool HasDecoration(int kind);
+    // Adds the page's headers and footers to entries, as the page at pageIndex.
+    void CollectHeaderFooterEntries(QMap<QString, ManageHeaderData>& entries, int pageIndex);
+    // The image objects of the page's content.
+    int CountImages();
 
     // Every change made through the model since the page model was made, or since the flags
     // were last cleared.

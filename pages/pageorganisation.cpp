@@ -18,12 +18,14 @@
 #include "app/util/pagerange.h"
 #include "app/util/uitext.h"
 #include "document/qpdfdocument.h"
+#include "mainwindow/actionregistry.h"
+#include "mainwindow/enablingrules.h"
+#include "mainwindow/mainwindow.h"
+#include "model/fileappender.h"
+#include "model/outlinetransfer.h"
 #include "model/pageimport.h"
 #include "model/pageoperations.h"
-#include "mainwindow/actionregistry.h"
-#include "mainwindow/mainwindow.h"
 #include "pages/combine/combinefilesdlg.h"
-#include "model/fileappender.h"
 #include "pages/exportbasedialog.h"
 #include "pages/page_dialogs/dialogmessages.h"
 #include "pages/page_dialogs/exportpagedialogs.h"
@@ -33,7 +35,6 @@
 #include "pages/page_dialogs/rotatemovedialogs.h"
 #include "pages/page_dialogs/saveimagedialog.h"
 #include "panels/documentpanels.h"
-#include "model/outlinetransfer.h"
 #include "panels/pagerangewidget.h"
 #include "panels/qbookmarkstree.h"
 #include "panels/qthumbnailslist.h"
@@ -606,30 +607,32 @@ void DeleteAcrossPages(QTabPage* tab) {
 // ---- installing the commands ---------------------------------------------------------------------
 
 void Install(MainWindow* window) {
-    // A command on the current tab; its enabling follows the window's enabling pass.
-    auto onTab = [](WindowAction id, void (*command)(QTabPage*)) {
+    // A command on the current tab, with its enabling rule.
+    auto onTab = [](WindowAction id, void (*command)(QTabPage*), ActionRow::EnablingRule enabled) {
         return ActionRow{id,
                          [command](MainWindow* w) {
                              if (QTabPage* tab = w->DocTab()->CurrentPage())
                                  command(tab);
                          },
-                         nullptr};
+                         enabled};
     };
     const QList<ActionRow> rows = {
-        onTab(WindowAction::actionInsert_a_Blank_Pages, &InsertBlankPages),
-        onTab(WindowAction::actionMove_Pages, &MovePages),
-        onTab(WindowAction::actionRotate_Pages, &RotatePages),
-        onTab(WindowAction::actionExtract_Pages_to_PDF, &ExtractPages),
-        onTab(WindowAction::actionImport_Pages_from_Files, &InsertPagesFromFiles),
-        onTab(WindowAction::actionOrganize_Pages, &OrganizePages),
-        onTab(WindowAction::actionCrop_Pages, &CropPages),
-        onTab(WindowAction::actionDelete_across_pages, &DeleteAcrossPages),
-        onTab(WindowAction::actionPage_layout, [](QTabPage* tab) { PageLayout(tab, nullptr); }),
+        onTab(WindowAction::actionInsert_a_Blank_Pages, &InsertBlankPages, &EnablingRules::Assemble),
+        onTab(WindowAction::actionMove_Pages, &MovePages, &EnablingRules::AssemblePages),
+        onTab(WindowAction::actionRotate_Pages, &RotatePages, &EnablingRules::Assemble),
+        onTab(WindowAction::actionExtract_Pages_to_PDF, &ExtractPages, &EnablingRules::Assemble),
+        onTab(WindowAction::actionImport_Pages_from_Files, &InsertPagesFromFiles, &EnablingRules::Assemble),
+        onTab(WindowAction::actionOrganize_Pages, &OrganizePages, &EnablingRules::Pages),
+        onTab(WindowAction::actionCrop_Pages, &CropPages, &EnablingRules::Assemble),
+        onTab(WindowAction::actionDelete_across_pages, &DeleteAcrossPages, &EnablingRules::DeleteAcrossPages),
+        onTab(
+            WindowAction::actionPage_layout, [](QTabPage* tab) { PageLayout(tab, nullptr); },
+            &EnablingRules::Assemble),
         // A new document needs none open.
         {WindowAction::actionNew, [](MainWindow* w) { NewBlankDocument(w); }, &ActionRegistry::AlwaysEnabled},
         {WindowAction::actionFrom_Files, [](MainWindow* w) { CombineFiles(w, {}); },
          &ActionRegistry::AlwaysEnabled},
-        {WindowAction::actionPasteAll, &PasteToMultiplePages, nullptr},
+        {WindowAction::actionPasteAll, &PasteToMultiplePages, &EnablingRules::PasteToPages},
     };
     ActionRegistry::Register(window, rows);
     QObject::connect(window->DocTab(), &QDocTab::signalNewFile, window, [window] { NewBlankDocument(window); });

@@ -12,17 +12,13 @@
 #include <clocale>
 #include <cmath>
 
-#include "engine/core/fx_round.h"
 #include "app/log/logger.h"
 #include "app/settings/globalsettings.h"
 #include "document/documentservices.h"
-#include "model/optionalcontent.h"
-#include "model/pageimageexport.h"
-#include "model/pageedits.h"
-#include "engine_ext/geometry/pagetransforms.h"
 #include "document/qpdfdocument.h"
 #include "engine/api/fpdf_formfill.h"
 #include "engine/api/fpdf_render.h"
+#include "engine/core/fx_round.h"
 #include "engine/doc/cpdf_annot.h"
 #include "engine/doc/cpdf_link.h"
 #include "engine/forms/cpdfdoc_environment.h"
@@ -37,8 +33,12 @@
 #include "engine/parser/cpdf_number.h"
 #include "engine/render/cpdf_renderoptions.h"
 #include "engine_ext/annotwriter/annotwriter.h"
+#include "engine_ext/geometry/pagetransforms.h"
 #include "engine_ext/render/qtdevice.h"
 #include "engine_ext/writer/pagecontentwriter.h"
+#include "model/optionalcontent.h"
+#include "model/pageedits.h"
+#include "model/pageimageexport.h"
 #include "model/pageundorecord.h"
 #include "pageview/texteditor.h"
 #include "shapes/annotshape.h"
@@ -232,21 +232,6 @@ void DocPageBase::ReloadAnnotShapes() {
 
 bool DocPageBase::HasFormWidgets() {
     return shapesLoaded && hasWidgets;
-}
-
-int DocPageBase::CountImages() {
-    LoadShapes();
-    int count = 0;
-    // Content released to save memory is parsed again before it is counted.
-    if (enginePage_ && !enginePage_->IsParsed()) {
-        pageInfoLoaded = false;
-        LoadPageInfo();
-    }
-    if (enginePage_)
-        for (const auto& object : *enginePage_->GetPageObjectList())
-            if (object && object->IsImage())
-                ++count;
-    return count;
 }
 
 // The widgets are gone from the page: the form filler's view of the page is rebuilt from what is

@@ -145,7 +145,6 @@ protected:
 public:
     // A page rectangle as widget pixels at the zoom.
     QRect PageRectToScreen(const CFX_FloatRect& rect, double atZoom) const;
-    int CountImages();
     bool HasFormWidgets() override;
 
     // ---- modes, tools, settings ------------------------------------------------------------------
@@ -186,14 +185,10 @@ public:
 protected:
     void BuildReadingOrder(bool nonText);
 public:
-
     // ---- decorations, printing and the page settings every page follows ----------------------------------
-    bool HasDecoration(int kind);
     // Removes the matching decoration containers (last first) with their page objects; the shape
     // list is built again from the page afterwards. True when one went.
     bool RemoveDecorations(int position, const QString& key, int kind);
-    // Adds the page's header, footer and Bates applications to the entries under pageIndex.
-    void CollectHeaderFooterEntries(HeaderFooterEntries& entries, int pageIndex);
     // Draws the page onto the painter of a print device (printing flag, limited image cache),
     // then its form fields.
     bool RenderToDevice(QPainter* painter, const QRect& target, bool grayscale, bool annotations) override;

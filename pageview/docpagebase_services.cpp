@@ -16,11 +16,6 @@
 
 // ---- decorations ------------------------------------------------------------------------------------
 
-bool DocPageBase::HasDecoration(int kind) {
-    LoadShapes();
-    return PageHasDecoration(enginePage_.get(), kind);
-}
-
 bool DocPageBase::RemoveDecorations(int position, const QString& key, int kind) {
     LoadShapes();
     ClearSelection();
@@ -35,11 +30,6 @@ bool DocPageBase::RemoveDecorations(int position, const QString& key, int kind) 
     enginePage_->ClearRenderCache();
     update();
     return true;
-}
-
-void DocPageBase::CollectHeaderFooterEntries(HeaderFooterEntries& entries, int pageIndex) {
-    LoadShapes();
-    CollectPageHeaderFooterEntries(enginePage_.get(), pageIndex, entries);
 }
 
 // ---- rendering for printing -------------------------------------------------------------------------

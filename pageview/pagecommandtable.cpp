@@ -43,8 +43,6 @@ void Fill(PageCommandTable& table) {
     PAGE_COMMAND(GetZOrderState);
     PAGE_COMMAND(GetEditActionState);
     PAGE_COMMAND(HasPickedComment);
-    PAGE_COMMAND(HasDecoration);
-    PAGE_COMMAND(CountImages);
     PAGE_COMMAND(Undo);
     PAGE_COMMAND(Redo);
     PAGE_COMMAND(BringForward);
@@ -87,7 +85,6 @@ void Fill(PageCommandTable& table) {
     PAGE_COMMAND(PasteImage);
     PAGE_COMMAND(PasteText);
     PAGE_COMMAND(RemoveDecorations);
-    PAGE_COMMAND(CollectHeaderFooterEntries);
 }
 
 #undef PAGE_COMMAND

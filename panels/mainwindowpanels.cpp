@@ -8,6 +8,7 @@
 #include "app/settings/globalsettings.h"
 #include "document/qpdfdocument.h"
 #include "mainwindow/actionregistry.h"
+#include "mainwindow/enablingrules.h"
 #include "mainwindow/findbox.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowform.h"
@@ -104,10 +105,10 @@ void AttachDocumentPanels(MainWindow* window) {
         ui->actionObject_Inspector->setCheckable(true);
         ui->actionObject_Inspector->setChecked(panels->IsObjectInspectorOpen());
     };
-    QObject::connect(tabs, &QTabWidget::currentChanged, window, [attachCurrent] {
+    QObject::connect(tabs, &QTabWidget::currentChanged, window, [tabs, attachCurrent] {
         attachCurrent();
         // The tab's document is opened after the tab is shown: look again once it has loaded.
-        QTimer::singleShot(0, attachCurrent);
+        QTimer::singleShot(0, tabs, attachCurrent);
     });
     auto onCurrent = [tabs](void (DocumentPanels::*command)()) {
         return [tabs, command] {
@@ -122,15 +123,16 @@ void AttachDocumentPanels(MainWindow* window) {
         };
     };
     DocumentPanels::SetDocumentOpener([window](const QString& path) { window->OpenFileAtPage(path, 0); });
-    ActionRegistry::Register(window, WindowAction::actionObject_Inspector, nullptr, [tabs, ui] {
-        if (DocumentPanels* panels = DocumentPanels::ForTab(tabs->CurrentPage())) {
-            panels->ToggleObjectInspector();
-            ui->actionObject_Inspector->setChecked(panels->IsObjectInspectorOpen());
-        }
-    });
-    ActionRegistry::Register(window, WindowAction::actionDelete_Pages, nullptr,
+    ActionRegistry::Register(window, WindowAction::actionObject_Inspector, &EnablingRules::Document,
+                             [tabs, ui] {
+                                 if (DocumentPanels* panels = DocumentPanels::ForTab(tabs->CurrentPage())) {
+                                     panels->ToggleObjectInspector();
+                                     ui->actionObject_Inspector->setChecked(panels->IsObjectInspectorOpen());
+                                 }
+                             });
+    ActionRegistry::Register(window, WindowAction::actionDelete_Pages, &EnablingRules::AssemblePages,
                              onCurrentPages(&ThumbnailPages::DeletePages));
-    ActionRegistry::Register(window, WindowAction::actionGoToPage, nullptr,
+    ActionRegistry::Register(window, WindowAction::actionGoToPage, &EnablingRules::TwoPages,
                              onCurrentPages(&ThumbnailPages::GoToPageDlg));
     // Arming a measuring tool shows the Object Inspector's measurement page for it and hands that
     // panel to the document's pages, which feed it while the user measures.
@@ -184,10 +186,11 @@ void AttachDocumentPanels(MainWindow* window) {
         if (DocumentPanels* panels = DocumentPanels::ForTab(tabs->CurrentPage()))
             panels->ShowSearchPanel(redaction);
     };
-    ActionRegistry::Register(window, WindowAction::actionFind, nullptr, [openSearch] { openSearch(false); });
+    ActionRegistry::Register(window, WindowAction::actionFind, &EnablingRules::Find,
+                             [openSearch] { openSearch(false); });
     ActionRegistry::Register(window, WindowAction::actionSearch, &ActionRegistry::AlwaysEnabled,
                              [openSearch] { openSearch(false); });
-    ActionRegistry::Register(window, WindowAction::actionSearch_and_Redact, nullptr,
+    ActionRegistry::Register(window, WindowAction::actionSearch_and_Redact, &EnablingRules::Modify,
                              [openSearch] { openSearch(true); });
 
     // The object tree lists what the new edit mode works on; the window has switched the mode
@@ -227,7 +230,7 @@ void AttachDocumentPanels(MainWindow* window) {
 
     // Show Comments List: the object tree lists the comments in the hand mode; a second choice
     // closes it again.
-    ActionRegistry::Register(window, WindowAction::actionShow_Comments_List, nullptr,
+    ActionRegistry::Register(window, WindowAction::actionShow_Comments_List, &EnablingRules::Annotate,
                              [window, tabs, checkOnly, ui] {
                                  ActionRegistry::Run(window, WindowAction::actionHand_Tool);
                                  DocumentPanels* panels = DocumentPanels::ForTab(tabs->CurrentPage());

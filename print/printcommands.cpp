@@ -10,12 +10,13 @@
 #include "app/settings/globalsettings.h"
 #include "document/qpdfdocument.h"
 #include "mainwindow/actionregistry.h"
+#include "mainwindow/enablingrules.h"
 #include "mainwindow/mainwindow.h"
 #include "panels/qthumbnailslist.h"
 #include "platform/system/openfiles.h"
 #include "print/printdialog.h"
-#include "print/qemail.h"
 #include "print/printingmode.h"
+#include "print/qemail.h"
 #include "tabs/qdoctab.h"
 
 namespace PrintCommands {
@@ -222,16 +223,16 @@ void EmailDocument(MainWindow* window) {
 }
 
 void Install(MainWindow* window) {
-    // Their enabling follows the document's pages and print right (the window's enabling pass).
+    // Printing needs pages and the print right; e-mail needs pages.
     const QList<ActionRow> rows = {
         {WindowAction::actionPrint,
          [](MainWindow* w) {
              const QList<int> pages = SelectedThumbnailPages(w);
              PrintDocument(w, pages.isEmpty() ? nullptr : &pages);
          },
-         nullptr},
-        {WindowAction::actionSystemPrint, &SystemPrint, nullptr},
-        {WindowAction::actionEmail, &EmailDocument, nullptr},
+         &EnablingRules::Print},
+        {WindowAction::actionSystemPrint, &SystemPrint, &EnablingRules::Print},
+        {WindowAction::actionEmail, &EmailDocument, &EnablingRules::Pages},
     };
     ActionRegistry::Register(window, rows);
     MainWindow::SetPrintPresetHandler([](MainWindow* w, const QString& name) { PrintWithPreset(w, name); });

@@ -8,44 +8,42 @@
 #include <QTimer>
 #include <QTranslator>
 
+#include "annotations/annotationcommands.h"
+#include "annotations/annotationinspectordialogs.h"
+#include "annotations/redactionapplier.h"
+#include "annotations/redactiondlg.h"
 #include "app/constants.h"
 #include "app/log/logger.h"
 #include "app/settings/globalsettings.h"
 #include "app/startup/commandline.h"
 #include "app/startup/terminationsignals.h"
 #include "app/startup/translations.h"
-#include "annotations/annotationcommands.h"
-#include "annotations/annotationinspectordialogs.h"
-#include "annotations/redactionapplier.h"
 #include "convert/tables/pageexports.h"
-#include "convert/tables/tableexportformats.h"
 #include "convert/tiff/bmptotiff.h"
 #include "convert/tiff/multipagetiff.h"
 #include "convert/tiff/tifftopdf.h"
 #include "convert/xps/xpsconvert.h"
-#include "print/printcommands.h"
-#include "print/printexportformat.h"
 #include "document/qpdfdocument.h"
-#include "model/pageimageexport.h"
+#include "document/toolpreview.h"
 #include "engine/api/fpdfview.h"
 #include "engine/core/fx_cpucount.h"
 #include "engine_ext/annot/formfillhooks.h"
 #include "engine_ext/security/cpdf_publickeyhandler.h"
 #include "engine_ext/text/qtglyphoutliner.h"
-#include "ocr/imageservices.h"
-#include "ocr/ocrcommands.h"
-#include "ocr/tesseractengine.h"
 #include "mainwindow/exportmenu.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/qtsingleapplication.h"
 #include "model/fileappender.h"
-#include "pages/pageexportformats.h"
-#include "pages/pageorganisation.h"
+#include "model/pageimageexport.h"
+#include "model/pdfbookmark.h"
+#include "ocr/imageservices.h"
+#include "ocr/languagepacks.h"
+#include "ocr/ocrcommands.h"
+#include "ocr/tesseractengine.h"
 #include "pages/decoration_dialogs/decorationdialogs.h"
 #include "pages/decorations/stampformobjects.h"
+#include "pages/pageorganisation.h"
 #include "pages/replacepagesdialog.h"
-#include "security/documentpropertiesdialogrunner.h"
-#include "security/signaturedialogrunner.h"
 #include "pages/saveoptimizeddialog.h"
 #include "pageview/docpage.h"
 #include "panels/mainwindowpanels.h"
@@ -53,18 +51,18 @@
 #include "platform/crypto/certificatestore.h"
 #include "platform/crypto/passphraseprompt.h"
 #include "platform/system/paths.h"
+#include "preferences/mainoptionsdialog.h"
 #include "preferences/passwordopendialog.h"
 #include "preferences/windowpreferences.h"
-#include "tabs/qdoctab.h"
-#include "ocr/languagepacks.h"
-#include "annotations/redactiondlg.h"
-#include "preferences/mainoptionsdialog.h"
+#include "print/exportregistry.h"
+#include "print/printcommands.h"
 #include "scripting/forminspectordialogs.h"
 #include "scripting/js/jsengine.h"
 #include "scripting/scriptingcommands.h"
-#include "document/toolpreview.h"
+#include "security/documentpropertiesdialogrunner.h"
+#include "security/signaturedialogrunner.h"
 #include "tabs/appsession.h"
-#include "model/pdfbookmark.h"
+#include "tabs/qdoctab.h"
 #include "tabs/qtabpage.h"
 
 namespace {
@@ -281,10 +279,7 @@ int main(int argc, char** argv) {
     AttachScriptingCommands(&window);
     PrintCommands::Install(&window);
     // File > Export: the entries of the export table, registered by the subsystems that own them.
-    PageOrganisation::RegisterExports();
-    RegisterTableExports();
-    RegisterImageExtractionExport();
-    PrintCommands::RegisterPrintExport();
+    RegisterAllExports();
     ConnectExportMenu(&window);
     QObject::connect(&app, &QtSingleApplication::messageReceived, &window, &MainWindow::ReceiveMessage);
     window.show();

@@ -12,8 +12,10 @@
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_document.h"
 #include "mainwindow/actionregistry.h"
+#include "mainwindow/enablingrules.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowform.h"
+#include "model/pdfbookmark.h"
 #include "panels/documentpanels.h"
 #include "panels/thumbnailpages.h"
 #include "scripting/bookmarkproperties.h"
@@ -22,7 +24,6 @@
 #include "scripting/jsedit.h"
 #include "scripting/pagepropertiesdlg.h"
 #include "scripting/scriptdialogs.h"
-#include "model/pdfbookmark.h"
 #include "tabs/qdoctab.h"
 #include "tabs/qtabpage.h"
 
@@ -177,24 +178,25 @@ void AttachScriptingCommands(MainWindow* window) {
                 command(tab);
         };
     };
-    ActionRegistry::Register(window, WindowAction::actionDocument_JavaScript, nullptr,
+    ActionRegistry::Register(window, WindowAction::actionDocument_JavaScript, &EnablingRules::DocumentScripts,
                              onCurrent(&ScriptingCommands::DocumentJavaScript));
-    ActionRegistry::Register(window, WindowAction::actionDocument_Actions, nullptr,
+    ActionRegistry::Register(window, WindowAction::actionDocument_Actions, &EnablingRules::DocumentScripts,
                              onCurrent(&ScriptingCommands::DocumentActions));
-    ActionRegistry::Register(window, WindowAction::actionEdit_Tab_Order, nullptr,
+    ActionRegistry::Register(window, WindowAction::actionEdit_Tab_Order, &EnablingRules::Document,
                              onCurrent(&ScriptingCommands::EditTabOrder));
-    ActionRegistry::Register(window, WindowAction::actionPage_Properties, nullptr,
+    ActionRegistry::Register(window, WindowAction::actionPage_Properties, &EnablingRules::Modify,
                              onCurrent(&ScriptingCommands::ShowPageProperties));
-    ActionRegistry::Register(window, WindowAction::actionJavaScript_Console, nullptr, [window, tabs] {
-        if (!tabs->CurrentPage())
-            return;
-        JavaScriptConsoleDlg* console = ScriptingCommands::Console(window, true);
-        BindConsole(window);
-        console->show();
-        console->raise();
-        console->activateWindow();
-        console->Input()->setFocus(Qt::ActiveWindowFocusReason);
-    });
+    ActionRegistry::Register(window, WindowAction::actionJavaScript_Console,
+                             &EnablingRules::JavaScriptConsole, [window, tabs] {
+                                 if (!tabs->CurrentPage())
+                                     return;
+                                 JavaScriptConsoleDlg* console = ScriptingCommands::Console(window, true);
+                                 BindConsole(window);
+                                 console->show();
+                                 console->raise();
+                                 console->activateWindow();
+                                 console->Input()->setFocus(Qt::ActiveWindowFocusReason);
+                             });
     QObject::connect(tabs, &QTabWidget::currentChanged, window, [window, tabs] {
         for (int i = 0; i < tabs->count(); ++i)
             ConnectConsoleRequests(window, tabs->PageAt(i));

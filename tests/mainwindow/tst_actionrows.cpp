@@ -7,22 +7,13 @@
 #include <memory>
 
 #include "../document/controllerfixtures.h"
-#include "annotations/annotationcommands.h"
 #include "app/settings/globalsettings.h"
-#include "convert/tables/tableexportformats.h"
 #include "mainwindow/actionregistry.h"
-#include "mainwindow/exportmenu.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowform.h"
-#include "pages/pageexportformats.h"
-#include "pages/pageorganisation.h"
 #include "pageview/docpage.h"
-#include "panels/mainwindowpanels.h"
-#include "preferences/windowpreferences.h"
-#include "print/printcommands.h"
-#include "print/printexportformat.h"
-#include "scripting/scriptingcommands.h"
 #include "tabs/qdoctab.h"
+#include "tests/support/windowcommands.h"
 
 namespace {
 
@@ -61,17 +52,7 @@ private slots:
         window_ = std::make_unique<MainWindow>(nullptr, QStringLiteral("/opt/pardeel/"), QString(), 0, false,
                                                false, false, false);
         MainWindow* window = window_.get();
-        AttachDocumentPanels(window);
-        PageOrganisation::Install(window);
-        AttachAnnotationCommands(window);
-        WindowPreferences::Install(window);
-        AttachScriptingCommands(window);
-        PrintCommands::Install(window);
-        PageOrganisation::RegisterExports();
-        RegisterTableExports();
-        RegisterImageExtractionExport();
-        PrintCommands::RegisterPrintExport();
-        ConnectExportMenu(window);
+        AttachEveryCommand(window);
         window->resize(1000, 800);
         window->show();
         QTRY_VERIFY_WITH_TIMEOUT(window->IsInitializationFinished(), 60000);

@@ -22,18 +22,19 @@
 
 #include "../document/controllerfixtures.h"
 #include "app/settings/globalsettings.h"
-#include "model/docsecurityinfo.h"
+#include "convert/tiff/tifftopdf.h"
+#include "convert/xps/xpsconvert.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowform.h"
 #include "mainwindow/qtsingleapplication.h"
-#include "convert/tiff/tifftopdf.h"
-#include "convert/xps/xpsconvert.h"
+#include "model/docsecurityinfo.h"
+#include "pageview/docpage.h"
 #include "platform/system/tempfolder.h"
 #include "tabs/qdoctab.h"
 #include "tabs/qtabpage.h"
 #include "tabs/scrollarea.h"
 #include "tests/support/modalhelpers.h"
-#include "pageview/docpage.h"
+#include "tests/support/windowcommands.h"
 
 namespace {
 
@@ -84,6 +85,9 @@ class TestMainWindowDocument : public QObject {
     Q_OBJECT
     QTemporaryDir dir_;
     std::unique_ptr<SaveNameWindow> window_;
+    // A window with the document commands of the pages, panels, scripts and printing attached,
+    // for the enabling rules of the commands those own.
+    std::unique_ptr<MainWindow> ruled_;
 
     QString Fixture(const QString& name) {
         const QString path = dir_.filePath(name);
@@ -477,6 +481,14 @@ private slots:
                                     << "Rotate_Clockwise_90_degrees Delete_Pages Add_Text Edit_Text Edit_Document "
                                        "Typewriter_Comment Highlight_Text Add_Sticky_Note Reset_Forms";
     }
+    void ruledWindowStarts() {
+        ruled_ = std::make_unique<MainWindow>(nullptr, QStringLiteral("/opt/pardeel/"), QString(), 0, false,
+                                              false, false, false);
+        AttachDocumentCommands(ruled_.get());
+        ruled_->resize(1000, 800);
+        ruled_->show();
+        QTRY_VERIFY_WITH_TIMEOUT(ruled_->IsInitializationFinished(), 60000);
+    }
     void permissionRules() {
         QFETCH(QStringList, restrictions);
         QFETCH(QString, enabled);
@@ -495,9 +507,9 @@ private slots:
                  &code);
             QCOMPARE(code, 0);
         }
-        window_->OpenFile(path);
-        QCOMPARE(window_->DocTab()->count(), 1);
-        Ui_MainWindow* ui = window_->Form();
+        ruled_->OpenFile(path);
+        QCOMPARE(ruled_->DocTab()->count(), 1);
+        Ui_MainWindow* ui = ruled_->Form();
         QStringList on;
         for (QAction* action : {ui->actionRotate_Clockwise_90_degrees, ui->actionDelete_Pages, ui->actionAdd_Text,
                                 ui->actionEdit_Text, ui->actionEdit_Document, ui->actionTypewriter_Comment,
@@ -510,7 +522,7 @@ private slots:
         // Both turns follow the same rule.
         QCOMPARE(ui->actionRotate_Counterclockwise_90_degrees->isEnabled(),
                  ui->actionRotate_Clockwise_90_degrees->isEnabled());
-        window_->CloseRequested(0, true);
+        ruled_->CloseRequested(0, true);
     }
 
     // Paging commands by page count and position; facing pages need two pages.
@@ -531,12 +543,12 @@ private slots:
         const QString path = dir_.filePath("paging.pdf");
         QFile::remove(path);
         QVERIFY(WriteFixturePdf(path, NumberedPages(pages)));
-        window_->OpenFile(path);
-        QCOMPARE(window_->DocTab()->count(), 1);
-        Ui_MainWindow* ui = window_->Form();
+        ruled_->OpenFile(path);
+        QCOMPARE(ruled_->DocTab()->count(), 1);
+        Ui_MainWindow* ui = ruled_->Form();
         for (int i = 0; i < current; ++i)
             ui->actionNext_Page->trigger();
-        QCOMPARE(window_->CurrentDocument()->CurrentPage(), current);
+        QCOMPARE(ruled_->CurrentDocument()->CurrentPage(), current);
         QStringList on;
         for (QAction* action : {ui->actionFirst_Page, ui->actionPrevious_Page, ui->actionNext_Page,
                                 ui->actionLast_Page, ui->actionGoToPage, ui->actionFacing_Pages})
@@ -545,7 +557,7 @@ private slots:
         QCOMPARE(on.join(' '), enabled);
         if (pages == 1)
             QVERIFY(!ui->actionFacing_Pages->isChecked());
-        window_->CloseRequested(0, true);
+        ruled_->CloseRequested(0, true);
     }
 
     // Keyboard navigation moves the document itself; the scroll bar must follow at once, and a
@@ -585,7 +597,10 @@ private slots:
         window_->CloseRequested(0, true);
     }
 
-    void cleanupTestCase() { window_.reset(); }
+    void cleanupTestCase() {
+        ruled_.reset();
+        window_.reset();
+    }
 };
 
 int main(int argc, char** argv) {

@@ -28,13 +28,14 @@
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowform.h"
 #include "mainwindow/qtsingleapplication.h"
+#include "model/filelocker.h"
 #include "pageview/docpage.h"
 #include "pageview/docpagebase.h"
 #include "shapes/pdfshape.h"
-#include "model/filelocker.h"
 #include "tabs/fileerrornotifier.h"
 #include "tabs/qdoctab.h"
 #include "tests/support/modalhelpers.h"
+#include "tests/support/windowcommands.h"
 
 namespace {
 
@@ -147,6 +148,7 @@ private slots:
         GlobalSettings::SetCreateBackupFile(GlobalSettings::Instance(), false);
         window_ = std::make_unique<MainWindow>(nullptr, QStringLiteral("/opt/pardeel/"), QString(), 0, false, false,
                                                false, false);
+        AttachDocumentCommands(window_.get());
         window_->resize(1000, 900);
         window_->show();
         QTRY_VERIFY_WITH_TIMEOUT(window_->IsInitializationFinished(), 60000);
@@ -376,6 +378,7 @@ private slots:
         // A closing window stores its settings again: the setting goes back off after it.
         auto restore = qScopeGuard([] { GlobalSettings::SetReadOnly(GlobalSettings::Instance(), false); });
         MainWindow window(nullptr, QStringLiteral("/opt/pardeel/"), QString(), 0, false, false, false, false);
+        AttachDocumentCommands(&window);
         window.show();
         QTRY_VERIFY_WITH_TIMEOUT(window.IsInitializationFinished(), 60000);
         window.OpenFile(Fixture("squares.pdf", WriteSquares));

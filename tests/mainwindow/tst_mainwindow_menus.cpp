@@ -15,9 +15,10 @@
 #include "app/theme/thememanager.h"
 #include "app/util/notavailable.h"
 #include "mainwindow/mainwindow.h"
-#include "mainwindow/qtsingleapplication.h"
 #include "mainwindow/mainwindowform.h"
+#include "mainwindow/qtsingleapplication.h"
 #include "pageview/docpage.h"
+#include "tests/support/windowcommands.h"
 
 namespace {
 
@@ -53,6 +54,7 @@ private slots:
         GlobalSettings::CloseGroup(group);
         window_ = std::make_unique<MainWindow>(nullptr, QStringLiteral("/opt/pardeel/"), QString(), 0, false, false,
                                                false, false);
+        AttachDocumentCommands(window_.get());
     }
 
     void menuTree() {

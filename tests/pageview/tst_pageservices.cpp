@@ -55,8 +55,8 @@ private slots:
         w.fontName = QStringLiteral("Liberation Sans");
         QVERIFY(view.doc->CreateWatermark({0}, w, -1, nullptr, nullptr));
         QCOMPARE(CountDecorations(page->GetEnginePage(), 2), 1);
-        QVERIFY(page->HasDecoration(2));
-        QVERIFY(!page->HasDecoration(3));
+        QVERIFY(page->Model().HasDecoration(2));
+        QVERIFY(!page->Model().HasDecoration(3));
         // Applied again to the page, the watermark there is replaced, not doubled.
         QVERIFY(view.doc->CreateWatermark({0}, w, 0, nullptr, nullptr));
         QCOMPARE(CountDecorations(page->GetEnginePage(), 2), 1);
@@ -65,7 +65,7 @@ private slots:
         QVERIFY(!page->RemoveDecorations(-1, QString(), 3));
         QVERIFY(page->RemoveDecorations(-1, QString(), 2));
         QCOMPARE(CountDecorations(page->GetEnginePage(), 2), 0);
-        QVERIFY(!page->HasDecoration(2));
+        QVERIFY(!page->Model().HasDecoration(2));
         QVERIFY(!page->RemoveDecorations(-1, QString(), 2));
         page->EnsureShapeList();
         QCOMPARE(page->Shapes().size(), objectsBefore);

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "../document/controllerfixtures.h"
+#include "annotations/formcommentdata.h"
 #include "app/settings/globalsettings.h"
 #include "app/util/notavailable.h"
 #include "mainwindow/mainwindow.h"
@@ -104,6 +105,7 @@ private slots:
         SetNotAvailableSink([this](const QString& text) { messages_ << text; });
         window_ = std::make_unique<AnsweringWindow>();
         AttachDocumentPanels(window_.get());
+        AttachFormAndCommentCommands(window_.get());
         window_->resize(1200, 800);
         window_->show();
         QTRY_VERIFY_WITH_TIMEOUT(window_->IsInitializationFinished(), 60000);
@@ -331,7 +333,7 @@ private slots:
             QCOMPARE(closer.seen.size(), 1);
         }
         QVERIFY(window_->filters.last().contains(QStringLiteral("*.xfdf")));
-        QCOMPARE(MainWindow::DataExportProposal(QStringLiteral("/f"), QString(), QStringLiteral("_form.fdf")),
+        QCOMPARE(DataExportProposal(QStringLiteral("/f"), QString(), QStringLiteral("_form.fdf")),
                  QStringLiteral("/f") + QDir::separator() + QStringLiteral("untitled_form.fdf"));
         Q_UNUSED(tabPath);
     }

@@ -11,16 +11,13 @@
 #include <cstdio>
 
 #include "convert/tables/exportdocument.h"
-#include "convert/tables/tableexportformats.h"
 #include "convert/tiff/bmptotiff.h"
 #include "convert/tiff/multipagetiff.h"
-#include "mainwindow/exportmenu.h"
 #include "model/documentmodel.h"
 #include "model/enginepageset.h"
 #include "model/exportformats.h"
 #include "model/pageimageexport.h"
-#include "pages/pageexportformats.h"
-#include "print/printexportformat.h"
+#include "print/exportregistry.h"
 #include "tools/pdfprobe/modeldocument.h"
 #include "tools/pdfprobe/pdfprobe.h"
 
@@ -65,10 +62,7 @@ QString Usage() {
 
 int PdfProbe_export(const PdfProbeArgs& given) {
     PdfProbeArgs args = given;
-    PageOrganisation::RegisterExports();
-    RegisterTableExports();
-    RegisterImageExtractionExport();
-    PrintCommands::RegisterPrintExport();
+    RegisterAllExports();
     if (PdfProbeTakeSwitch(args, "--list")) {
         for (const ExportFormat& format : ExportFormats::All())
             printf("%s\t%s\t%s\t%s\t%s\n", qPrintable(format.id), qPrintable(format.name),
