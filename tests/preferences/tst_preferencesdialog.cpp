@@ -839,16 +839,21 @@ private slots:
             {"Tesseract", "libtesseract"}, {"Leptonica", "liblept"}, {"OpenCV", "libopencv_core"},
             {"SANE", "libsane"}};
         // Opened by the program on first use: the colour, key-ring, JPEG 2000 and scanner
-        // libraries directly, text recognition through its module, which links them.
+        // libraries directly; text recognition and the table finder through their modules,
+        // which link them.
         const QStringList openedAtRunTime = {"Little CMS", "libsecret", "OpenJPEG", "SANE"};
-        const QStringList inRecognitionModule = {"Tesseract", "Leptonica"};
-        const QString module = QString::fromUtf8(PARDEEL_BINARY_DIR) + "/bin/pardeel-recognition.so";
-        const QString moduleLdd = QFile::exists(module) ? RunTool("ldd", {module}, &code) : QString();
+        const QMap<QString, QString> inModule = {
+            {"Tesseract", "pardeel-recognition.so"}, {"Leptonica", "pardeel-recognition.so"},
+            {"OpenCV", "pardeel-tables.so"}};
+        auto moduleLdd = [&](const QString& file) {
+            const QString module = QString::fromUtf8(PARDEEL_BINARY_DIR) + "/bin/" + file;
+            return QFile::exists(module) ? RunTool("ldd", {module}, &code) : QString();
+        };
         for (const QString& name : AboutDialog::LibraryNames()) {
             if (openedAtRunTime.contains(name))
                 continue;
             QVERIFY2(sonames.contains(name), qPrintable(name));
-            const QString& linked = inRecognitionModule.contains(name) ? moduleLdd : ldd;
+            const QString linked = inModule.contains(name) ? moduleLdd(inModule.value(name)) : ldd;
             QVERIFY2(linked.contains(sonames.value(name)), qPrintable(name));
         }
     }
