@@ -104,10 +104,7 @@ namespace PageCmd {
     inline const PageCommand<void(int, bool)> SelectShapesOfKind{"SelectShapesOfKind"};
     inline const PageCommand<void(const QList<int>&, int)> SelectShapes{"SelectShapes"};
     inline const PageCommand<void()> SelectAllShapes{"SelectAllShapes"};
-    inline const PageCommand<void(QVector<int>&)> GetSelectedShapeIndexes{"GetSelectedShapeIndexes"};
     inline const PageCommand<int()> CountEditableShapes{"CountEditableShapes"};
-    inline const PageCommand<bool()> HasMultipleSelection{"HasMultipleSelection"};
-    inline const PageCommand<bool(bool&, bool&)> GetZOrderState{"GetZOrderState"};
     inline const PageCommand<void(bool&, bool&, bool&)> GetEditActionState{"GetEditActionState"};
     inline const PageCommand<bool()> HasPickedComment{"HasPickedComment"};
     inline const PageCommand<bool(int)> HasDecoration{"HasDecoration"};
@@ -116,36 +113,12 @@ namespace PageCmd {
     inline const PageCommand<void(QKeyEvent*)> HandleKeyRelease{"HandleKeyRelease"};
     inline const PageCommand<void(bool)> Undo{"Undo"};
     inline const PageCommand<void(bool)> Redo{"Redo"};
-    inline const PageCommand<void()> BringForward{"BringForward"};
-    inline const PageCommand<void()> BringToFront{"BringToFront"};
-    inline const PageCommand<void()> SendBackward{"SendBackward"};
-    inline const PageCommand<void()> SendToBack{"SendToBack"};
-    // Sides: 0 left, 1 right, 2 top, 3 bottom, 4 centre horizontally, 5 centre vertically.
-    inline const PageCommand<void(Alignment)> AlignSelection{"AlignSelection"};
-    inline const PageCommand<void(bool, double)> SetLeftForSelection{"SetLeftForSelection"};
-    inline const PageCommand<void(bool, double)> SetTopForSelection{"SetTopForSelection"};
-    inline const PageCommand<void(bool, double)> SetWidthForSelection{"SetWidthForSelection"};
-    inline const PageCommand<void(bool, double)> SetHeightForSelection{"SetHeightForSelection"};
-    inline const PageCommand<void()> RemoveClipPathForSelection{"RemoveClipPathForSelection"};
-    inline const PageCommand<void(int)> SetTextRenderModeForSelection{"SetTextRenderModeForSelection"};
-    inline const PageCommand<void(int)> SetPaintModeForSelection{"SetPaintModeForSelection"};
-    inline const PageCommand<void(const QColor&, const QColor&)> SetTextColorsForSelection{"SetTextColorsForSelection"};
-    inline const PageCommand<void(const QColor&, const QColor&)> SetPathColorsForSelection{"SetPathColorsForSelection"};
-    inline const PageCommand<void(double, double)> SetTextSpacingForSelection{"SetTextSpacingForSelection"};
-    inline const PageCommand<void(double)> SetFontSizeForSelection{"SetFontSizeForSelection"};
-    inline const PageCommand<void(double)> SetCharSpacingForSelection{"SetCharSpacingForSelection"};
-    inline const PageCommand<void(double, double)> SetOpacityForSelection{"SetOpacityForSelection"};
-    inline const PageCommand<void(double)> SetLineWidthForSelection{"SetLineWidthForSelection"};
-    inline const PageCommand<void(double, double, double, double, double, double)> SetMatrixForSelection{"SetMatrixForSelection"};
-    inline const PageCommand<void(double)> RotateSelection{"RotateSelection"};
     inline const PageCommand<void(int)> SetReviewStateForSelection{"SetReviewStateForSelection"};
     inline const PageCommand<void(unsigned int)> SetLayerForSelection{"SetLayerForSelection"};
     inline const PageCommand<void()> ActSetLayersToObjects{"ActSetLayersToObjects"};
     inline const PageCommand<void(unsigned int)> RemoveLayerFromObjects{"RemoveLayerFromObjects"};
-    inline const PageCommand<void()> FitActiveShapeToPage{"FitActiveShapeToPage"};
     // The font is an engine font of the document (CPDF_Font).
     inline const PageCommand<void(void*)> SetFontForSelection{"SetFontForSelection"};
-    inline const PageCommand<void()> RepaintSelection{"RepaintSelection"};
     inline const PageCommand<void(const QString&, const QString&, const QString&)> SetCommentTexts{"SetCommentTexts"};
     inline const PageCommand<void(const QColor&, double, double, int)> SetCommentProperties{"SetCommentProperties"};
     inline const PageCommand<void(int)> SetCommentFlags{"SetCommentFlags"};

@@ -20,6 +20,7 @@ PageWidget::PageWidget(PageWidgetContext& context)
       pageId_(context.pageId),
       fallbackSize_(context.fallbackSize) {
     pageModel_->LoadEnginePage();
+    connect(pageModel_, &PageModel::changed, this, [this](PageModel::Changes what) { FollowPageModel(what); });
 }
 
 // The engine page and what points into it go with the widget, as they came with it.
@@ -29,8 +30,8 @@ PageWidget::~PageWidget() {
         pageModel_->ReleaseFromView();
 }
 
-void PageWidget::FollowPageModel(PageModel::Changes) {
-    if (!enginePage_)
+void PageWidget::FollowPageModel(PageModel::Changes what) {
+    if (!enginePage_ || !(what & PageModel::RotationChanged))
         return;
     enginePage_->RecalcGeometry();
     enginePage_->ClearRenderCache();

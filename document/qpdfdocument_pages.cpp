@@ -175,7 +175,7 @@ void QPDFDocument::SelectObjectsInAreas(const QList<int>& pages, const QList<QRe
         if (!page->ShapesLoaded())
             page->LoadShapes();
         RunPageCommand(page, PageCmd::SelectShapesInAreas, kindMask, areas);
-        RunPageCommand(page, PageCmd::RepaintSelection);
+        page->Model().RepaintSelection();
     }
 }
 

@@ -39,7 +39,9 @@ bool PageModel::TakeForView() {
 void PageModel::DropObjects() {
     qDeleteAll(objects_.shapes);
     objects_.shapes.clear();
-    objects_.activeIndex = -1;
+    objects_.activeIndex = objects_.hoverIndex = -1;
+    objects_.undoRecordOpen = false;
+    ownObjects_ = false;
     objects_.pendingUndo.reset();
     objects_.undoStack.clear();
     objects_.redoStack.clear();
@@ -72,7 +74,8 @@ bool PageModel::Rotate(int value, bool relative) {
 void PageModel::Note(Changes what) {
     changes_ |= what;
     // The model's own engine pages measure the page again (those not loaded read it when they load).
-    if (EnginePageSet* pages = document_ ? document_->MadeEnginePages() : nullptr)
-        pages->PageGeometryChanged(dict_);
+    if (what & RotationChanged)
+        if (EnginePageSet* pages = document_ ? document_->MadeEnginePages() : nullptr)
+            pages->PageGeometryChanged(dict_);
     emit changed(what);
 }

@@ -78,7 +78,10 @@ DocPageBase::DocPageBase(PageWidgetContext& context)
       commentsChanged(Model().PageObjects().commentsChanged),
       pendingUndo(Model().PageObjects().pendingUndo),
       undoStack(Model().PageObjects().undoStack),
-      redoStack(Model().PageObjects().redoStack) {
+      redoStack(Model().PageObjects().redoStack),
+      hoverIndex(Model().PageObjects().hoverIndex),
+      undoRecordOpen(Model().PageObjects().undoRecordOpen),
+      undoGroupPending(Model().PageObjects().undoGroupPending) {
     // A controller given the page view's widgets through its own factory runs the page
     // commands through the table too.
     FillPageCommandTable();
@@ -100,9 +103,11 @@ DocPageBase::DocPageBase(PageWidgetContext& context)
     pageIndex = unsigned(pageId_);
     sharedViewSettings_ = context.viewSettings != nullptr;
     viewSettings_ = sharedViewSettings_ ? context.viewSettings : new DocumentViewSettings(this);
+    InstallModelHost();
 }
 
 DocPageBase::~DocPageBase() {
+    Model().SetObjectHost(nullptr);
     DiscardAnnotEdit();
     // Editors still open write back into the page; nobody listens any more.
     blockSignals(true);
@@ -333,6 +338,12 @@ void DocPageBase::SetPageBoxes(const CFX_FloatRect& newMedia, const CFX_FloatRec
 }
 
 void DocPageBase::FollowPageModel(PageModel::Changes what) {
+    // The objects or the selection changed through the model: the page and its grips are
+    // painted again, and the shape list's panels read the page again when asked.
+    if (what & (PageModel::ObjectsChanged | PageModel::SelectionChanged))
+        update();
+    if (what & PageModel::ShapesListed)
+        emit changeShapes(pageIndex);
     if (!enginePage_ || !(what & PageModel::RotationChanged))
         return;
     enginePage_->RecalcGeometry();

@@ -125,7 +125,7 @@ void DocPageBase::ShowObjectMenu(QContextMenuEvent* event) {
             static_cast<PdfShapePath*>(active)->GetNodeRects(&grabbed);
             actDelete->setEnabled(grabbed >= 0);
             actUndo->setText(UiText::Undo());
-            actUndo->setEnabled(UndoDepth() > 0);
+            actUndo->setEnabled(Model().UndoDepth() > 0);
             menu.addAction(actDelete);
             menu.addAction(actUndo);
             menu.exec(event->globalPos());
@@ -159,7 +159,7 @@ void DocPageBase::ShowObjectMenu(QContextMenuEvent* event) {
     actCopy->setEnabled(count != 0);
     actOptions->setEnabled(count != 0);
     actDelete->setEnabled(canDelete);
-    actUndo->setEnabled(UndoDepth() > 0);
+    actUndo->setEnabled(Model().UndoDepth() > 0);
     actPaste->setEnabled(true);
     actSelectAll->setEnabled(true);
     menu.exec(event->globalPos());

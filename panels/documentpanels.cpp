@@ -434,8 +434,7 @@ void DocumentPanels::ChangeShapes() {
         ReloadObjectTree();
         objectTree_->RestoreExpansion();
     }
-    QVector<int> selected;
-    RunPageCommand(view, PageCmd::GetSelectedShapeIndexes, selected);
+    QVector<int> selected = view->Model().SelectedIndexes();
     if (selected.isEmpty() && current != -1)
         selected << current;
     const int mode = document->GetEditMode();

@@ -33,10 +33,6 @@ public:
     QStringList calls;
     bool modified = false;
     bool actionHere = false;
-    void BringForward() override { calls << "BringForward"; }
-    void SetWidthForSelection(bool absolute, double v) override {
-        calls << QString("SetWidth %1 %2").arg(absolute).arg(v);
-    }
     void SetPageBoxes(const CFX_FloatRect&, const CFX_FloatRect&) override { calls << "SetPageBoxes"; }
     void SelectShapes(const QList<int>& s, int active) override {
         calls << QString("Select %1 %2").arg(s.size()).arg(active);

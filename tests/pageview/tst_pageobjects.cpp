@@ -157,17 +157,17 @@ private slots:
         QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, At(240, 530));
         QTest::mouseClick(page, Qt::LeftButton, Qt::ControlModifier, At(420, 320));
         QVector<int> selected;
-        page->GetSelectedShapeIndexes(selected);
+        selected = page->Model().SelectedIndexes();
         QCOMPARE(selected, (QVector<int>{path, image}));
-        QVERIFY(page->HasMultipleSelection());
+        QVERIFY(page->Model().HasMultipleSelection());
         // Ctrl on the active shape takes it out again.
         QTest::mouseClick(page, Qt::LeftButton, Qt::ControlModifier, At(420, 320));
-        page->GetSelectedShapeIndexes(selected);
+        selected = page->Model().SelectedIndexes();
         QCOMPARE(selected, QVector<int>{path});
         // A band that holds only the image's top-left corner selects it and drops the path.
         QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, At(300, 100));
         Drag(page, At(380, 360), At(405, 335));
-        page->GetSelectedShapeIndexes(selected);
+        selected = page->Model().SelectedIndexes();
         QCOMPARE(selected, QVector<int>{image});
     }
 
@@ -185,17 +185,17 @@ private slots:
         page->ClearSelection();
         QVector<int> selected;
         page->SelectShapesInAreas(ShapeMaskImage, areas);
-        page->GetSelectedShapeIndexes(selected);
+        selected = page->Model().SelectedIndexes();
         QVERIFY(selected.isEmpty());
         page->SelectShapesInAreas(16127, areas);
-        page->GetSelectedShapeIndexes(selected);
+        selected = page->Model().SelectedIndexes();
         QCOMPARE(selected, QVector<int>{path});
         page->SelectShapesInAreas(16127, {QRectF(400, 440, 50, 50)});
-        page->GetSelectedShapeIndexes(selected);
+        selected = page->Model().SelectedIndexes();
         QCOMPARE(selected, (QVector<int>{path, image}));
 
         page->SelectShapesOfKind(ShapeMaskText | ShapeMaskImage, false);
-        page->GetSelectedShapeIndexes(selected);
+        selected = page->Model().SelectedIndexes();
         QCOMPARE(selected, (QVector<int>{text, image}));
     }
 
@@ -211,7 +211,7 @@ private slots:
         QTest::mouseClick(page, Qt::LeftButton, Qt::ControlModifier, At(240, 530));
         QSignalSpy docUndo(page, &PageWidget::addToDocUndoStack);
         Drag(page, At(240, 530), At(270, 510));
-        QCOMPARE(page->UndoDepth(), 1);
+        QCOMPARE(page->Model().UndoDepth(), 1);
         QCOMPARE(docUndo.count(), 1);
         QVERIFY(page->IsModified(false));
         QCOMPARE(Bounds(page, path).left, path0.left + 30);
@@ -220,15 +220,15 @@ private slots:
         page->Undo(true);
         QCOMPARE(Bounds(page, path).left, path0.left);
         QCOMPARE(Bounds(page, image).bottom, image0.bottom);
-        QCOMPARE(page->RedoDepth(), 1);
+        QCOMPARE(page->Model().RedoDepth(), 1);
         page->Redo(true);
         QCOMPARE(Bounds(page, path).left, path0.left + 30);
         QCOMPARE(Bounds(page, image).left, image0.left + 30);
         page->Undo(true);
-        QCOMPARE(page->RedoDepth(), 1);
+        QCOMPARE(page->Model().RedoDepth(), 1);
         QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, At(240, 530));
         QTest::keyClick(page, Qt::Key_Right);
-        QCOMPARE(page->RedoDepth(), 0);
+        QCOMPARE(page->Model().RedoDepth(), 0);
         // Undo with an empty stack does nothing and says nothing.
         page->Undo(false);
         page->Undo(false);
@@ -300,12 +300,12 @@ private slots:
         CPDF_PageObject* object = page->Shapes()[path]->GetPageObject();
         CPDF_PageObjectList* list = page->GetEnginePage()->GetPageObjectList();
         QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, At(240, 530));
-        page->BringToFront();
+        page->Model().BringToFront();
         QCOMPARE(list->IndexOf(object), list->GetCount() - 1);
         QCOMPARE(page->Shapes()[list->GetCount() - 1]->GetPageObject(), object);
         // The last page object stays where it is even with comments after it.
-        page->BringForward();
-        QCOMPARE(page->UndoDepth(), 1);
+        page->Model().BringForward();
+        QCOMPARE(page->Model().UndoDepth(), 1);
         page->Undo(true);
         QCOMPARE(list->IndexOf(object), path);
         QCOMPARE(page->Shapes()[path]->GetPageObject(), object);

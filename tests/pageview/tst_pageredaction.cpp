@@ -50,7 +50,7 @@ private slots:
         QCOMPARE(redactions, 0);
         QCOMPARE(images, 0);
         QCOMPARE(texts, 1);
-        QCOMPARE(page->UndoDepth(), 1 + 1 + 1 + 1);  // the cut, the overlays, the removal, the group
+        QCOMPARE(page->Model().UndoDepth(), 1 + 1 + 1 + 1);  // the cut, the overlays, the removal, the group
 
         const QString saved = tmp.filePath("redacted.pdf");
         QVERIFY(v.doc->SaveFile(saved, nullptr, false));
@@ -90,7 +90,7 @@ private slots:
         DocPage* page = v.Open(fixture, EditHand);
         QVERIFY(page);
         QVERIFY(!page->ApplyRedaction(nullptr));
-        QCOMPARE(page->UndoDepth(), 0);
+        QCOMPARE(page->Model().UndoDepth(), 0);
         QVERIFY(!page->IsModified(false));
     }
 };

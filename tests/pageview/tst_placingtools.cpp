@@ -185,13 +185,13 @@ class TestPlacingTools : public QObject {
         const int count = page->Shapes().size();
         QVERIFY(index >= 0 && index < count);
         const QRect before = page->Shapes()[index]->GetRect();
-        const int undo0 = page->UndoDepth();
+        const int undo0 = page->Model().UndoDepth();
         const QPoint from = before.center();
         Drag(page, from, from + QPoint(30, 20));
         const QRect moved = page->Shapes()[index]->GetRect();
         QVERIFY2(Near(moved, before.translated(30, 20), 2),
                  qPrintable(QStringLiteral("%1,%2 -> %3,%4").arg(before.x()).arg(before.y()).arg(moved.x()).arg(moved.y())));
-        QCOMPARE(page->UndoDepth(), undo0 + 1);
+        QCOMPARE(page->Model().UndoDepth(), undo0 + 1);
         page->Undo(true);
         QVERIFY(Near(page->Shapes()[index]->GetRect(), before, 1));
         page->Redo(true);
@@ -215,13 +215,13 @@ class TestPlacingTools : public QObject {
         const QRect before = page->Shapes()[index]->GetRect();
         Click(page, before.center());
         QCOMPARE(page->GetActiveIndex(), index);
-        const int undo0 = page->UndoDepth();
+        const int undo0 = page->Model().UndoDepth();
         const QPoint grip = page->Shapes()[index]->GetGripRectBottomRight().center();
         Drag(page, grip, grip + by);
         *resized = page->Shapes()[index]->GetRect();
         QVERIFY2(Near(QRect(resized->topLeft(), QSize()), QRect(before.topLeft(), QSize()), 1),
                  qPrintable(QStringLiteral("%1,%2 -> %3,%4").arg(before.x()).arg(before.y()).arg(resized->x()).arg(resized->y())));
-        QCOMPARE(page->UndoDepth(), undo0 + 1);
+        QCOMPARE(page->Model().UndoDepth(), undo0 + 1);
         page->Undo(true);
         QVERIFY(Near(page->Shapes()[index]->GetRect(), before, 1));
         page->Redo(true);
@@ -345,7 +345,7 @@ private slots:
         QCOMPARE(page->GetActiveIndex(), -1);
         QVERIFY2(std::abs(note->GetRect().center().x() - 300) <= 2 && std::abs(note->GetRect().center().y() - 300) <= 2,
                  qPrintable(QStringLiteral("%1,%2").arg(note->GetRect().center().x()).arg(note->GetRect().center().y())));
-        QCOMPARE(page->UndoDepth(), 1);
+        QCOMPARE(page->Model().UndoDepth(), 1);
         CreationUndoes(page, count + 1);
         MoveDeleteUndoRedo(page, count);
     }
@@ -1200,7 +1200,7 @@ private slots:
         QVERIFY(page);
         page->SetTool(DocPageBase::Link);
         Click(page, QPoint(100, 100));
-        QCOMPARE(page->UndoDepth(), 1);
+        QCOMPARE(page->Model().UndoDepth(), 1);
         const int count = page->Shapes().size();
         page->AddFormField("Field1", kind, 100, 200, 200, 180);
         QCOMPARE(page->Shapes().size(), count + 1);
@@ -1209,8 +1209,8 @@ private slots:
         if (kind == "slider")
             QVERIFY(dict->GetIntegerBy("Ff") & (1 << 15));
         // The list changed without a record: the older history is gone.
-        QCOMPARE(page->UndoDepth(), 0);
-        QCOMPARE(page->RedoDepth(), 0);
+        QCOMPARE(page->Model().UndoDepth(), 0);
+        QCOMPARE(page->Model().RedoDepth(), 0);
     }
 };
 

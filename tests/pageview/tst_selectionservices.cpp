@@ -241,17 +241,17 @@ private slots:
         QTest::mouseClick(page, Qt::LeftButton, Qt::ControlModifier, At(420, 320));
         const int path = Find(page, [](PDFShape* s) { return s->IsPath() && !IsStrokeOnly(s); });
         const int image = Find(page, IsImage);
-        const int depth = page->UndoDepth();
+        const int depth = page->Model().UndoDepth();
         // Only an image would be touched by opacity: nothing changes, nothing is recorded.
         QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, At(500, 700));
         QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, At(420, 320));
-        page->SetOpacityForSelection(0.5, 0.5);
-        QCOMPARE(page->UndoDepth(), depth);
+        page->Model().SetOpacity(0.5, 0.5);
+        QCOMPARE(page->Model().UndoDepth(), depth);
         QTest::mouseClick(page, Qt::LeftButton, Qt::ControlModifier, At(240, 530));
-        page->SetTextColorsForSelection(Qt::red, Qt::red);
-        QCOMPARE(page->UndoDepth(), depth);
-        page->SetPathColorsForSelection(Qt::green, Qt::green);
-        QCOMPARE(page->UndoDepth(), depth + 1);
+        page->Model().SetTextColors(Qt::red, Qt::red);
+        QCOMPARE(page->Model().UndoDepth(), depth);
+        page->Model().SetPathColors(Qt::green, Qt::green);
+        QCOMPARE(page->Model().UndoDepth(), depth + 1);
         QCOMPARE(page->Shapes()[path]->GetFillColor(), QColor(Qt::green));
         QCOMPARE(GlobalSettings::GetDefaultPathColorFill(GlobalSettings::Instance()), QColor(Qt::green));
         QVERIFY(changes.count() > 0);
@@ -269,20 +269,20 @@ private slots:
         QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, At(420, 320));
         const int image = page->GetActiveIndex();
         PDFShape* shape = page->Shapes()[image];
-        page->SetWidthForSelection(true, 1);
+        page->Model().SetWidth(true, 1);
         QVERIFY(qAbs(shape->GetRectF().width() - 2.5) < 0.05);
-        page->SetWidthForSelection(true, 40);
-        page->SetLeftForSelection(true, 10);
+        page->Model().SetWidth(true, 40);
+        page->Model().SetLeft(true, 10);
         QVERIFY(qAbs(shape->GetRectF().left() - 10) < 0.05);
-        page->SetAlignRight();
+        page->Model().Align(Alignment::Right);
         QVERIFY(qAbs(shape->GetRectF().right() - 612) < 0.05);
-        page->SetAlignCenterVertical();
+        page->Model().Align(Alignment::CenterVertical);
         QVERIFY(qAbs(shape->GetRectF().center().y() - 396) < 0.05);
-        const int depth = page->UndoDepth();
-        page->RotateSelection(90);
-        QCOMPARE(page->UndoDepth(), depth + 1);
-        page->SetFitToPage();
-        QCOMPARE(page->UndoDepth(), depth + 2);
+        const int depth = page->Model().UndoDepth();
+        page->Model().RotateObjects(90);
+        QCOMPARE(page->Model().UndoDepth(), depth + 1);
+        page->Model().FitActiveToPage();
+        QCOMPARE(page->Model().UndoDepth(), depth + 2);
         QVERIFY(qAbs(shape->GetRectF().width() - 612) < 0.05);
         QVERIFY(qAbs(shape->GetRectF().height() - 792) < 0.05);
         QVERIFY(qAbs(shape->GetRectF().left()) < 0.05 && qAbs(shape->GetRectF().top()) < 0.05);
@@ -357,7 +357,7 @@ private slots:
         QCOMPARE(page->Shapes().size(), before + 2);
         // The two copies keep their distance.
         QVector<int> selected;
-        page->GetSelectedShapeIndexes(selected);
+        selected = page->Model().SelectedIndexes();
         QCOMPARE(selected.size(), 2);
         const QPointF gap = page->Shapes()[selected[1]]->GetRectF().topLeft() -
                             page->Shapes()[selected[0]]->GetRectF().topLeft();
@@ -569,13 +569,13 @@ private slots:
                 }
             return false;
         });
-        const int depth = page->UndoDepth();
+        const int depth = page->Model().UndoDepth();
         ChooseFromMenu(page, At(420, 320), QStringLiteral("Edit Image"));
         QCOMPARE(editor->Asked(), (QStringList{"1", chosen}));
         QCOMPARE(QDir(out.filePath("edit")).entryList(QDir::Files), QStringList{"me.png"});
         bool isMask = false;
         QCOMPARE(QColor(image->GetImage(&isMask).pixel(0, 0)), QColor(Qt::red));
-        QCOMPARE(page->UndoDepth(), depth + 1);
+        QCOMPARE(page->Model().UndoDepth(), depth + 1);
         CheckSaved(v, "edited.pdf");
 
         // No opener on the path and a handler that cannot run: the desktop cannot open the file.
@@ -733,9 +733,9 @@ private slots:
         page->SetEditMode(EditAllObjects, false);
         QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, At(45, 748));
         QVERIFY(page->Shapes()[page->GetActiveIndex()]->IsText());
-        const int depth = page->UndoDepth();
-        page->SetLineHeightForSelection(4);
-        QCOMPARE(page->UndoDepth(), depth);
+        const int depth = page->Model().UndoDepth();
+        page->Model().ChangeLineHeight(4);
+        QCOMPARE(page->Model().UndoDepth(), depth);
 
         page->SetEditMode(EditForms, false);
         QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, At(100, 670));
@@ -789,7 +789,7 @@ private slots:
         QVERIFY(page);
         page->EnsureConnected();
         QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, At(420, 320));
-        page->SetLeftForSelection(true, 20);
+        page->Model().SetLeft(true, 20);
         QVERIFY(v.doc->CanUndo());
         page->DropUndoHistory();
         QVERIFY(!v.doc->CanUndo());

@@ -395,9 +395,9 @@ private slots:
         page->CommitPendingChanges();
 
         // One undo takes the typed "X" back, one redo brings it again.
-        const int depth = page->UndoDepth();
+        const int depth = page->Model().UndoDepth();
         page->Undo(false);
-        QCOMPARE(page->UndoDepth(), depth - 1);
+        QCOMPARE(page->Model().UndoDepth(), depth - 1);
         bool foundAfterUndo = false, foundAfterRedo = false;
         for (PDFShape* s : page->Shapes())
             if (s->IsText() && Chars(static_cast<PdfShapeText*>(s)).startsWith("Keep SECRET words"))
@@ -652,7 +652,7 @@ private slots:
                 text = i;
         QVERIFY(text >= 0);
         page->SelectShapes({text}, text);
-        page->SetFontSizeForSelection(20);
+        page->Model().SetFontSize(20);
         QCoreApplication::processEvents();
         QVERIFY(!page->GetTextEditor());
         QCOMPARE(blocks() > 0, blockMode);
