@@ -313,6 +313,36 @@ private slots:
         QCOMPARE(list->IndexOf(object), list->GetCount() - 1);
     }
 
+    // A command on the page's model, from the controller, repaints the page view and tells the
+    // panels; a step without effect does neither.
+    void modelCommandRepaintsTheView() {
+        ObjectView v;
+        DocPage* page = v.Open(fixture, EditAllObjects);
+        QVERIFY(page);
+        const int path = IndexOfKind(page, ShapeKindPath);
+        QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, At(240, 530));
+        QCOMPARE(page->Model().ActiveShape(), page->Shapes()[path]);
+        QSignalSpy listed(page, &PageWidget::changeShapes);
+        QTRY_VERIFY(page->PaintCount() > 0);
+        int painted = page->PaintCount();
+        v.doc->SetShapesLeft(true, 30);
+        QCOMPARE(listed.count(), 1);
+        QTRY_VERIFY(page->PaintCount() > painted);
+        QVERIFY(std::abs(page->Shapes()[path]->GetRectF().left() - 30) < 0.01);
+        painted = page->PaintCount();
+        v.doc->SetAlignLeft();  // alone on the page: to its left edge
+        QTRY_VERIFY(page->PaintCount() > painted);
+        QVERIFY(std::abs(page->Shapes()[path]->GetRectF().left()) < 0.01);
+        QCOMPARE(listed.count(), 2);
+        page->Model().Undo(true);
+        QVERIFY(std::abs(page->Shapes()[path]->GetRectF().left() - 30) < 0.01);
+        QCOMPARE(listed.count(), 3);
+        page->ClearSelection();
+        listed.clear();
+        v.doc->BringForward();
+        QCOMPARE(listed.count(), 0);
+    }
+
     // Undo of a moved comment brings back its line as well as its rectangle.
     void commentMoveUndoRestoresGeometry() {
         ObjectView v;
