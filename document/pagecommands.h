@@ -114,9 +114,7 @@ namespace PageCmd {
     inline const PageCommand<void(bool)> Undo{"Undo"};
     inline const PageCommand<void(bool)> Redo{"Redo"};
     inline const PageCommand<void(int)> SetReviewStateForSelection{"SetReviewStateForSelection"};
-    inline const PageCommand<void(unsigned int)> SetLayerForSelection{"SetLayerForSelection"};
     inline const PageCommand<void()> ActSetLayersToObjects{"ActSetLayersToObjects"};
-    inline const PageCommand<void(unsigned int)> RemoveLayerFromObjects{"RemoveLayerFromObjects"};
     // The font is an engine font of the document (CPDF_Font).
     inline const PageCommand<void(void*)> SetFontForSelection{"SetFontForSelection"};
     inline const PageCommand<void(const QString&, const QString&, const QString&)> SetCommentTexts{"SetCommentTexts"};

@@ -39,9 +39,7 @@
     }
 
 FORWARD_CURRENT(SetCommentStatus, SetReviewStateForSelection, (int v), (v))
-FORWARD_CURRENT(SetLayerToObjects, SetLayerForSelection, (unsigned int v), (v))
 FORWARD_CURRENT(SetLayerToSelectedObjects, ActSetLayersToObjects, (), ())
-FORWARD_CURRENT(RemoveLayerFromObjects, RemoveLayerFromObjects, (unsigned int v), (v))
 FORWARD_CURRENT(SelectAll, SelectAllShapes, (), ())
 FORWARD_CURRENT(CopySelection, CopySelected, (QVector<PageCopyRecord> & r), (r))
 FORWARD_CURRENT(CutSelection, CutSelected, (QVector<PageCopyRecord> & r), (r))
@@ -169,6 +167,12 @@ void QPDFDocument::ChangeTextLineHeight(double v) {
 }
 void QPDFDocument::SetFitToPageShape() {
     ForCurrentPageModel([](PageModel& page) { page.FitActiveToPage(); });
+}
+void QPDFDocument::SetLayerToObjects(unsigned int layer) {
+    ForCurrentPageModel([&](PageModel& page) { page.SetLayer(layer); });
+}
+void QPDFDocument::RemoveLayerFromObjects(unsigned int layer) {
+    ForCurrentPageModel([&](PageModel& page) { page.RemoveLayer(layer); });
 }
 void QPDFDocument::GetSelectedShapeIndexes(QVector<int>& indexes) {
     indexes.clear();

@@ -222,6 +222,11 @@ public:
     void RotateObjects(double degrees);
     // Changes the line height of the edited texts of the selection by delta.
     void ChangeLineHeight(double delta);
+    // Puts the selected objects (and the hovered one) on the layer of that object number, or on
+    // none when it names no layer; one undo step.
+    void SetLayer(unsigned int objNum);
+    // Takes every object of the page off the layer (a layer being deleted); no undo step.
+    void RemoveLayer(unsigned int objNum);
     // Runs op on every selected shape that admits; one undo step, the objects flagged changed.
     bool ForSelectedObjects(const std::function<bool(PDFShape*)>& admits, const std::function<void(PDFShape*)>& op);
     // Flags the change of the shape's kind: page objects, comments, signatures or form fields.

@@ -8,6 +8,9 @@
 #include "engine/page/cpdf_page.h"
 #include "engine/page/cpdf_pageobject.h"
 #include "engine/parser/cpdf_dictionary.h"
+#include "engine/parser/cpdf_reference.h"
+#include "model/documentmodel.h"
+#include "model/optionalcontent.h"
 #include "shapes/annotshape.h"
 #include "shapes/pageshapelist.h"
 #include "shapes/pdfshape.h"
@@ -484,6 +487,38 @@ void PageModel::ChangeLineHeight(double delta) {
         host_->CloseEditors();
     ForSelectedObjects([](PDFShape* s) { return s->IsText() && static_cast<PdfShapeText*>(s)->IsEdited(); },
                        [delta](PDFShape* s) { static_cast<PdfShapeText*>(s)->ChangeLineHeight(delta); });
+}
+
+// ---- layers ----------------------------------------------------------------------------------------------------
+
+void PageModel::SetLayer(unsigned int objNum) {
+    CPDF_Document* document = document_ ? document_->Document() : engineDocument_;
+    OptionalContentProperties layers(document);
+    const bool isGroup = document && layers.FindGroup(int(objNum)) != nullptr;
+    bool any = false;
+    for (int i = 0; i < objects_.shapes.size(); ++i) {
+        PDFShape* shape = objects_.shapes[i];
+        if (!shape->IsSelected() && i != objects_.activeIndex && i != objects_.hoverIndex)
+            continue;
+        shape->SetLayer(isGroup ? std::make_unique<CPDF_Reference>(document, objNum) : nullptr);
+        any = true;
+        Note(SelectionChanged | ShapesListed);
+    }
+    if (!any)
+        return;
+    if (enginePage_)
+        enginePage_->ClearRenderCache();
+    objects_.undoRecordOpen = true;
+    CommitUndoRecord(-1, -1);
+    objects_.objectsChanged = true;
+    Note(ObjectsChanged);
+}
+
+void PageModel::RemoveLayer(unsigned int objNum) {
+    for (PDFShape* shape : objects_.shapes)
+        if (shape->GetLayerObjNum() == objNum)
+            shape->RemoveLayer();
+    objects_.objectsChanged = true;
 }
 
 // ---- undo and redo ------------------------------------------------------------------------------------------

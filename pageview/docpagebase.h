@@ -265,7 +265,6 @@ protected:
     bool HasMultipleSelection() const { return Model().HasMultipleSelection(); }
     bool IsEligible(PDFShape* shape, bool forHitTest) const;
 public:
-    void RepaintSelection();
 
 protected:
     // ---- moving and resizing --------------------------------------------------------------------------
@@ -502,8 +501,6 @@ public:
     void SetReviewStateForSelection(int state);
     virtual bool SetAction(unsigned int actionObjNum, int trigger, unsigned int annotObjNum);
     void RemoveAction(int trigger, int position);
-    void SetLayerForSelection(unsigned int objNum);
-    void RemoveLayerFromObjects(unsigned int objNum);
     QList<HiddenStroke> HideColoredStrokesForPrinting();
 protected:
     QList<PDFShape*> RestoreColoredStrokesAfterPrinting();

@@ -411,8 +411,8 @@ void DocPageBase::ActSetLayersToObjects() {
     if (dialog.exec() != QDialog::Accepted)
         return;
     const int chosen = items.indexOf(dialog.textValue());
-    SetLayerForSelection(unsigned(numbers.value(chosen, 0)));
-    RepaintSelection();
+    Model().SetLayer(unsigned(numbers.value(chosen, 0)));
+    Model().RepaintSelection();
     emit changeShapes(pageIndex);
 }
 

@@ -419,12 +419,6 @@ QRectF DocPageBase::GetShapeRect(PDFShape* shape) {
     return shape ? shape->GetRectF() : QRectF();
 }
 
-void DocPageBase::RepaintSelection() {
-    for (int i = 0; i < shapes.size(); ++i)
-        if (InSelection(i) || i == hoverIndex)
-            RepaintShape(shapes[i], paintMargin);
-}
-
 void DocPageBase::DrawSelection(QPainter& painter, const QRegion& exposed) {
     painter.save();
     QFont font = painter.font();

@@ -237,35 +237,6 @@ void DocPageBase::RemoveAction(int trigger, int position) {
 
 // ---- layers ------------------------------------------------------------------------------------------------
 
-void DocPageBase::SetLayerForSelection(unsigned int objNum) {
-    OptionalContentProperties model(document_);
-    const bool isGroup = document_ && model.FindGroup(int(objNum)) != nullptr;
-    bool any = false;
-    for (int i = 0; i < shapes.size(); ++i) {
-        PDFShape* shape = shapes[i];
-        if (!shape->IsSelected() && i != activeIndex && i != hoverIndex)
-            continue;
-        shape->SetLayer(isGroup ? std::make_unique<CPDF_Reference>(document_, objNum) : nullptr);
-        RepaintShape(shape, paintMargin);
-        any = true;
-        emit changeShapes(pageIndex);
-    }
-    if (!any)
-        return;
-    if (enginePage_)
-        enginePage_->ClearRenderCache();
-    undoRecordOpen = true;
-    CommitUndoRecord(-1, -1);
-    objectsChanged = true;
-}
-
-void DocPageBase::RemoveLayerFromObjects(unsigned int objNum) {
-    for (PDFShape* shape : shapes)
-        if (shape->GetLayerObjNum() == objNum)
-            shape->RemoveLayer();
-    objectsChanged = true;
-}
-
 // ---- queries and printing -----------------------------------------------------------------------------------
 
 // Printing must leave the document as it was: the alphas taken away are remembered with the

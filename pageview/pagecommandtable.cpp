@@ -72,9 +72,7 @@ void Fill(PageCommandTable& table) {
     PAGE_COMMAND(Undo);
     PAGE_COMMAND(Redo);
     PAGE_COMMAND(SetReviewStateForSelection);
-    PAGE_COMMAND(SetLayerForSelection);
     PAGE_COMMAND(ActSetLayersToObjects);
-    PAGE_COMMAND(RemoveLayerFromObjects);
     PAGE_COMMAND(SetFontForSelection);
     PAGE_COMMAND(SetCommentTexts);
     PAGE_COMMAND(SetCommentProperties);

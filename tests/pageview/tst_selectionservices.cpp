@@ -623,7 +623,7 @@ private slots:
         QVERIFY(page);
         QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, At(240, 530));
         const int path = page->GetActiveIndex();
-        page->SetLayerForSelection(1006);
+        page->Model().SetLayer(1006);
         QCOMPARE(int(page->Shapes()[path]->GetLayerObjNum()), 1006);
         QString preselected;
         AnswerWhenShown([&preselected] {
@@ -642,8 +642,8 @@ private slots:
         QCOMPARE(preselected, QStringLiteral("Hidden"));
         QCOMPARE(int(page->Shapes()[path]->GetLayerObjNum()), 0);
         // A number that is not a group removes the layer too.
-        page->SetLayerForSelection(1006);
-        page->SetLayerForSelection(10);
+        page->Model().SetLayer(1006);
+        page->Model().SetLayer(10);
         QCOMPARE(int(page->Shapes()[path]->GetLayerObjNum()), 0);
         CheckSaved(v, "layers.pdf");
     }
