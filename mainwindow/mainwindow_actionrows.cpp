@@ -2,9 +2,11 @@
 // and layout, the view, the modes and tools, and the Edit menu.
 #include <QAction>
 
+#include "document/qpdfdocument.h"
 #include "mainwindow/actionregistry.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowform.h"
+#include "model/pagemodel.h"
 
 void MainWindow::RegisterActionRows() {
     // A command whose enabling the window's enabling pass sets, and one enabled at all times.
@@ -88,7 +90,15 @@ void MainWindow::RegisterActionRows() {
         ROW(actionSet_Fit_to_Page_Shape),
         ROW(actionSet_layer_to_selected_objects),
         ROW(actionSend_to_Back),
-        ROW(actionSend_Backward),
+        // One step back in the paint order: the current page's model moves the active object.
+        {WindowAction::actionSend_Backward,
+         [](MainWindow* window) {
+             if (QPDFDocument* doc = window->CurrentDocument())
+                 if (PageModel* page = doc->Model()->Page(doc->CurrentPage()))
+                     page->SendBackward();
+             window->enabledEditActions();
+         },
+         nullptr},
         ROW(actionBring_Forward),
         ROW(actionBring_to_Front),
         ROW(actionAlign_Left),
