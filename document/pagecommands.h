@@ -111,8 +111,6 @@ namespace PageCmd {
     inline const PageCommand<int()> CountImages{"CountImages"};
     inline const PageCommand<void(QKeyEvent*)> HandleKeyPress{"HandleKeyPress"};
     inline const PageCommand<void(QKeyEvent*)> HandleKeyRelease{"HandleKeyRelease"};
-    inline const PageCommand<void(bool)> Undo{"Undo"};
-    inline const PageCommand<void(bool)> Redo{"Redo"};
     inline const PageCommand<void(int)> SetReviewStateForSelection{"SetReviewStateForSelection"};
     inline const PageCommand<void()> ActSetLayersToObjects{"ActSetLayersToObjects"};
     // The font is an engine font of the document (CPDF_Font).

@@ -290,8 +290,6 @@ protected:
     // Before the model steps through its history: what reads the objects as they were goes.
     virtual void BeforeObjectHistoryStep() { CloseEditors(false); }
 public:
-    virtual void Undo(bool emitChange) { Model().Undo(emitChange); }
-    virtual void Redo(bool emitChange) { Model().Redo(emitChange); }
     // The shape list changed without a record: older records would address other shapes.
     void DropUndoHistory() { Model().DropUndoHistory(); }
     virtual void SetUndoReporting(bool on) { undoGroupPending = on; }

@@ -69,8 +69,6 @@ void Fill(PageCommandTable& table) {
     PAGE_COMMAND(CountImages);
     PAGE_COMMAND(HandleKeyPress);
     PAGE_COMMAND(HandleKeyRelease);
-    PAGE_COMMAND(Undo);
-    PAGE_COMMAND(Redo);
     PAGE_COMMAND(SetReviewStateForSelection);
     PAGE_COMMAND(ActSetLayersToObjects);
     PAGE_COMMAND(SetFontForSelection);

@@ -51,6 +51,6 @@ public:
         return actionHere;
     }
     void SetFontForSelection(void* font) override { calls << (font ? "Font" : "NoFont"); }
-    void Undo(bool emitChange) override { calls << QString("Undo %1").arg(emitChange); }
-    void Redo(bool emitChange) override { calls << QString("Redo %1").arg(emitChange); }
+    // The page model's undo and redo steps reach the view first.
+    void BeforeObjectHistoryStep() override { calls << "HistoryStep"; }
 };

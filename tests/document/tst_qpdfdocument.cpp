@@ -1072,9 +1072,9 @@ private slots:
         v.doc->Model()->History().PushPageStep({v.doc->GetCPDFDocument()->GetPage(5)});
         v.doc->Undo();
         QCOMPARE(v.doc->CurrentPage(), 5);
-        QVERIFY(page(5)->calls.contains("Undo 1"));
+        QCOMPARE(page(5)->calls.count("HistoryStep"), 1);
         v.doc->Redo();
-        QVERIFY(page(5)->calls.contains("Redo 1"));
+        QCOMPARE(page(5)->calls.count("HistoryStep"), 2);
         v.doc->GoToPage(0, false);
         v.doc->SignalUndo();
         QCOMPARE(v.doc->CurrentPage(), 5);

@@ -155,9 +155,9 @@ class TestAnnotEditors : public QObject {
             QVERIFY2(qAbs(growth - 60) < 3, qPrintable(QString::number(growth)));
         else
             QVERIFY(resized != before);
-        page->Undo(true);
+        page->Model().Undo(true);
         QCOMPARE(Numbers(dict, "Rect"), before);
-        page->Redo(true);
+        page->Model().Redo(true);
         QCOMPARE(Numbers(dict, "Rect"), resized);
 
         const int index = IndexOf(page, shape);
@@ -165,14 +165,14 @@ class TestAnnotEditors : public QObject {
         page->DeleteShapes({index}, true);
         QCOMPARE(page->Model().UndoDepth(), depth + 2);
         QVERIFY(!OnPage(page, dict));
-        page->Undo(true);
+        page->Model().Undo(true);
         QCOMPARE(page->Shapes().size(), index + 1);
         auto* back = dynamic_cast<AnnotShape*>(page->Shapes().value(index));
         QVERIFY(back);
         QCOMPARE(Numbers(back->GetAnnotDict(), "Rect"), resized);
-        page->Redo(true);
+        page->Model().Redo(true);
         QCOMPARE(page->Shapes().size(), index);
-        page->Undo(true);
+        page->Model().Undo(true);
         QCOMPARE(page->Shapes().size(), index + 1);
     }
 

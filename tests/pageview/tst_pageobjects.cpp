@@ -217,23 +217,23 @@ private slots:
         QCOMPARE(Bounds(page, path).left, path0.left + 30);
         QCOMPARE(Bounds(page, path).bottom, path0.bottom - 20);
         QCOMPARE(Bounds(page, image).left, image0.left + 30);
-        page->Undo(true);
+        page->Model().Undo(true);
         QCOMPARE(Bounds(page, path).left, path0.left);
         QCOMPARE(Bounds(page, image).bottom, image0.bottom);
         QCOMPARE(page->Model().RedoDepth(), 1);
-        page->Redo(true);
+        page->Model().Redo(true);
         QCOMPARE(Bounds(page, path).left, path0.left + 30);
         QCOMPARE(Bounds(page, image).left, image0.left + 30);
-        page->Undo(true);
+        page->Model().Undo(true);
         QCOMPARE(page->Model().RedoDepth(), 1);
         QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, At(240, 530));
         QTest::keyClick(page, Qt::Key_Right);
         QCOMPARE(page->Model().RedoDepth(), 0);
         // Undo with an empty stack does nothing and says nothing.
-        page->Undo(false);
-        page->Undo(false);
+        page->Model().Undo(false);
+        page->Model().Undo(false);
         QSignalSpy changes(page, &PageWidget::changeShapes);
-        page->Undo(true);
+        page->Model().Undo(true);
         QCOMPARE(changes.count(), 0);
         QCOMPARE(Bounds(page, path).left, path0.left);
     }
@@ -262,7 +262,7 @@ private slots:
         QTest::keyClick(page, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QCOMPARE(double(Bounds(page, path).left), before.left + dx);
         QCOMPARE(double(Bounds(page, path).bottom), before.bottom + dy);
-        page->Undo(true);
+        page->Model().Undo(true);
         QCOMPARE(Bounds(page, path).left, before.left);
     }
 
@@ -282,7 +282,7 @@ private slots:
         QCOMPARE(r1.topLeft(), r0.topLeft());
         QVERIFY2(std::abs(r1.width() - (2.5 + 9.38)) <= 2 && std::abs(r1.height() - (2.5 + 9.38)) <= 2,
                  qPrintable(QString("%1 x %2").arg(r1.width()).arg(r1.height())));
-        page->Undo(true);
+        page->Model().Undo(true);
         QCOMPARE(shape->GetRect(), r0);
         // Shift: 80 x 60 doubled in width doubles the height too.
         const QPoint right = shape->GetGripRectBottomRight().center();
@@ -306,10 +306,10 @@ private slots:
         // The last page object stays where it is even with comments after it.
         page->Model().BringForward();
         QCOMPARE(page->Model().UndoDepth(), 1);
-        page->Undo(true);
+        page->Model().Undo(true);
         QCOMPARE(list->IndexOf(object), path);
         QCOMPARE(page->Shapes()[path]->GetPageObject(), object);
-        page->Redo(true);
+        page->Model().Redo(true);
         QCOMPARE(list->IndexOf(object), list->GetCount() - 1);
     }
 
@@ -358,7 +358,7 @@ private slots:
         Drag(page, At(400, 530), At(420, 530));
         QCOMPARE(dict->GetArrayBy("L")->GetNumberAt(0), 375.0f);
         QCOMPARE(dict->GetRectBy("Rect").left, 370.0f);
-        page->Undo(true);
+        page->Model().Undo(true);
         QCOMPARE(dict->GetArrayBy("L")->GetNumberAt(0), 355.0f);
         QCOMPARE(dict->GetArrayBy("L")->GetNumberAt(2), 445.0f);
         QCOMPARE(dict->GetRectBy("Rect").left, 350.0f);

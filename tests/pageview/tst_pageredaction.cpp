@@ -70,7 +70,7 @@ private slots:
         QCOMPARE(QColor(image.pixel(90, 792 - 747)), QColor(Qt::black));
 
         // One undo step brings the word, the marks and the image back.
-        page->Undo(true);
+        page->Model().Undo(true);
         int marks = 0;
         images = 0;
         for (PDFShape* shape : page->Shapes()) {

@@ -255,7 +255,7 @@ private slots:
         QCOMPARE(page->Shapes()[path]->GetFillColor(), QColor(Qt::green));
         QCOMPARE(GlobalSettings::GetDefaultPathColorFill(GlobalSettings::Instance()), QColor(Qt::green));
         QVERIFY(changes.count() > 0);
-        page->Undo(true);
+        page->Model().Undo(true);
         QCOMPARE(page->Shapes()[path]->GetFillColor(), QColor(Qt::blue));
         (void)image;
     }
@@ -286,7 +286,7 @@ private slots:
         QVERIFY(qAbs(shape->GetRectF().width() - 612) < 0.05);
         QVERIFY(qAbs(shape->GetRectF().height() - 792) < 0.05);
         QVERIFY(qAbs(shape->GetRectF().left()) < 0.05 && qAbs(shape->GetRectF().top()) < 0.05);
-        page->Undo(true);
+        page->Model().Undo(true);
         QVERIFY(qAbs(page->Shapes()[image]->GetRectF().width() - 612) > 1);
         CheckSaved(v, "geometry.pdf");
     }
@@ -362,7 +362,7 @@ private slots:
         const QPointF gap = page->Shapes()[selected[1]]->GetRectF().topLeft() -
                             page->Shapes()[selected[0]]->GetRectF().topLeft();
         QVERIFY(qAbs(gap.x() - originalGap.x()) < 0.5 && qAbs(gap.y() - originalGap.y()) < 0.5);
-        page->Undo(true);
+        page->Model().Undo(true);
         QCOMPARE(page->Shapes().size(), before);
         // Onto page 2.
         v.doc->PasteObjects(records, true, {1}, true);
@@ -421,7 +421,7 @@ private slots:
         QCOMPARE(page->Shapes()[text]->GetFillColor(), QColor(2, 2, 230));
         CheckSaved(v, "url.pdf");
         QVERIFY(RunTool("pdftotext", {tmp.filePath("url.pdf"), "-"}).contains("https://example.com/page"));
-        page->Undo(true);
+        page->Model().Undo(true);
         QCOMPARE(page->Shapes().size(), before);
         // Plain text is one new text object.
         QCOMPARE(page->PasteText(QStringLiteral("plain words")), 2);
@@ -449,7 +449,7 @@ private slots:
         QVERIFY2(qAbs(shape->GetRectF().width() - 200 * pointsPerPixel) < 0.05,
                  qPrintable(QString::number(shape->GetRectF().width())));
         QVERIFY(qAbs(shape->GetRectF().height() - 100 * pointsPerPixel) < 0.05);
-        page->Undo(true);
+        page->Model().Undo(true);
         QVERIFY(Find(page, IsImage, 1) < 0);
     }
 
@@ -468,7 +468,7 @@ private slots:
         QCOMPARE(page->Shapes().size(), before - 2);
         QCOMPARE(page->GetActiveIndex(), path);
         QCOMPARE(page->Shapes()[page->GetActiveIndex()], next);
-        page->Undo(true);
+        page->Model().Undo(true);
         QCOMPARE(page->Shapes().size(), before);
         QVERIFY(page->Shapes()[image]->IsImage());
         QVector<PageCopyRecord> cut;
@@ -777,7 +777,7 @@ private slots:
         box = page->Shapes()[rect]->GetPageObject()->GetBBox();
         QVERIFY2(box.top < 565 && box.right < 285,
                  qPrintable(QString("%1 %2 %3 %4").arg(box.left).arg(box.bottom).arg(box.right).arg(box.top)));
-        page->Undo(true);
+        page->Model().Undo(true);
         QVERIFY(page->Shapes()[rect]->GetPageObject()->GetBBox().top > 595);
         CheckSaved(v, "nodes.pdf");
     }
