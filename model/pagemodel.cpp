@@ -11,7 +11,8 @@
 
 PageModel::PageModel(DocumentModel& document, CPDF_Dictionary* dict) : document_(&document), dict_(dict) {}
 
-PageModel::PageModel(CPDF_Document* document, CPDF_Dictionary* dict) : engineDocument_(document), dict_(dict) {}
+PageModel::PageModel(CPDF_Document* document, CPDF_Dictionary* dict)
+    : engineDocument_(document), dict_(dict) {}
 
 PageModel::~PageModel() {
     DropObjects();

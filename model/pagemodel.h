@@ -165,7 +165,9 @@ public:
         }
         virtual PDFShape* MakeObjectShape(class CPDF_PageObject* object) = 0;
         // The boxes a step brings back with it, and the boxes now.
-        virtual void RestoreBoxes(const CFX_FloatRect& media, const CFX_FloatRect& page) { (void)media, (void)page; }
+        virtual void RestoreBoxes(const CFX_FloatRect& media, const CFX_FloatRect& page) {
+            (void)media, (void)page;
+        }
         virtual void CurrentBoxes(CFX_FloatRect& media, CFX_FloatRect& page) const = 0;
     };
     void SetObjectHost(ObjectHost* host) { host_ = host; }
@@ -228,7 +230,8 @@ public:
     // Takes every object of the page off the layer (a layer being deleted); no undo step.
     void RemoveLayer(unsigned int objNum);
     // Runs op on every selected shape that admits; one undo step, the objects flagged changed.
-    bool ForSelectedObjects(const std::function<bool(PDFShape*)>& admits, const std::function<void(PDFShape*)>& op);
+    bool ForSelectedObjects(const std::function<bool(PDFShape*)>& admits,
+                            const std::function<void(PDFShape*)>& op);
     // Flags the change of the shape's kind: page objects, comments, signatures or form fields.
     void FlagShapeChanged(PDFShape* shape);
 

@@ -21,7 +21,8 @@ namespace {
 
 // Entries of an annotation that describe where it lies and how it is drawn; an undo of a move or
 // resize brings all of them back, not only "Rect".
-const char* const kGeometryKeys[] = {"Rect", "L", "CL", "QuadPoints", "Vertices", "InkList", "RD", "Border", "BS"};
+const char* const kGeometryKeys[] = {"Rect",    "L",  "CL",     "QuadPoints", "Vertices",
+                                     "InkList", "RD", "Border", "BS"};
 
 // The "M" date and the replies of a comment at snapshot time.
 void SaveAnnotUndoExtras(PageUndoEntry& entry, AnnotShape* shape) {
@@ -70,7 +71,8 @@ bool PageModel::EnsureObjects() {
 
 bool PageModel::InSelection(int index) const {
     const QList<PDFShape*>& shapes = objects_.shapes;
-    return index >= 0 && index < shapes.size() && (index == objects_.activeIndex || shapes[index]->IsSelected());
+    return index >= 0 && index < shapes.size() &&
+           (index == objects_.activeIndex || shapes[index]->IsSelected());
 }
 
 PDFShape* PageModel::ActiveShape() const {
@@ -201,7 +203,7 @@ bool PageModel::ZOrderState(bool& back, bool& forward) const {
     return true;
 }
 
-// ---- geometry and alignment --------------------------------------------------------------------------------
+// ---- geometry and alignment -------------------------------------------------------------------------------
 
 void PageModel::FlagShapeChanged(PDFShape* shape) {
     if (!shape->IsAnnotation())
@@ -214,7 +216,8 @@ void PageModel::FlagShapeChanged(PDFShape* shape) {
         objects_.formsChanged = true;
 }
 
-void PageModel::ChangeSelectedGeometry(bool blocksOnly, const std::function<void(PDFShape*, const QRectF&)>& change) {
+void PageModel::ChangeSelectedGeometry(bool blocksOnly,
+                                       const std::function<void(PDFShape*, const QRectF&)>& change) {
     bool changed = false;
     for (int i = 0; i < objects_.shapes.size(); ++i) {
         PDFShape* shape = objects_.shapes[i];
@@ -329,7 +332,8 @@ void PageModel::Align(Alignment how) {
 }
 
 void PageModel::MoveSelectionBy(double dx, double dy) {
-    ChangeSelectedGeometry(false, [dx, dy](PDFShape* shape, const QRectF&) { shape->MoveByPageDelta(QPointF(dx, dy)); });
+    ChangeSelectedGeometry(
+        false, [dx, dy](PDFShape* shape, const QRectF&) { shape->MoveByPageDelta(QPointF(dx, dy)); });
 }
 
 void PageModel::FitActiveToPage() {
@@ -366,7 +370,7 @@ void PageModel::FitActiveToPage() {
     Note(ObjectsChanged | ShapesListed);
 }
 
-// ---- inspector setters ----------------------------------------------------------------------------------------
+// ---- inspector setters ------------------------------------------------------------------------------------
 
 bool PageModel::ForSelectedObjects(const std::function<bool(PDFShape*)>& admits,
                                    const std::function<void(PDFShape*)>& op) {
@@ -391,18 +395,21 @@ bool PageModel::ForSelectedObjects(const std::function<bool(PDFShape*)>& admits,
 
 void PageModel::RemoveClipPath() {
     if (enginePage_)
-        ForSelectedObjects([](PDFShape* s) { return !s->IsAnnotation(); }, [](PDFShape* s) { s->RemoveClipPath(); });
+        ForSelectedObjects([](PDFShape* s) { return !s->IsAnnotation(); },
+                           [](PDFShape* s) { s->RemoveClipPath(); });
 }
 
 void PageModel::SetTextRenderMode(int mode) {
     if (enginePage_)
-        ForSelectedObjects([](PDFShape* s) { return s->IsText(); }, [mode](PDFShape* s) { s->SetTextRenderMode(mode); });
+        ForSelectedObjects([](PDFShape* s) { return s->IsText(); },
+                           [mode](PDFShape* s) { s->SetTextRenderMode(mode); });
 }
 
 void PageModel::SetPaintMode(int mode) {
     if (!enginePage_)
         return;
-    if (ForSelectedObjects([](PDFShape* s) { return s->IsPath(); }, [mode](PDFShape* s) { s->SetPaintMode(mode); }) &&
+    if (ForSelectedObjects([](PDFShape* s) { return s->IsPath(); },
+                           [mode](PDFShape* s) { s->SetPaintMode(mode); }) &&
         host_) {
         PathStyleChange change;
         change.paintMode = mode;
@@ -411,11 +418,13 @@ void PageModel::SetPaintMode(int mode) {
 }
 
 void PageModel::SetTextColors(const QColor& fill, const QColor& stroke) {
-    ForSelectedObjects([](PDFShape* s) { return s->IsText(); }, [&](PDFShape* s) { s->SetTextColors(fill, stroke); });
+    ForSelectedObjects([](PDFShape* s) { return s->IsText(); },
+                       [&](PDFShape* s) { s->SetTextColors(fill, stroke); });
 }
 
 void PageModel::SetPathColors(const QColor& fill, const QColor& stroke) {
-    if (ForSelectedObjects([](PDFShape* s) { return s->IsPath(); }, [&](PDFShape* s) { s->SetPathColors(fill, stroke); }) &&
+    if (ForSelectedObjects([](PDFShape* s) { return s->IsPath(); },
+                           [&](PDFShape* s) { s->SetPathColors(fill, stroke); }) &&
         host_) {
         PathStyleChange change;
         change.fill = fill;
@@ -436,7 +445,8 @@ void PageModel::SetTextSpacing(double wordSpacing, double charSpacing) {
 void PageModel::SetFontSize(double size) {
     if (host_)
         host_->CloseEditors();
-    ForSelectedObjects([](PDFShape* s) { return s->IsText(); }, [size](PDFShape* s) { s->SetFontSize(size); });
+    ForSelectedObjects([](PDFShape* s) { return s->IsText(); },
+                       [size](PDFShape* s) { s->SetFontSize(size); });
     if (host_)
         host_->TextObjectsChanged();
 }
@@ -475,11 +485,13 @@ void PageModel::SetLineWidth(double width) {
 void PageModel::SetMatrix(double a, double b, double c, double d, double e, double f) {
     if (host_)
         host_->CloseEditors();
-    ForSelectedObjects([](PDFShape* s) { return !s->IsAnnotation(); }, [&](PDFShape* s) { s->SetMatrix(a, b, c, d, e, f); });
+    ForSelectedObjects([](PDFShape* s) { return !s->IsAnnotation(); },
+                       [&](PDFShape* s) { s->SetMatrix(a, b, c, d, e, f); });
 }
 
 void PageModel::RotateObjects(double degrees) {
-    ForSelectedObjects([](PDFShape* s) { return !s->IsAnnotation(); }, [degrees](PDFShape* s) { s->Rotate(degrees); });
+    ForSelectedObjects([](PDFShape* s) { return !s->IsAnnotation(); },
+                       [degrees](PDFShape* s) { s->Rotate(degrees); });
 }
 
 void PageModel::ChangeLineHeight(double delta) {
@@ -489,7 +501,7 @@ void PageModel::ChangeLineHeight(double delta) {
                        [delta](PDFShape* s) { static_cast<PdfShapeText*>(s)->ChangeLineHeight(delta); });
 }
 
-// ---- layers ----------------------------------------------------------------------------------------------------
+// ---- layers -----------------------------------------------------------------------------------------------
 
 void PageModel::SetLayer(unsigned int objNum) {
     CPDF_Document* document = document_ ? document_->Document() : engineDocument_;
@@ -521,7 +533,7 @@ void PageModel::RemoveLayer(unsigned int objNum) {
     objects_.objectsChanged = true;
 }
 
-// ---- undo and redo ------------------------------------------------------------------------------------------
+// ---- undo and redo ----------------------------------------------------------------------------------------
 
 void PageModel::SnapshotShape(PageUndoRecord& record, int index) {
     PDFShape* shape = objects_.shapes.value(index);
@@ -565,7 +577,8 @@ std::unique_ptr<PageUndoRecord> PageModel::SnapshotSelection() {
 
 void PageModel::CommitUndoRecord(int operation, int value) {
     std::unique_ptr<PageUndoRecord>& pending = objects_.pendingUndo;
-    if (objects_.undoRecordOpen && pending && (!pending->IsEmpty() || operation == PageUndoRecord::GroupHeader)) {
+    if (objects_.undoRecordOpen && pending &&
+        (!pending->IsEmpty() || operation == PageUndoRecord::GroupHeader)) {
         if (operation != -1) {
             pending->operation = operation;
             pending->value = value;
@@ -620,8 +633,8 @@ void PageModel::RecordUndo(const PageUndoRecord& record, bool toRedo) {
             inverse->operation = PageUndoRecord::Remove;
             continue;
         }
-        if (record.operation < PageUndoRecord::Remove || record.operation > PageUndoRecord::PaintOrder || b < 0 ||
-            b >= objects_.shapes.size())
+        if (record.operation < PageUndoRecord::Remove || record.operation > PageUndoRecord::PaintOrder ||
+            b < 0 || b >= objects_.shapes.size())
             continue;
         if (record.operation == PageUndoRecord::PaintOrder) {
             // The shape stands at the record's value until the record is applied.
@@ -654,93 +667,94 @@ void PageModel::RestoreFromUndoRecord(const PageUndoRecord& record) {
     QList<PDFShape*>& shapes = objects_.shapes;
     CPDF_PageObjectList* list = enginePage_->GetPageObjectList();
     switch (record.operation) {
-    case PageUndoRecord::Remove:
-        // No index may name a shape on its way out while the panels hear of the deletions.
-        objects_.activeIndex = -1;
-        objects_.hoverIndex = -1;
-        for (auto it = record.entries.rbegin(); it != record.entries.rend(); ++it) {
-            const int a = it->index;
-            if (a < 0 || a >= shapes.size())
-                continue;
-            // Out of the list first: deleting the engine's annotation tells the panels, which
-            // read the page's shapes again and must not meet this one with its object gone.
-            PDFShape* shape = shapes.takeAt(a);
-            if (shape->IsAnnotation()) {
-                if (host_)
-                    host_->RemoveAnnotation(static_cast<AnnotShape*>(shape));
-                objects_.commentsChanged = objects_.formsChanged = true;
-            } else if (shape->GetPageObject()) {
-                list->Remove(shape->GetPageObject());
-                objects_.objectsChanged = true;
-            }
-            delete shape;
-        }
-        objects_.activeIndex = -1;
-        break;
-    case PageUndoRecord::Restore:
-        for (const PageUndoEntry& entry : record.entries) {
-            PDFShape* shape = shapes.value(entry.index);
-            if (!shape)
-                continue;
-            if (entry.kind == 0 && entry.object && shape->GetPageObject()) {
-                shape->GetPageObject()->CopyFrom(entry.object.get());
-                shape->GetPageObject()->CalcBoundingBox();
-                objects_.objectsChanged = true;
-            } else if (entry.kind == 1 && entry.dict && shape->IsAnnotation()) {
-                if (CPDF_Dictionary* dict = static_cast<AnnotShape*>(shape)->GetAnnotDict()) {
-                    for (const char* key : kGeometryKeys) {
-                        if (CPDF_Object* saved = entry.dict->GetElement(key))
-                            dict->SetAt(key, saved->Clone());
-                        else
-                            dict->RemoveAt(key);
-                    }
-                    CPDF_Dictionary* savedAp = entry.dict->GetDictBy("AP");
-                    CPDF_Object* savedNormal = savedAp ? savedAp->GetElement("N") : nullptr;
-                    CPDF_Dictionary* ap = dict->GetDictBy("AP");
-                    if (savedNormal && ap)
-                        ap->SetAt("N", savedNormal->Clone());
-                }
-                if (shape->IsMarkup())
-                    objects_.commentsChanged = true;
-                else
-                    objects_.formsChanged = true;
-            }
-            shape->UpdateBounds();
-        }
-        break;
-    case PageUndoRecord::PaintOrder:
-        for (const PageUndoEntry& entry : record.entries) {
-            const int from = record.value, to = entry.index;
-            if (entry.kind != 0 || from < 0 || from >= shapes.size() || to < 0 || to >= shapes.size())
-                continue;
-            list->Move(from, to);
-            shapes.move(from, to);
-            objects_.objectsChanged = true;
-        }
-        break;
-    case PageUndoRecord::Reinsert:
-        for (const PageUndoEntry& entry : record.entries) {
-            const int d = std::max(0, std::min(entry.index, int(shapes.size())));
-            if (entry.kind == 1 && entry.dict) {
-                if (host_ && host_->ReinsertAnnotation(entry))
+        case PageUndoRecord::Remove:
+            // No index may name a shape on its way out while the panels hear of the deletions.
+            objects_.activeIndex = -1;
+            objects_.hoverIndex = -1;
+            for (auto it = record.entries.rbegin(); it != record.entries.rend(); ++it) {
+                const int a = it->index;
+                if (a < 0 || a >= shapes.size())
+                    continue;
+                // Out of the list first: deleting the engine's annotation tells the panels, which
+                // read the page's shapes again and must not meet this one with its object gone.
+                PDFShape* shape = shapes.takeAt(a);
+                if (shape->IsAnnotation()) {
+                    if (host_)
+                        host_->RemoveAnnotation(static_cast<AnnotShape*>(shape));
                     objects_.commentsChanged = objects_.formsChanged = true;
-            } else if (entry.kind == 0 && entry.object) {
-                std::unique_ptr<CPDF_PageObject> object = entry.object->Clone();
-                CPDF_PageObject* raw = object.get();
-                list->InsertAt(d, std::move(object));
-                PDFShape* shape = host_ ? host_->MakeObjectShape(raw)
-                                        : CreatePageObjectShape(raw, &ownPageBox_, 0, 1.0, enginePage_->GetPageRotation());
-                if (shape) {
-                    if (!entry.initialsName.isEmpty() && shape->IsContainer())
-                        static_cast<PDFShape_Container*>(shape)->SetInitialsName(entry.initialsName);
-                    shapes.insert(d, shape);
+                } else if (shape->GetPageObject()) {
+                    list->Remove(shape->GetPageObject());
+                    objects_.objectsChanged = true;
                 }
+                delete shape;
+            }
+            objects_.activeIndex = -1;
+            break;
+        case PageUndoRecord::Restore:
+            for (const PageUndoEntry& entry : record.entries) {
+                PDFShape* shape = shapes.value(entry.index);
+                if (!shape)
+                    continue;
+                if (entry.kind == 0 && entry.object && shape->GetPageObject()) {
+                    shape->GetPageObject()->CopyFrom(entry.object.get());
+                    shape->GetPageObject()->CalcBoundingBox();
+                    objects_.objectsChanged = true;
+                } else if (entry.kind == 1 && entry.dict && shape->IsAnnotation()) {
+                    if (CPDF_Dictionary* dict = static_cast<AnnotShape*>(shape)->GetAnnotDict()) {
+                        for (const char* key : kGeometryKeys) {
+                            if (CPDF_Object* saved = entry.dict->GetElement(key))
+                                dict->SetAt(key, saved->Clone());
+                            else
+                                dict->RemoveAt(key);
+                        }
+                        CPDF_Dictionary* savedAp = entry.dict->GetDictBy("AP");
+                        CPDF_Object* savedNormal = savedAp ? savedAp->GetElement("N") : nullptr;
+                        CPDF_Dictionary* ap = dict->GetDictBy("AP");
+                        if (savedNormal && ap)
+                            ap->SetAt("N", savedNormal->Clone());
+                    }
+                    if (shape->IsMarkup())
+                        objects_.commentsChanged = true;
+                    else
+                        objects_.formsChanged = true;
+                }
+                shape->UpdateBounds();
+            }
+            break;
+        case PageUndoRecord::PaintOrder:
+            for (const PageUndoEntry& entry : record.entries) {
+                const int from = record.value, to = entry.index;
+                if (entry.kind != 0 || from < 0 || from >= shapes.size() || to < 0 || to >= shapes.size())
+                    continue;
+                list->Move(from, to);
+                shapes.move(from, to);
                 objects_.objectsChanged = true;
             }
-        }
-        break;
-    default:
-        break;
+            break;
+        case PageUndoRecord::Reinsert:
+            for (const PageUndoEntry& entry : record.entries) {
+                const int d = std::max(0, std::min(entry.index, int(shapes.size())));
+                if (entry.kind == 1 && entry.dict) {
+                    if (host_ && host_->ReinsertAnnotation(entry))
+                        objects_.commentsChanged = objects_.formsChanged = true;
+                } else if (entry.kind == 0 && entry.object) {
+                    std::unique_ptr<CPDF_PageObject> object = entry.object->Clone();
+                    CPDF_PageObject* raw = object.get();
+                    list->InsertAt(d, std::move(object));
+                    PDFShape* shape = host_ ? host_->MakeObjectShape(raw)
+                                            : CreatePageObjectShape(raw, &ownPageBox_, 0, 1.0,
+                                                                    enginePage_->GetPageRotation());
+                    if (shape) {
+                        if (!entry.initialsName.isEmpty() && shape->IsContainer())
+                            static_cast<PDFShape_Container*>(shape)->SetInitialsName(entry.initialsName);
+                        shapes.insert(d, shape);
+                    }
+                    objects_.objectsChanged = true;
+                }
+            }
+            break;
+        default:
+            break;
     }
     enginePage_->ClearRenderCache();
 }

@@ -80,6 +80,7 @@ public:
     QString ReadingTextOfPage() const;
 
     // ---- queries -------------------------------------------------------------------------------------------------
+
     // Undo and redo drop the text page and the notes' windows, which read the objects as they were.
     void BeforeObjectHistoryStep() override;
     bool ApplyRedaction(QFontSubset* overlayContext) override;

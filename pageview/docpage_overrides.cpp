@@ -22,4 +22,3 @@ void DocPage::SetFontForSelection(void* font) {
     DocPageBase::SetFontForSelection(font);
     BuildTextBlocks(false);
 }
-

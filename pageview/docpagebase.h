@@ -776,7 +776,8 @@ private:
 
     // ---- selection setters, geometry, clipboard, deletion and object actions -----------------------------
     // Runs op on every shape of the selection that admits; records undo and flags objects.
-    bool ForPageObjects(const std::function<bool(PDFShape*)>& admits, const std::function<void(PDFShape*)>& op) {
+    bool ForPageObjects(const std::function<bool(PDFShape*)>& admits,
+                        const std::function<void(PDFShape*)>& op) {
         return Model().ForSelectedObjects(admits, op);
     }
     // Runs op on the annotations of the selection (with the hovered one when asked).

@@ -14,8 +14,6 @@
 #include <iterator>
 
 #include "app/settings/globalsettings.h"
-#include "model/optionalcontent.h"
-#include "model/pageedits.h"
 #include "document/qpdfdocument.h"
 #include "engine/core/fx_path.h"
 #include "engine/forms/cpdf_formfield.h"
@@ -30,15 +28,17 @@
 #include "engine/parser/cpdf_document.h"
 #include "engine_ext/annotwriter/annotwriter.h"
 #include "model/docsecurityinfo.h"
+#include "model/optionalcontent.h"
+#include "model/pageedits.h"
 #include "model/pageundorecord.h"
 #include "pageview/rectgeometry.h"
 #include "pageview/redactionarea.h"
 #include "pageview/redactionpass.h"
 #include "shapes/annotshape.h"
+#include "shapes/pageshapelist.h"
 #include "shapes/pdfshape.h"
 #include "shapes/pdfshapecontainer.h"
 #include "shapes/pdfshapepath.h"
-#include "shapes/pageshapelist.h"
 
 namespace {
 
@@ -895,7 +895,7 @@ void DocPageBase::SnapSizeToGrid(int index) {
     update(Grown(shape->GetRect(), paintMargin));
 }
 
-// ---- what the view lends the page model ---------------------------------------------------------------------
+// ---- what the view lends the page model -------------------------------------------------------------------
 
 class DocPageBase::ModelHost : public PageModel::ObjectHost {
 public:
@@ -906,18 +906,18 @@ public:
     bool KeepsAspect() const override { return page_.keepAspect; }
     bool SelectableInMode(PDFShape* shape) const override {
         switch (page_.editMode) {
-        case EditAllObjects:
-            return true;
-        case EditText:
-            return (page_.TextBlockMode() && shape->IsTextBlock()) || shape->GetKind() == ShapeKindText;
-        case EditVectorImages:
-            return shape->IsPathOrShading();
-        case EditImages:
-            return shape->GetKind() == ShapeKindImage;
-        case EditForms:
-            return shape->GetKind() == ShapeKindAnnotation;
-        default:
-            return false;
+            case EditAllObjects:
+                return true;
+            case EditText:
+                return (page_.TextBlockMode() && shape->IsTextBlock()) || shape->GetKind() == ShapeKindText;
+            case EditVectorImages:
+                return shape->IsPathOrShading();
+            case EditImages:
+                return shape->GetKind() == ShapeKindImage;
+            case EditForms:
+                return shape->GetKind() == ShapeKindAnnotation;
+            default:
+                return false;
         }
     }
     void UndoRecorded() override { emit page_.addToDocUndoStack(int(page_.pageIndex)); }
@@ -958,8 +958,8 @@ public:
         if (!annot)
             return false;
         const int at = std::max(0, std::min(entry.index, int(page_.shapes.size())));
-        if (AnnotShape* shape =
-                CreateAnnotShape(&page_.pageBox, page_.largeGrips ? 1 : 0, page_.zoom_, page_.rotation, annot)) {
+        if (AnnotShape* shape = CreateAnnotShape(&page_.pageBox, page_.largeGrips ? 1 : 0, page_.zoom_,
+                                                 page_.rotation, annot)) {
             page_.shapes.insert(at, shape);
             page_.RestoreAnnotUndoExtras(entry, shape);
             if (shape->GetSubtypeName() == "FileAttachment")

@@ -6,13 +6,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "../pdfbytes.h"
 #include "engine/api/fpdfview.h"
 #include "engine/page/cpdf_page.h"
 #include "engine/page/cpdf_pageobject.h"
 #include "model/documentmodel.h"
 #include "model/pagemodel.h"
 #include "shapes/pdfshape.h"
-#include "../pdfbytes.h"
 
 Q_DECLARE_METATYPE(PageModel::Changes)
 
@@ -21,7 +21,8 @@ namespace {
 // One 400 x 400 page with three filled squares, in paint order: 20 at (10, 10), 40 at
 // (100, 100), 60 at (200, 200) (page space, bottom-left origin).
 QByteArray ThreeSquares() {
-    const QByteArray content = "0 0 1 rg 10 10 20 20 re f 1 0 0 rg 100 100 40 40 re f 0 1 0 rg 200 200 60 60 re f";
+    const QByteArray content =
+        "0 0 1 rg 10 10 20 20 re f 1 0 0 rg 100 100 40 40 re f 0 1 0 rg 200 200 60 60 re f";
     return PdfFromObjects({
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
@@ -126,9 +127,11 @@ private slots:
         QTest::addColumn<QRectF>("second");  // the 40 square (active)
         // Two selected: the active one is the reference (top-left origin, page 400 high).
         QTest::newRow("left") << int(Alignment::Left) << QRectF(100, 370, 20, 20) << QRectF(100, 260, 40, 40);
-        QTest::newRow("right") << int(Alignment::Right) << QRectF(120, 370, 20, 20) << QRectF(100, 260, 40, 40);
+        QTest::newRow("right") << int(Alignment::Right) << QRectF(120, 370, 20, 20)
+                               << QRectF(100, 260, 40, 40);
         QTest::newRow("top") << int(Alignment::Top) << QRectF(10, 260, 20, 20) << QRectF(100, 260, 40, 40);
-        QTest::newRow("bottom") << int(Alignment::Bottom) << QRectF(10, 280, 20, 20) << QRectF(100, 260, 40, 40);
+        QTest::newRow("bottom") << int(Alignment::Bottom) << QRectF(10, 280, 20, 20)
+                                << QRectF(100, 260, 40, 40);
         QTest::newRow("centre horizontally")
             << int(Alignment::CenterHorizontal) << QRectF(110, 370, 20, 20) << QRectF(100, 260, 40, 40);
         QTest::newRow("centre vertically")
@@ -180,12 +183,15 @@ private slots:
         QTest::addColumn<QRectF>("other");   // the 20 square, selected too
         // Absolute values go to every selected shape; deltas are measured on the active one.
         QTest::newRow("left") << "left" << true << 50.0 << QRectF(50, 260, 40, 40) << QRectF(50, 370, 20, 20);
-        QTest::newRow("left by") << "left" << false << 150.0 << QRectF(150, 260, 40, 40) << QRectF(60, 370, 20, 20);
+        QTest::newRow("left by") << "left" << false << 150.0 << QRectF(150, 260, 40, 40)
+                                 << QRectF(60, 370, 20, 20);
         QTest::newRow("top") << "top" << true << 10.0 << QRectF(100, 10, 40, 40) << QRectF(10, 10, 20, 20);
-        QTest::newRow("width") << "width" << true << 80.0 << QRectF(100, 260, 80, 40) << QRectF(10, 370, 80, 20);
+        QTest::newRow("width") << "width" << true << 80.0 << QRectF(100, 260, 80, 40)
+                               << QRectF(10, 370, 80, 20);
         QTest::newRow("width at least 2.5")
             << "width" << true << 1.0 << QRectF(100, 260, 2.5, 40) << QRectF(10, 370, 2.5, 20);
-        QTest::newRow("height by") << "height" << false << 30.0 << QRectF(100, 260, 40, 30) << QRectF(10, 370, 20, 10);
+        QTest::newRow("height by") << "height" << false << 30.0 << QRectF(100, 260, 40, 30)
+                                   << QRectF(10, 370, 20, 10);
     }
     void geometryFieldsWithUndo() {
         QFETCH(QString, field);
