@@ -25,6 +25,17 @@ CPDF_Page* PageModel::LoadEnginePage() {
     return enginePage_.get();
 }
 
+void PageModel::ParseEnginePage(bool separateForms) {
+    if (!enginePage_ || enginePage_->IsParsed())
+        return;
+    CPDF_ParseOptions options;
+    options.m_bTextOnly = false;
+    options.m_bMarkedContent = true;
+    options.m_bSeparateForm = separateForms;
+    options.m_bDecodeInlineImage = false;
+    enginePage_->ParseContent(&options);
+}
+
 void PageModel::DropEnginePage() {
     DropObjects();
     enginePage_.reset();

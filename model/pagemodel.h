@@ -77,6 +77,9 @@ public:
     // The holder itself, for the view that shows the page.
     std::unique_ptr<CPDF_Page>& HeldEnginePage() { return enginePage_; }
     void DropEnginePage();
+    // Parses the engine page's content for editing (marked content kept, inline images left
+    // encoded) unless it is parsed; form XObjects stay whole unless separateForms.
+    void ParseEnginePage(bool separateForms);
     // One view at a time loads the page through its model: false when another view has it.
     bool TakeForView();
     void ReleaseFromView() { viewHeld_ = false; }

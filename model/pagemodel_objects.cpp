@@ -47,14 +47,7 @@ void PageModel::BuildOwnObjects() {
     CPDF_Page* page = LoadEnginePage();
     if (!page)
         return;
-    if (!page->IsParsed()) {
-        CPDF_ParseOptions options;
-        options.m_bTextOnly = false;
-        options.m_bMarkedContent = true;
-        options.m_bSeparateForm = true;
-        options.m_bDecodeInlineImage = false;
-        page->ParseContent(&options);
-    }
+    ParseEnginePage(true);
     ownPageBox_ = page->GetPageBBox();
     QList<CPDFSDK_Annot*> replies;
     AppendPageShapes(page, nullptr, &ownPageBox_, 0, 1.0, page->GetPageRotation(), objects_.shapes, replies);

@@ -145,14 +145,7 @@ void DocPageBase::LoadPageInfo() {
         return;
     pageInfoLoaded = true;
     if (enginePage_) {
-        if (!enginePage_->IsParsed()) {
-            CPDF_ParseOptions options;
-            options.m_bTextOnly = false;
-            options.m_bMarkedContent = true;
-            options.m_bSeparateForm = parseSeparateAllForms;
-            options.m_bDecodeInlineImage = false;
-            enginePage_->ParseContent(&options);
-        }
+        Model().ParseEnginePage(parseSeparateAllForms);
         pageHasAlpha = enginePage_->BackgroundAlphaNeeded();
         pageBox = enginePage_->GetPageBBox();
         rotation = enginePage_->GetPageRotation();

@@ -769,7 +769,6 @@ private:
     // ---- comment interaction, popups, replies and the floating toolbar -----------------------------------
     // Hangs every reply under the comment shape it answers, replies to replies included.
     void AdoptReplies(QList<CPDFSDK_Annot*>& pending);
-    void SaveAnnotUndoExtras(struct PageUndoEntry& entry, AnnotShape* shape);
     void RestoreAnnotUndoExtras(const PageUndoEntry& entry, AnnotShape* shape);
     // Takes the replies under a comment that is being deleted off the page with it.
     void DeleteReplyAnnots(AnnotShape* shape);
