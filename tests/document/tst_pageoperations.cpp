@@ -354,8 +354,8 @@ private slots:
         }
         QVERIFY(v.doc->CanUndo());
         v.doc->Undo();  // one step takes the marks of both pages back
-        QCOMPARE(page(1)->calls.filter("Undo").size(), 1);
-        QCOMPARE(page(4)->calls.filter("Undo").size(), 1);
+        QCOMPARE(page(1)->calls.count("HistoryStep"), 1);
+        QCOMPARE(page(4)->calls.count("HistoryStep"), 1);
         QVERIFY(!v.doc->CanUndo());
 
         // No marks: nothing changes, nothing is pushed, saves stay free to be incremental.
@@ -369,8 +369,8 @@ private slots:
         QVERIFY(v.doc->CanUndo());
         QVERIFY(v.doc->Model()->AreFullSavesForced());
         v.doc->Undo();
-        QCOMPARE(page(3)->calls.filter("Undo").size(), 1);
-        QCOMPARE(page(2)->calls.filter("Undo").size(), 0);
+        QCOMPARE(page(3)->calls.count("HistoryStep"), 1);
+        QCOMPARE(page(2)->calls.count("HistoryStep"), 0);
     }
 
     // ---- attachments on pages ---------------------------------------------------------------------
