@@ -99,7 +99,6 @@ namespace PageCmd {
     inline const PageCommand<void(const CFX_FloatRect&, bool)> CreateRedaction{"CreateRedaction"};
     inline const PageCommand<bool(QFontSubset*)> ApplyRedaction{"ApplyRedaction"};
     inline const PageCommand<void()> CloseStickyNotePopups{"CloseStickyNotePopups"};
-    inline const PageCommand<QList<QRectF>()> GetSelectedRects{"GetSelectedRects"};
     inline const PageCommand<void(int, const QList<QRectF>&)> SelectShapesInAreas{"SelectShapesInAreas"};
     inline const PageCommand<void(int, bool)> SelectShapesOfKind{"SelectShapesOfKind"};
     inline const PageCommand<void(const QList<int>&, int)> SelectShapes{"SelectShapes"};

@@ -259,7 +259,6 @@ public:
     int GetActiveIndex() const { return activeIndex; }
     PDFShape* GetActiveShape(int& index) override;
     QRectF GetShapeRect(PDFShape* shape) override;
-    virtual QList<QRectF> GetSelectedRects() { return Model().SelectedRects(); }
 protected:
     bool InSelection(int index) const { return Model().InSelection(index); }
     bool HasMultipleSelection() const { return Model().HasMultipleSelection(); }

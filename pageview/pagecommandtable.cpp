@@ -57,7 +57,6 @@ void Fill(PageCommandTable& table) {
     PAGE_COMMAND(CreateRedaction);
     PAGE_COMMAND(ApplyRedaction);
     PAGE_COMMAND(CloseStickyNotePopups);
-    PAGE_COMMAND(GetSelectedRects);
     PAGE_COMMAND(SelectShapesInAreas);
     PAGE_COMMAND(SelectShapesOfKind);
     PAGE_COMMAND(SelectShapes);

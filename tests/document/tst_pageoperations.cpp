@@ -310,9 +310,12 @@ private slots:
         QCOMPARE(v.doc->LoadPDF(dir.Path("five.pdf"), ""), 0);
         auto page = [&](int i) { return static_cast<DocOpsRecordingPage*>(v.doc->GetPageWidget(i)); };
         QVERIFY(v.doc->GetSelectedAreas().isEmpty());
-        page(0)->selected = {QRectF(10, 10, 50, 50)};
+        // The areas are those of the current page model's selection.
+        page(0)->EnsureShapeList();
+        QVERIFY(!page(0)->Shapes().isEmpty());
+        page(0)->Model().Select({0}, 0);
         const QList<QRectF> areas = v.doc->GetSelectedAreas();
-        QCOMPARE(areas.size(), 1);
+        QCOMPARE(areas, QList<QRectF>{page(0)->Shapes()[0]->GetRectF()});
         v.doc->SelectObjectsInAreas({1, 3, 9}, areas, 16127);
         QCOMPARE(page(1)->calls.filter("SelectIn"), QStringList{"SelectIn 16127 1"});
         QCOMPARE(page(3)->calls.filter("SelectIn"), QStringList{"SelectIn 16127 1"});

@@ -180,7 +180,7 @@ private slots:
         const int text = IndexOfKind(page, ShapeKindText), path = IndexOfKind(page, ShapeKindPath),
                   image = IndexOfKind(page, ShapeKindImage);
         QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, At(240, 530));
-        const QList<QRectF> areas = page->GetSelectedRects();
+        const QList<QRectF> areas = page->Model().SelectedRects();
         QCOMPARE(areas.size(), 1);
         page->ClearSelection();
         QVector<int> selected;
