@@ -12,7 +12,8 @@ PageWidget::PageWidget(PageWidgetContext& context)
       controller_(context.controller),
       ownModel_(context.model && context.model->TakeForView()
                     ? nullptr
-                    : std::make_unique<PageModel>(context.document, context.model ? context.model->Dict() : context.pageDict)),
+                    : std::make_unique<PageModel>(context.document,
+                                                  context.model ? context.model->Dict() : context.pageDict)),
       pageModel_(ownModel_ ? ownModel_.get() : context.model),
       enginePage_(pageModel_->HeldEnginePage()),
       formHandle_(context.formHandle),
@@ -20,6 +21,8 @@ PageWidget::PageWidget(PageWidgetContext& context)
       pageId_(context.pageId),
       fallbackSize_(context.fallbackSize) {
     pageModel_->LoadEnginePage();
+    connect(pageModel_, &PageModel::changed, this,
+            [this](PageModel::Changes what) { FollowPageModel(what); });
 }
 
 // The engine page and what points into it go with the widget, as they came with it.
@@ -29,8 +32,8 @@ PageWidget::~PageWidget() {
         pageModel_->ReleaseFromView();
 }
 
-void PageWidget::FollowPageModel(PageModel::Changes) {
-    if (!enginePage_)
+void PageWidget::FollowPageModel(PageModel::Changes what) {
+    if (!enginePage_ || !(what & PageModel::RotationChanged))
         return;
     enginePage_->RecalcGeometry();
     enginePage_->ClearRenderCache();

@@ -383,8 +383,6 @@ PageWidget* QPDFDocument::CreatePage(int pageIndex, bool applyState, bool loadNo
         warned = true;
         page = new PageWidget(context);
     }
-    if (PageModel* model = context.model)
-        connect(model, &PageModel::changed, page, [page](PageModel::Changes what) { page->FollowPageModel(what); });
     if (loadNow)
         page->EnsureConnected();
     page->setFixedSize(int(page->GetPageWidth()), int(page->GetPageHeight()));

@@ -627,6 +627,12 @@ private:
         if (PageWidget* p = Current())
             f(p);
     }
+    // The current page's model; no page widget is made for it.
+    template <typename F>
+    void ForCurrentPageModel(F f) {
+        if (PageModel* page = model_->Page(currentPage_))
+            f(*page);
+    }
 
     // engine
     // The document; a child of this controller.

@@ -38,44 +38,108 @@
         ForCurrentPage([&](PageWidget* p) { PAGE_RUN(p, Call, Args); }); \
     }
 
-FORWARD_CURRENT(BringForward, BringForward, (), ())
-FORWARD_CURRENT(BringToFront, BringToFront, (), ())
-FORWARD_CURRENT(SendBackward, SendBackward, (), ())
-FORWARD_CURRENT(SendToBack, SendToBack, (), ())
-FORWARD_CURRENT(SetAlignLeft, AlignSelection, (), (Alignment::Left))
-FORWARD_CURRENT(SetAlignRight, AlignSelection, (), (Alignment::Right))
-FORWARD_CURRENT(SetAlignTop, AlignSelection, (), (Alignment::Top))
-FORWARD_CURRENT(SetAlignBottom, AlignSelection, (), (Alignment::Bottom))
-FORWARD_CURRENT(SetAlignCenterHorizontal, AlignSelection, (), (Alignment::CenterHorizontal))
-FORWARD_CURRENT(SetAlignCenterVertical, AlignSelection, (), (Alignment::CenterVertical))
-FORWARD_CURRENT(SetShapesLeft, SetLeftForSelection, (bool absolute, double v), (absolute, v))
-FORWARD_CURRENT(SetShapesTop, SetTopForSelection, (bool absolute, double v), (absolute, v))
-FORWARD_CURRENT(SetShapesWidth, SetWidthForSelection, (bool absolute, double v), (absolute, std::max(v, 2.5)))
-FORWARD_CURRENT(SetShapesHeight, SetHeightForSelection, (bool absolute, double v), (absolute, std::max(v, 2.5)))
-FORWARD_CURRENT(ToggleClipping, RemoveClipPathForSelection, (), ())
-FORWARD_CURRENT(SetTextRenderMode, SetTextRenderModeForSelection, (int v), (v))
-FORWARD_CURRENT(SetPathPaintType, SetPaintModeForSelection, (int v), (v))
-FORWARD_CURRENT(SetTextColors, SetTextColorsForSelection, (const QColor& s, const QColor& f), (s, f))
-FORWARD_CURRENT(SetPathColors, SetPathColorsForSelection, (const QColor& s, const QColor& f), (s, f))
-FORWARD_CURRENT(SetTextSpacing, SetTextSpacingForSelection, (double c, double w), (c, w))
-FORWARD_CURRENT(SetTextFontSize, SetFontSizeForSelection, (double v), (v))
-FORWARD_CURRENT(SetShapesOpacity, SetOpacityForSelection, (double s, double f), (s, f))
-FORWARD_CURRENT(SetLineWidth, SetLineWidthForSelection, (double v), (v))
-FORWARD_CURRENT(SetShapesMatrix, SetMatrixForSelection, (double a, double b, double c, double d, double e, double f),
-                (a, b, c, d, e, f))
-FORWARD_CURRENT(SetShapesRotation, RotateSelection, (double v), (v))
-FORWARD_CURRENT(SetLayerToObjects, SetLayerForSelection, (unsigned int v), (v))
-FORWARD_CURRENT(RepaintSelection, RepaintSelection, (), ())
-FORWARD_CURRENT(ChangeTextLineHeight, SetCharSpacingForSelection, (double v), (v))
 FORWARD_CURRENT(SetLayerToSelectedObjects, ActSetLayersToObjects, (), ())
-FORWARD_CURRENT(RemoveLayerFromObjects, RemoveLayerFromObjects, (unsigned int v), (v))
-FORWARD_CURRENT(SetFitToPageShape, FitActiveShapeToPage, (), ())
 FORWARD_CURRENT(SelectAll, SelectAllShapes, (), ())
 FORWARD_CURRENT(CopySelection, CopySelected, (QVector<PageCopyRecord> & r), (r))
 FORWARD_CURRENT(CutSelection, CutSelected, (QVector<PageCopyRecord> & r), (r))
-FORWARD_CURRENT(GetSelectedShapeIndexes, GetSelectedShapeIndexes, (QVector<int> & v), (v))
 
 #undef FORWARD_CURRENT
+
+// The object-editing commands act on the current page's model.
+void QPDFDocument::BringForward() {
+    ForCurrentPageModel([](PageModel& page) { page.BringForward(); });
+}
+void QPDFDocument::BringToFront() {
+    ForCurrentPageModel([](PageModel& page) { page.BringToFront(); });
+}
+void QPDFDocument::SendBackward() {
+    ForCurrentPageModel([](PageModel& page) { page.SendBackward(); });
+}
+void QPDFDocument::SendToBack() {
+    ForCurrentPageModel([](PageModel& page) { page.SendToBack(); });
+}
+void QPDFDocument::SetAlignLeft() {
+    ForCurrentPageModel([](PageModel& page) { page.Align(Alignment::Left); });
+}
+void QPDFDocument::SetAlignRight() {
+    ForCurrentPageModel([](PageModel& page) { page.Align(Alignment::Right); });
+}
+void QPDFDocument::SetAlignTop() {
+    ForCurrentPageModel([](PageModel& page) { page.Align(Alignment::Top); });
+}
+void QPDFDocument::SetAlignBottom() {
+    ForCurrentPageModel([](PageModel& page) { page.Align(Alignment::Bottom); });
+}
+void QPDFDocument::SetAlignCenterHorizontal() {
+    ForCurrentPageModel([](PageModel& page) { page.Align(Alignment::CenterHorizontal); });
+}
+void QPDFDocument::SetAlignCenterVertical() {
+    ForCurrentPageModel([](PageModel& page) { page.Align(Alignment::CenterVertical); });
+}
+void QPDFDocument::SetShapesLeft(bool absolute, double v) {
+    ForCurrentPageModel([&](PageModel& page) { page.SetLeft(absolute, v); });
+}
+void QPDFDocument::SetShapesTop(bool absolute, double v) {
+    ForCurrentPageModel([&](PageModel& page) { page.SetTop(absolute, v); });
+}
+void QPDFDocument::SetShapesWidth(bool absolute, double v) {
+    ForCurrentPageModel([&](PageModel& page) { page.SetWidth(absolute, v); });
+}
+void QPDFDocument::SetShapesHeight(bool absolute, double v) {
+    ForCurrentPageModel([&](PageModel& page) { page.SetHeight(absolute, v); });
+}
+void QPDFDocument::ToggleClipping() {
+    ForCurrentPageModel([](PageModel& page) { page.RemoveClipPath(); });
+}
+void QPDFDocument::SetTextRenderMode(int v) {
+    ForCurrentPageModel([&](PageModel& page) { page.SetTextRenderMode(v); });
+}
+void QPDFDocument::SetPathPaintType(int v) {
+    ForCurrentPageModel([&](PageModel& page) { page.SetPaintMode(v); });
+}
+void QPDFDocument::SetTextColors(const QColor& s, const QColor& f) {
+    ForCurrentPageModel([&](PageModel& page) { page.SetTextColors(s, f); });
+}
+void QPDFDocument::SetPathColors(const QColor& s, const QColor& f) {
+    ForCurrentPageModel([&](PageModel& page) { page.SetPathColors(s, f); });
+}
+void QPDFDocument::SetTextSpacing(double c, double w) {
+    ForCurrentPageModel([&](PageModel& page) { page.SetTextSpacing(c, w); });
+}
+void QPDFDocument::SetTextFontSize(double v) {
+    ForCurrentPageModel([&](PageModel& page) { page.SetFontSize(v); });
+}
+void QPDFDocument::SetShapesOpacity(double s, double f) {
+    ForCurrentPageModel([&](PageModel& page) { page.SetOpacity(s, f); });
+}
+void QPDFDocument::SetLineWidth(double v) {
+    ForCurrentPageModel([&](PageModel& page) { page.SetLineWidth(v); });
+}
+void QPDFDocument::SetShapesMatrix(double a, double b, double c, double d, double e, double f) {
+    ForCurrentPageModel([&](PageModel& page) { page.SetMatrix(a, b, c, d, e, f); });
+}
+void QPDFDocument::SetShapesRotation(double v) {
+    ForCurrentPageModel([&](PageModel& page) { page.RotateObjects(v); });
+}
+void QPDFDocument::RepaintSelection() {
+    ForCurrentPageModel([](PageModel& page) { page.RepaintSelection(); });
+}
+void QPDFDocument::ChangeTextLineHeight(double v) {
+    ForCurrentPageModel([&](PageModel& page) { page.ChangeLineHeight(v); });
+}
+void QPDFDocument::SetFitToPageShape() {
+    ForCurrentPageModel([](PageModel& page) { page.FitActiveToPage(); });
+}
+void QPDFDocument::SetLayerToObjects(unsigned int layer) {
+    ForCurrentPageModel([&](PageModel& page) { page.SetLayer(layer); });
+}
+void QPDFDocument::RemoveLayerFromObjects(unsigned int layer) {
+    ForCurrentPageModel([&](PageModel& page) { page.RemoveLayer(layer); });
+}
+void QPDFDocument::GetSelectedShapeIndexes(QVector<int>& indexes) {
+    indexes.clear();
+    ForCurrentPageModel([&](PageModel& page) { indexes = page.SelectedIndexes(); });
+}
 
 #undef PAGE_RUN
 
@@ -154,14 +218,14 @@ int QPDFDocument::CountEditableShapes() {
 }
 
 bool QPDFDocument::HasMultipleSelection() {
-    PageWidget* p = Current();
-    return p && RunPageCommand(p, PageCmd::HasMultipleSelection);
+    PageModel* page = model_->Page(currentPage_);
+    return page && page->HasMultipleSelection();
 }
 
 bool QPDFDocument::GetZOrderState(bool& back, bool& forward) {
     back = forward = false;
-    PageWidget* p = Current();
-    return p && RunPageCommand(p, PageCmd::GetZOrderState, back, forward);
+    PageModel* page = model_->Page(currentPage_);
+    return page && page->ZOrderState(back, forward);
 }
 
 void QPDFDocument::GetEditActionState(bool& cut, bool& copy, bool& paste) {

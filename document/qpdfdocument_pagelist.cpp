@@ -62,10 +62,8 @@ void QPDFDocument::StepPageHistories(const QList<CPDF_Dictionary*>& pages, bool 
         const QSizeF size(pages_[index]->GetPageWidth(), pages_[index]->GetPageHeight());
         if (index != currentPage_ && pages.size() == 1)
             GoToPage(index, false);
-        if (redo)
-            RunPageCommand(pages_[index], PageCmd::Redo, pages.size() == 1);
-        else
-            RunPageCommand(pages_[index], PageCmd::Undo, pages.size() == 1);
+        if (PageModel* page = model_->Page(index))
+            redo ? page->Redo(pages.size() == 1) : page->Undo(pages.size() == 1);
         pages_[index]->ClearSelection();
         // A step that gave a page its old size back (a page-layout change) moves the pages.
         resized |= size != QSizeF(pages_[index]->GetPageWidth(), pages_[index]->GetPageHeight());

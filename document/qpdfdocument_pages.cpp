@@ -162,8 +162,8 @@ void QPDFDocument::MovePageList(int from, int to) {
 }
 
 QList<QRectF> QPDFDocument::GetSelectedAreas() {
-    PageWidget* page = Current();
-    return page ? RunPageCommand(page, PageCmd::GetSelectedRects) : QList<QRectF>();
+    PageModel* page = model_->Page(currentPage_);
+    return page ? page->SelectedRects() : QList<QRectF>();
 }
 
 void QPDFDocument::SelectObjectsInAreas(const QList<int>& pages, const QList<QRectF>& areas, int kindMask) {
@@ -175,7 +175,7 @@ void QPDFDocument::SelectObjectsInAreas(const QList<int>& pages, const QList<QRe
         if (!page->ShapesLoaded())
             page->LoadShapes();
         RunPageCommand(page, PageCmd::SelectShapesInAreas, kindMask, areas);
-        RunPageCommand(page, PageCmd::RepaintSelection);
+        page->Model().RepaintSelection();
     }
 }
 

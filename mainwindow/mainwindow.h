@@ -422,7 +422,6 @@ private:
     void on_actionSet_layer_to_selected_objects_triggered();
     void on_actionSend_to_Back_triggered();
     void on_actionBring_to_Front_triggered();
-    void on_actionSend_Backward_triggered();
     void on_actionBring_Forward_triggered();
     void on_actionAlign_Left_triggered();
     void on_actionAlign_Right_triggered();

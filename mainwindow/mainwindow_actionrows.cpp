@@ -2,10 +2,12 @@
 // and layout, the view, the modes and tools, and the Edit menu.
 #include <QAction>
 
+#include "document/qpdfdocument.h"
 #include "mainwindow/actionregistry.h"
 #include "mainwindow/enablingrules.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowform.h"
+#include "model/pagemodel.h"
 
 void MainWindow::RegisterActionRows() {
     // A command with its enabling rule (enablingrules.h), one whose entry keeps its own state,
@@ -86,7 +88,15 @@ void MainWindow::RegisterActionRows() {
         RULE_ROW(actionSet_Fit_to_Page_Shape, Align),
         RULE_ROW(actionSet_layer_to_selected_objects, SetLayer),
         RULE_ROW(actionSend_to_Back, ToBack),
-        RULE_ROW(actionSend_Backward, ToBack),
+        // One step back in the paint order: the current page's model moves the active object.
+        {WindowAction::actionSend_Backward,
+         [](MainWindow* window) {
+             if (QPDFDocument* doc = window->CurrentDocument())
+                 if (PageModel* page = doc->Model()->Page(doc->CurrentPage()))
+                     page->SendBackward();
+             window->ApplyEnablingRules();
+         },
+         &EnablingRules::ToBack},
         RULE_ROW(actionBring_Forward, ToFront),
         RULE_ROW(actionBring_to_Front, ToFront),
         RULE_ROW(actionAlign_Left, Align),

@@ -245,10 +245,6 @@ void MainWindow::on_actionBring_to_Front_triggered() {
     ArrangeSelection(PaintOrder::BringToFront);
 }
 
-void MainWindow::on_actionSend_Backward_triggered() {
-    ArrangeSelection(PaintOrder::SendBackward);
-}
-
 void MainWindow::on_actionBring_Forward_triggered() {
     ArrangeSelection(PaintOrder::BringForward);
 }

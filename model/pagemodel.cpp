@@ -11,7 +11,8 @@
 
 PageModel::PageModel(DocumentModel& document, CPDF_Dictionary* dict) : document_(&document), dict_(dict) {}
 
-PageModel::PageModel(CPDF_Document* document, CPDF_Dictionary* dict) : engineDocument_(document), dict_(dict) {}
+PageModel::PageModel(CPDF_Document* document, CPDF_Dictionary* dict)
+    : engineDocument_(document), dict_(dict) {}
 
 PageModel::~PageModel() {
     DropObjects();
@@ -22,6 +23,17 @@ CPDF_Page* PageModel::LoadEnginePage() {
     if (!enginePage_ && document && dict_)
         enginePage_ = std::make_unique<CPDF_Page>(document, dict_, true);
     return enginePage_.get();
+}
+
+void PageModel::ParseEnginePage(bool separateForms) {
+    if (!enginePage_ || enginePage_->IsParsed())
+        return;
+    CPDF_ParseOptions options;
+    options.m_bTextOnly = false;
+    options.m_bMarkedContent = true;
+    options.m_bSeparateForm = separateForms;
+    options.m_bDecodeInlineImage = false;
+    enginePage_->ParseContent(&options);
 }
 
 void PageModel::DropEnginePage() {
@@ -39,7 +51,9 @@ bool PageModel::TakeForView() {
 void PageModel::DropObjects() {
     qDeleteAll(objects_.shapes);
     objects_.shapes.clear();
-    objects_.activeIndex = -1;
+    objects_.activeIndex = objects_.hoverIndex = -1;
+    objects_.undoRecordOpen = false;
+    ownObjects_ = false;
     objects_.pendingUndo.reset();
     objects_.undoStack.clear();
     objects_.redoStack.clear();
@@ -72,7 +86,8 @@ bool PageModel::Rotate(int value, bool relative) {
 void PageModel::Note(Changes what) {
     changes_ |= what;
     // The model's own engine pages measure the page again (those not loaded read it when they load).
-    if (EnginePageSet* pages = document_ ? document_->MadeEnginePages() : nullptr)
-        pages->PageGeometryChanged(dict_);
+    if (what & RotationChanged)
+        if (EnginePageSet* pages = document_ ? document_->MadeEnginePages() : nullptr)
+            pages->PageGeometryChanged(dict_);
     emit changed(what);
 }

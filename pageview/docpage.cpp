@@ -783,18 +783,10 @@ void DocPage::SelectAllShapes() {
         DocPageBase::SelectAllShapes();
 }
 
-void DocPage::Undo(bool emitChange) {
+void DocPage::BeforeObjectHistoryStep() {
     CloseEditors(false);
     ReleaseTextPage();
     CloseStickyNotePopups();
-    DocPageBase::Undo(emitChange);
-}
-
-void DocPage::Redo(bool emitChange) {
-    CloseEditors(false);
-    ReleaseTextPage();
-    CloseStickyNotePopups();
-    DocPageBase::Redo(emitChange);
 }
 
 bool DocPage::ApplyRedaction(QFontSubset* overlayContext) {
@@ -1160,10 +1152,6 @@ QString DocPage::ReadingTextOfPage() const {
 }
 
 // ---- queries -------------------------------------------------------------------------------------------------------
-
-void DocPage::GetSelectedIndexes(QVector<int>& indexes) {
-    DocPageBase::GetSelectedShapeIndexes(indexes);
-}
 
 void InstallDocPageFactory() {
     FillPageCommandTable();

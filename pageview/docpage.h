@@ -78,10 +78,9 @@ public:
     QString ReadingTextOfPage() const;
 
     // ---- queries -------------------------------------------------------------------------------------------------
-    void GetSelectedIndexes(QVector<int>& indexes);
-    void GetSelectedShapeIndexes(QVector<int>& indexes) override { GetSelectedIndexes(indexes); }
-    void Undo(bool emitChange) override;
-    void Redo(bool emitChange) override;
+
+    // Undo and redo drop the text page and the notes' windows, which read the objects as they were.
+    void BeforeObjectHistoryStep() override;
     bool ApplyRedaction(QFontSubset* overlayContext) override;
 
     // ---- placing tools, measurements, redaction marks and recognised words -------------------------------
@@ -260,11 +259,6 @@ public:
     // Text and geometry setters close the editors first; those that change the text's run or size
     // rebuild the text blocks afterwards.
     void SetFontForSelection(void* font) override;
-    void SetTextSpacingForSelection(double wordSpacing, double charSpacing) override;
-    void SetFontSizeForSelection(double size) override;
-    void SetCharSpacingForSelection(double delta) override;
-    void SetLineWidthForSelection(double width) override;
-    void SetMatrixForSelection(double a, double b, double c, double d, double e, double f) override;
 };
 
 // Makes every new page of every document a page view.

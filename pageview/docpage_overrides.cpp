@@ -7,30 +7,3 @@ void DocPage::SetFontForSelection(void* font) {
     DocPageBase::SetFontForSelection(font);
     BuildTextBlocks(false);
 }
-
-void DocPage::SetTextSpacingForSelection(double wordSpacing, double charSpacing) {
-    CloseEditors(false);
-    DocPageBase::SetTextSpacingForSelection(wordSpacing, charSpacing);
-    BuildTextBlocks(false);
-}
-
-void DocPage::SetFontSizeForSelection(double size) {
-    CloseEditors(false);
-    DocPageBase::SetFontSizeForSelection(size);
-    BuildTextBlocks(false);
-}
-
-void DocPage::SetCharSpacingForSelection(double delta) {
-    CloseEditors(false);
-    DocPageBase::SetCharSpacingForSelection(delta);
-}
-
-void DocPage::SetLineWidthForSelection(double width) {
-    CloseEditors(false);
-    DocPageBase::SetLineWidthForSelection(width);
-}
-
-void DocPage::SetMatrixForSelection(double a, double b, double c, double d, double e, double f) {
-    CloseEditors(false);
-    DocPageBase::SetMatrixForSelection(a, b, c, d, e, f);
-}

@@ -78,7 +78,10 @@ DocPageBase::DocPageBase(PageWidgetContext& context)
       commentsChanged(Model().PageObjects().commentsChanged),
       pendingUndo(Model().PageObjects().pendingUndo),
       undoStack(Model().PageObjects().undoStack),
-      redoStack(Model().PageObjects().redoStack) {
+      redoStack(Model().PageObjects().redoStack),
+      hoverIndex(Model().PageObjects().hoverIndex),
+      undoRecordOpen(Model().PageObjects().undoRecordOpen),
+      undoGroupPending(Model().PageObjects().undoGroupPending) {
     // A controller given the page view's widgets through its own factory runs the page
     // commands through the table too.
     FillPageCommandTable();
@@ -100,9 +103,11 @@ DocPageBase::DocPageBase(PageWidgetContext& context)
     pageIndex = unsigned(pageId_);
     sharedViewSettings_ = context.viewSettings != nullptr;
     viewSettings_ = sharedViewSettings_ ? context.viewSettings : new DocumentViewSettings(this);
+    InstallModelHost();
 }
 
 DocPageBase::~DocPageBase() {
+    Model().SetObjectHost(nullptr);
     DiscardAnnotEdit();
     // Editors still open write back into the page; nobody listens any more.
     blockSignals(true);
@@ -140,14 +145,7 @@ void DocPageBase::LoadPageInfo() {
         return;
     pageInfoLoaded = true;
     if (enginePage_) {
-        if (!enginePage_->IsParsed()) {
-            CPDF_ParseOptions options;
-            options.m_bTextOnly = false;
-            options.m_bMarkedContent = true;
-            options.m_bSeparateForm = parseSeparateAllForms;
-            options.m_bDecodeInlineImage = false;
-            enginePage_->ParseContent(&options);
-        }
+        Model().ParseEnginePage(parseSeparateAllForms);
         pageHasAlpha = enginePage_->BackgroundAlphaNeeded();
         pageBox = enginePage_->GetPageBBox();
         rotation = enginePage_->GetPageRotation();
@@ -331,6 +329,12 @@ void DocPageBase::FollowPageBoxes() {
 }
 
 void DocPageBase::FollowPageModel(PageModel::Changes what) {
+    // The objects or the selection changed through the model: the page and its grips are
+    // painted again, and the shape list's panels read the page again when asked.
+    if (what & (PageModel::ObjectsChanged | PageModel::SelectionChanged))
+        update();
+    if (what & PageModel::ShapesListed)
+        emit changeShapes(pageIndex);
     if (!enginePage_)
         return;
     if (what & PageModel::BoxesChanged)

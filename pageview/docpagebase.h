@@ -240,7 +240,6 @@ public:
     virtual void SelectShapesOfKind(int kindMask, bool visibleOnly);
     virtual void SelectAllShapes();
     int GetSelectionState(bool& canCopy, bool& canDelete) override;
-    bool HasMultipleSelection();
 protected:
     void SelectInRubberBand(bool emitChange);
     void UpdateRubberBand();
@@ -250,13 +249,11 @@ public:
     int PickedShapeIndex() const override { return hoverIndex; }
     PDFShape* GetActiveShape(int& index) override;
     QRectF GetShapeRect(PDFShape* shape) override;
-    virtual void GetSelectedShapeIndexes(QVector<int>& indexes);
-    virtual QList<QRectF> GetSelectedRects();
 protected:
-    bool InSelection(int index) const;
+    bool InSelection(int index) const { return Model().InSelection(index); }
+    bool HasMultipleSelection() const { return Model().HasMultipleSelection(); }
     bool IsEligible(PDFShape* shape, bool forHitTest) const;
 public:
-    void RepaintSelection();
 
 protected:
     // ---- moving and resizing --------------------------------------------------------------------------
@@ -265,37 +262,27 @@ public:
     void ResizeByGrip(const QPoint& point, int index);
 protected:
     QRectF ComputeResizeRect(PDFShape* shape, const QPoint& point) const;
-    void MoveSelectionByPageDelta(double dx, double dy);
-    void FlagShapeChanged(PDFShape* shape);
+    void MoveSelectionByPageDelta(double dx, double dy) { Model().MoveSelectionBy(dx, dy); }
     void TrackModifierKey(int key, bool pressed);
     bool HandleObjectKeyPress(QKeyEvent* event);
     void SnapPositionToGrid(int index);
     void SnapSizeToGrid(int index);
-public:
-    virtual void BringForward();
-    void BringToFront();
-    void SendBackward();
-    void SendToBack();
-    bool GetZOrderState(bool& back, bool& forward);
 
 protected:
-    // ---- page undo and redo ---------------------------------------------------------------------------
-    void CommitUndoRecord(int operation, int value);
-    void RecordNewShapes();
-    void RecordUndo(const PageUndoRecord& record, bool toRedo);
-    void RestoreFromUndoRecord(const PageUndoRecord& record);
-public:
-    virtual void Undo(bool emitChange);
-    virtual void Redo(bool emitChange);
-protected:
-    void ClearRedoStack();
+    // ---- page undo and redo (the page model's records) ------------------------------------------------
+    void CommitUndoRecord(int operation, int value) { Model().CommitUndoRecord(operation, value); }
+    void RecordNewShapes() { Model().RecordNewShapes(); }
+    void RestoreFromUndoRecord(const PageUndoRecord& record) { Model().RestoreFromUndoRecord(record); }
+    std::unique_ptr<PageUndoRecord> SnapshotSelection() { return Model().SnapshotSelection(); }
+    void SnapshotShape(PageUndoRecord& record, int index) { Model().SnapshotShape(record, index); }
+    void FlagShapeChanged(PDFShape* shape) { Model().FlagShapeChanged(shape); }
+    // Before the model steps through its history: what reads the objects as they were goes.
+    virtual void BeforeObjectHistoryStep() { CloseEditors(false); }
 public:
     // The shape list changed without a record: older records would address other shapes.
-    void DropUndoHistory();
+    void DropUndoHistory() { Model().DropUndoHistory(); }
     void SetUndoReporting(bool on) override { undoGroupPending = on; }
-    void CommitPendingChanges() override;
-    int UndoDepth() const { return int(undoStack.size()); }
-    int RedoDepth() const { return int(redoStack.size()); }
+    void CommitPendingChanges() override { Model().CommitPendingChanges(); }
 
     // ---- redaction ------------------------------------------------------------------------------------
     virtual void CreateRedaction(const CFX_FloatRect& area, bool interactive);
@@ -461,27 +448,11 @@ public:
     };
     static void SetImageServices(ImageServices* services);
 
-    // Object Inspector setters of page objects, with undo.
-    void RemoveClipPathForSelection();
-    void SetTextRenderModeForSelection(int mode);
-    void SetPaintModeForSelection(int mode);
-    void SetTextColorsForSelection(const QColor& fill, const QColor& stroke);
-    void SetPathColorsForSelection(const QColor& fill, const QColor& stroke);
-    virtual void SetTextSpacingForSelection(double wordSpacing, double charSpacing);
-    virtual void SetFontSizeForSelection(double size);
-    void SetOpacityForSelection(double fill, double stroke);
-    virtual void SetLineWidthForSelection(double width);
-    virtual void SetMatrixForSelection(double a, double b, double c, double d, double e, double f);
-    void RotateSelection(double degrees);
+    // The font is an engine font of the document (CPDF_Font); with undo.
     virtual void SetFontForSelection(void* font);
-    void SetLineHeightForSelection(double delta);
-    // The inspector's line-height field reaches the page under this name.
-    virtual void SetCharSpacingForSelection(double delta) { SetLineHeightForSelection(delta); }
 protected:
     void SaveDefaultPathStyle();
 public:
-    void SetLayerForSelection(unsigned int objNum);
-    void RemoveLayerFromObjects(unsigned int objNum);
     QList<HiddenStroke> HideColoredStrokesForPrinting();
 protected:
     QList<PDFShape*> RestoreColoredStrokesAfterPrinting();
@@ -489,21 +460,7 @@ public:
     void HideColouredHairlines() override { HideColoredStrokesForPrinting(); }
     QList<PDFShape*> TakeColouredHairlines() override { return RestoreColoredStrokesAfterPrinting(); }
 
-    // Geometry, alignment, fitting and auto-scroll.
-    void SetLeftForSelection(bool absolute, double x);
-    void SetTopForSelection(bool absolute, double y);
-    virtual void SetWidthForSelection(bool absolute, double w);
-    void SetHeightForSelection(bool absolute, double h);
-    void SetAlignLeft();
-    void SetAlignRight();
-    void SetAlignTop();
-    void SetAlignBottom();
-    void SetAlignCenterHorizontal();
-    void SetAlignCenterVertical();
-    // 0 left, 1 right, 2 top, 3 bottom, 4 centre horizontally, 5 centre vertically.
-    void AlignSelection(Alignment how);
-    void SetFitToPage();
-    void FitActiveShapeToPage() { SetFitToPage(); }
+    // Auto-scroll while dragging.
 protected:
     void AutoScrollWhileDragging(const QPoint& current, const QPoint& previous, bool useTimer);
     void StopMovePagesTimer();
@@ -583,11 +540,6 @@ protected:
     // A shape of the shape list for a page object or an annotation at the page's settings.
     PDFShape* MakeShapeForObject(CPDF_PageObject* object);
     void RepaintShape(PDFShape* shape, int grow);
-    std::unique_ptr<PageUndoRecord> SnapshotSelection();
-    void SnapshotShape(PageUndoRecord& record, int index);
-    void PushUndo(std::unique_ptr<PageUndoRecord> record, bool toRedo);
-    void MovePaintOrder(PaintOrder where);
-    void StepHistory(bool undo, bool emitChange);
     void DropShapeList();
     bool TextBlockMode() const;
     bool DragAllowedNow();
@@ -611,6 +563,9 @@ protected:
     std::unique_ptr<PageUndoRecord>& pendingUndo;
     std::vector<std::unique_ptr<PageUndoRecord>>& undoStack;
     std::vector<std::unique_ptr<PageUndoRecord>>& redoStack;
+    int& hoverIndex;
+    bool& undoRecordOpen;
+    bool& undoGroupPending;
 
     // Members in the order the page view keeps them; those of object editing stay empty until
     // the shapes fill them.
@@ -657,8 +612,6 @@ protected:
     QObject* rtfEditor = nullptr;
     int rotation = 0;
     float displayMatrix[6] = {1, 0, 0, 1, 0, 0};
-    bool undoGroupPending = true;
-    bool undoRecordOpen = false;
     QRect rubberBand;
     QString pendingPopupId, popupCommentId;
     QRect popupRect;
@@ -673,7 +626,6 @@ protected:
     bool largeGrips = false;
     bool shapesLoaded = false;
     bool pageInfoLoaded = false;
-    int hoverIndex = -1;
     // Hovering an object in the object modes marks it as a selection would.
     bool selectedItemHover = false;
     bool showGrid = false;
@@ -769,16 +721,16 @@ private:
     // ---- comment interaction, popups, replies and the floating toolbar -----------------------------------
     // Hangs every reply under the comment shape it answers, replies to replies included.
     void AdoptReplies(QList<CPDFSDK_Annot*>& pending);
-    void SaveAnnotUndoExtras(struct PageUndoEntry& entry, AnnotShape* shape);
     void RestoreAnnotUndoExtras(const PageUndoEntry& entry, AnnotShape* shape);
     // Takes the replies under a comment that is being deleted off the page with it.
     void DeleteReplyAnnots(AnnotShape* shape);
 
     // ---- selection setters, geometry, clipboard, deletion and object actions -----------------------------
-    void ChangeSelectedGeometry(bool blocksOnly, const std::function<void(PDFShape*, const QRectF&)>& change);
     // Runs op on every shape of the selection that admits; records undo and flags objects.
-    bool ForPageObjects(const std::function<bool(PDFShape*)>& admits, const std::function<void(PDFShape*)>& op);
-    void AlignBy(Alignment how);
+    bool ForPageObjects(const std::function<bool(PDFShape*)>& admits,
+                        const std::function<void(PDFShape*)>& op) {
+        return Model().ForSelectedObjects(admits, op);
+    }
     void ReplaceActiveImage(QImage image, bool isMask);
     void ActEditImage();
     void ActReplaceImage();
@@ -786,7 +738,7 @@ private:
     void ActSign();
     void ActClearSing();
     void ActEditPathNodes();
-    void ActSetFitToPage() { SetFitToPage(); }
+    void ActSetFitToPage() { Model().FitActiveToPage(); }
     void MovePagesTimer();
     PDFShape* SignatureTarget();
     QList<HiddenStroke> hiddenStrokes;
@@ -863,8 +815,9 @@ public:
     int FillObjectTree(ObjectTreePanel* panel, int pageIndex, bool allPages) override;
 
 private:
-    // The geometry loop with its own repaint margin around the old and new places.
-    void ChangeSelectedGeometry(bool blocksOnly, int repaintMargin,
-                                const std::function<void(PDFShape*, const QRectF&)>& change);
     TextBlockPageState textBlockState;
+    // What the page view lends its model's object operations.
+    class ModelHost;
+    std::unique_ptr<PageModel::ObjectHost> modelHost_;
+    void InstallModelHost();
 };

@@ -125,7 +125,7 @@ void DocPageBase::ShowObjectMenu(QContextMenuEvent* event) {
             static_cast<PdfShapePath*>(active)->GetNodeRects(&grabbed);
             actDelete->setEnabled(grabbed >= 0);
             actUndo->setText(UiText::Undo());
-            actUndo->setEnabled(UndoDepth() > 0);
+            actUndo->setEnabled(Model().UndoDepth() > 0);
             menu.addAction(actDelete);
             menu.addAction(actUndo);
             menu.exec(event->globalPos());
@@ -159,7 +159,7 @@ void DocPageBase::ShowObjectMenu(QContextMenuEvent* event) {
     actCopy->setEnabled(count != 0);
     actOptions->setEnabled(count != 0);
     actDelete->setEnabled(canDelete);
-    actUndo->setEnabled(UndoDepth() > 0);
+    actUndo->setEnabled(Model().UndoDepth() > 0);
     actPaste->setEnabled(true);
     actSelectAll->setEnabled(true);
     menu.exec(event->globalPos());
@@ -411,8 +411,8 @@ void DocPageBase::ActSetLayersToObjects() {
     if (dialog.exec() != QDialog::Accepted)
         return;
     const int chosen = items.indexOf(dialog.textValue());
-    SetLayerForSelection(unsigned(numbers.value(chosen, 0)));
-    RepaintSelection();
+    Model().SetLayer(unsigned(numbers.value(chosen, 0)));
+    Model().RepaintSelection();
     emit changeShapes(pageIndex);
 }
 

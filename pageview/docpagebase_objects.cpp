@@ -14,8 +14,6 @@
 #include <iterator>
 
 #include "app/settings/globalsettings.h"
-#include "model/optionalcontent.h"
-#include "model/pageedits.h"
 #include "document/qpdfdocument.h"
 #include "engine/core/fx_path.h"
 #include "engine/forms/cpdf_formfield.h"
@@ -30,15 +28,17 @@
 #include "engine/parser/cpdf_document.h"
 #include "engine_ext/annotwriter/annotwriter.h"
 #include "model/docsecurityinfo.h"
+#include "model/optionalcontent.h"
+#include "model/pageedits.h"
 #include "model/pageundorecord.h"
 #include "pageview/rectgeometry.h"
 #include "pageview/redactionarea.h"
 #include "pageview/redactionpass.h"
 #include "shapes/annotshape.h"
+#include "shapes/pageshapelist.h"
 #include "shapes/pdfshape.h"
 #include "shapes/pdfshapecontainer.h"
 #include "shapes/pdfshapepath.h"
-#include "shapes/pageshapelist.h"
 
 namespace {
 
@@ -103,10 +103,6 @@ void DocPageBase::RepaintShape(PDFShape* shape, int grow) {
 }
 
 // ---- hit testing and selection ---------------------------------------------------------------------------
-
-bool DocPageBase::InSelection(int index) const {
-    return index >= 0 && index < shapes.size() && (index == activeIndex || shapes[index]->IsSelected());
-}
 
 bool DocPageBase::TextBlockMode() const {
     if (!editTextAsBlocks)
@@ -344,35 +340,7 @@ void DocPageBase::SelectShapesOfKind(int kindMask, bool visibleOnly) {
 }
 
 void DocPageBase::SelectAllShapes() {
-    EnsureShapeList();
-    const bool blocks = TextBlockMode();
-    for (PDFShape* shape : shapes) {
-        bool pick = false;
-        switch (editMode) {
-        case EditAllObjects:
-            pick = true;
-            break;
-        case EditText:
-            pick = (blocks && shape->IsTextBlock()) || shape->GetKind() == ShapeKindText;
-            break;
-        case EditVectorImages:
-            pick = shape->IsPathOrShading();
-            break;
-        case EditImages:
-            pick = shape->GetKind() == ShapeKindImage;
-            break;
-        case EditForms:
-            pick = shape->GetKind() == ShapeKindAnnotation;
-            break;
-        default:
-            break;
-        }
-        if (pick)
-            shape->SetSelected(true);
-    }
-    emit changeShapes(pageIndex);
-    CommitUndoRecord(-1, -1);
-    update();
+    Model().SelectAll();
 }
 
 int DocPageBase::GetSelectionState(bool& canCopy, bool& canDelete) {
@@ -383,18 +351,6 @@ int DocPageBase::GetSelectionState(bool& canCopy, bool& canDelete) {
     if (count > 0)
         canCopy = canDelete = true;
     return count;
-}
-
-bool DocPageBase::HasMultipleSelection() {
-    const bool blocksOnly = editMode == EditText && TextBlockMode();
-    int count = 0;
-    for (int i = 0; i < shapes.size(); ++i) {
-        if (!InSelection(i) || (blocksOnly && !shapes[i]->IsTextBlock()))
-            continue;
-        if (++count >= 2)
-            return true;
-    }
-    return false;
 }
 
 void DocPageBase::SelectInRubberBand(bool emitChange) {
@@ -461,27 +417,6 @@ PDFShape* DocPageBase::GetActiveShape(int& index) {
 
 QRectF DocPageBase::GetShapeRect(PDFShape* shape) {
     return shape ? shape->GetRectF() : QRectF();
-}
-
-void DocPageBase::GetSelectedShapeIndexes(QVector<int>& indexes) {
-    indexes.clear();
-    for (int i = 0; i < shapes.size(); ++i)
-        if (InSelection(i))
-            indexes.append(i);
-}
-
-QList<QRectF> DocPageBase::GetSelectedRects() {
-    QList<QRectF> rects;
-    for (int i = 0; i < shapes.size(); ++i)
-        if (InSelection(i))
-            rects.append(shapes[i]->GetRectF());
-    return rects;
-}
-
-void DocPageBase::RepaintSelection() {
-    for (int i = 0; i < shapes.size(); ++i)
-        if (InSelection(i) || i == hoverIndex)
-            RepaintShape(shapes[i], paintMargin);
 }
 
 void DocPageBase::DrawSelection(QPainter& painter, const QRegion& exposed) {
@@ -738,17 +673,6 @@ void DocPageBase::mouseReleaseEvent(QMouseEvent* event) {
 
 // ---- moving and resizing ----------------------------------------------------------------------------------
 
-void DocPageBase::FlagShapeChanged(PDFShape* shape) {
-    if (!shape->IsAnnotation())
-        objectsChanged = true;
-    else if (shape->IsMarkup())
-        commentsChanged = true;
-    else if (shape->IsSignatureField() && static_cast<AnnotShape*>(shape)->IsNew())
-        signaturesChanged = true;
-    else
-        formsChanged = true;
-}
-
 void DocPageBase::MoveSelection(const QPoint& point) {
     QRegion region;
     const QPoint delta = point - mousePoint;
@@ -893,14 +817,6 @@ QRectF DocPageBase::ComputeResizeRect(PDFShape* shape, const QPoint& point) cons
     return r;
 }
 
-// The arrow keys repaint a wider margin than the geometry fields: the grips drawn around a
-// moved shape go with it.
-void DocPageBase::MoveSelectionByPageDelta(double dx, double dy) {
-    ChangeSelectedGeometry(false, 15, [dx, dy](PDFShape* shape, const QRectF&) {
-        shape->MoveByPageDelta(QPointF(dx, dy));
-    });
-}
-
 void DocPageBase::TrackModifierKey(int key, bool pressed) {
     if (key == Qt::Key_Shift)
         shiftDown = pressed;
@@ -979,352 +895,94 @@ void DocPageBase::SnapSizeToGrid(int index) {
     update(Grown(shape->GetRect(), paintMargin));
 }
 
-// ---- paint order -------------------------------------------------------------------------------------------
+// ---- what the view lends the page model -------------------------------------------------------------------
 
-void DocPageBase::MovePaintOrder(PaintOrder where) {
-    CloseEditors(false);
-    if (!enginePage_ || activeIndex < 0 || activeIndex >= shapes.size())
-        return;
-    PDFShape* shape = shapes[activeIndex];
-    if (shape->IsAnnotation() || shape->IsTextBlock() || !shape->GetPageObject())
-        return;
-    CPDF_PageObjectList* list = enginePage_->GetPageObjectList();
-    const int last = list->GetCount() - 1;
-    const int from = activeIndex;
-    int to = from;
-    switch (where) {
-        case PaintOrder::BringForward:
-            to = from < last ? from + 1 : from;
-            break;
-        case PaintOrder::BringToFront:
-            to = last;
-            break;
-        case PaintOrder::SendBackward:
-            to = from > 0 ? from - 1 : from;
-            break;
-        case PaintOrder::SendToBack:
-            to = 0;
-            break;
+class DocPageBase::ModelHost : public PageModel::ObjectHost {
+public:
+    explicit ModelHost(DocPageBase& page) : page_(page) {}
+    void EnsureObjects() override { page_.EnsureShapeList(); }
+    void CloseEditors() override { page_.CloseEditors(false); }
+    bool EditsTextBlocks() const override { return page_.editMode == EditText && page_.editTextAsBlocks; }
+    bool KeepsAspect() const override { return page_.keepAspect; }
+    bool SelectableInMode(PDFShape* shape) const override {
+        switch (page_.editMode) {
+            case EditAllObjects:
+                return true;
+            case EditText:
+                return (page_.TextBlockMode() && shape->IsTextBlock()) || shape->GetKind() == ShapeKindText;
+            case EditVectorImages:
+                return shape->IsPathOrShading();
+            case EditImages:
+                return shape->GetKind() == ShapeKindImage;
+            case EditForms:
+                return shape->GetKind() == ShapeKindAnnotation;
+            default:
+                return false;
+        }
     }
-    if (to == from || list->GetObjectAt(from) != shape->GetPageObject())
-        return;
-    objectsChanged = true;
-    const int keep = activeIndex;
-    ClearSelection();
-    activeIndex = keep;
-    shape->SetSelected(true);
-    undoRecordOpen = false;
-    CommitUndoRecord(-1, -1);
-    list->Move(from, to);
-    shapes.move(from, to);
-    activeIndex = to;
-    enginePage_->ClearRenderCache();
-    update();
-    undoRecordOpen = true;
-    CommitUndoRecord(PageUndoRecord::PaintOrder, to);
-    emit changeShapes(pageIndex);
-}
-
-void DocPageBase::BringForward() {
-    MovePaintOrder(PaintOrder::BringForward);
-}
-
-void DocPageBase::BringToFront() {
-    MovePaintOrder(PaintOrder::BringToFront);
-}
-
-void DocPageBase::SendBackward() {
-    MovePaintOrder(PaintOrder::SendBackward);
-}
-
-void DocPageBase::SendToBack() {
-    MovePaintOrder(PaintOrder::SendToBack);
-}
-
-bool DocPageBase::GetZOrderState(bool& back, bool& forward) {
-    back = forward = false;
-    if (!enginePage_ || activeIndex < 0 || activeIndex >= shapes.size() || shapes[activeIndex]->IsAnnotation())
-        return false;
-    const int last = enginePage_->GetPageObjectList()->GetCount() - 1;
-    back = activeIndex > 0;
-    forward = activeIndex < last;
-    return true;
-}
-
-// ---- page undo and redo ------------------------------------------------------------------------------------
-
-void DocPageBase::SnapshotShape(PageUndoRecord& record, int index) {
-    PDFShape* shape = shapes.value(index);
-    if (!shape)
-        return;
-    PageUndoEntry entry;
-    entry.index = index;
-    if (!shape->IsAnnotation()) {
-        if (!shape->GetPageObject())
-            return;
-        entry.kind = 0;
-        entry.object = shape->GetPageObject()->Clone();
-        if (shape->IsInitials())
-            entry.initialsName = static_cast<PDFShape_Container*>(shape)->GetInitialsName();
-    } else {
-        CPDF_Dictionary* dict = static_cast<AnnotShape*>(shape)->GetAnnotDict();
-        if (!dict)
-            return;
-        entry.kind = 1;
-        entry.dict = dict->CloneDictionary();
-        if (!entry.dict->KeyExist("T"))
-            if (CPDF_Dictionary* parent = dict->GetDictBy("Parent"))
-                if (parent->KeyExist("T"))
-                    entry.dict->SetAtString("T", parent->GetStringBy("T"));
-        entry.dict->RemoveAt("P");
-        entry.dict->RemoveAt("Parent");
-        if (entry.dict->GetNameBy("Subtype") == "Widget")
-            entry.dict->RemoveAt("AP");
-        SaveAnnotUndoExtras(entry, static_cast<AnnotShape*>(shape));
+    void UndoRecorded() override { emit page_.addToDocUndoStack(int(page_.pageIndex)); }
+    void UndoHistoryDropped() override { emit page_.undoHistoryDropped(int(page_.pageIndex)); }
+    void TextObjectsChanged() override { page_.BuildTextBlocks(false); }
+    void BeforeHistoryStep() override { page_.BeforeObjectHistoryStep(); }
+    void PathStyleApplied(const PathStyleChange& change) override {
+        ToolStyle& style = page_.toolStyle;
+        if (change.paintMode) {
+            style.pathStrokeType = *change.paintMode == 1 ? 0 : 1;
+            style.pathFillType = *change.paintMode == 0 ? 0 : 1;
+        }
+        if (change.fill)
+            style.pathFillColor = *change.fill;
+        if (change.stroke)
+            style.pathStrokeColor = *change.stroke;
+        if (change.fillOpacity)
+            style.pathFillOpacity = *change.fillOpacity;
+        if (change.strokeOpacity)
+            style.pathStrokeOpacity = *change.strokeOpacity;
+        if (change.lineWidth)
+            style.pathLineWidth = *change.lineWidth;
+        page_.SaveDefaultPathStyle();
     }
-    record.entries.push_back(std::move(entry));
-}
-
-std::unique_ptr<PageUndoRecord> DocPageBase::SnapshotSelection() {
-    auto record = std::make_unique<PageUndoRecord>();
-    for (int i = 0; i < shapes.size(); ++i)
-        if (!shapes[i]->IsTextBlock() && (InSelection(i) || i == hoverIndex))
-            SnapshotShape(*record, i);
-    return record;
-}
-
-void DocPageBase::PushUndo(std::unique_ptr<PageUndoRecord> record, bool toRedo) {
-    (toRedo ? redoStack : undoStack).push_back(std::move(record));
-}
-
-void DocPageBase::CommitUndoRecord(int operation, int value) {
-    if (undoRecordOpen && pendingUndo && (!pendingUndo->IsEmpty() || operation == PageUndoRecord::GroupHeader)) {
-        if (operation != -1) {
-            pendingUndo->operation = operation;
-            pendingUndo->value = value;
-        }
-        pendingUndo->groupCount = 1;
-        PushUndo(std::move(pendingUndo), false);
-        ClearRedoStack();
-        if (undoGroupPending)
-            emit addToDocUndoStack(int(pageIndex));
+    void RemoveAnnotation(AnnotShape* shape) override {
+        CPDFSDK_Annot* annot = shape->GetAnnot();
+        page_.DeleteReplyAnnots(shape);
+        page_.RemoveAttachmentFromPanel(shape);
+        CPDFSDK_PageView* view = page_.GetPageView();
+        if (view && annot)
+            view->DeleteAnnot(annot);
     }
-    undoRecordOpen = false;
-    pendingUndo = SnapshotSelection();
-}
-
-void DocPageBase::RecordNewShapes() {
-    undoRecordOpen = false;
-    CommitUndoRecord(-1, -1);
-    undoRecordOpen = true;
-    CommitUndoRecord(PageUndoRecord::Remove, -1);
-}
-
-void DocPageBase::CommitPendingChanges() {
-    if (undoRecordOpen)
-        CommitUndoRecord(-1, -1);
-}
-
-void DocPageBase::RecordUndo(const PageUndoRecord& record, bool toRedo) {
-    auto inverse = std::make_unique<PageUndoRecord>();
-    inverse->groupCount = record.groupCount;
-    inverse->operation = record.operation;
-    for (const PageUndoEntry& entry : record.entries) {
-        const int b = entry.index;
-        if (record.operation == PageUndoRecord::Reinsert) {
-            PageUndoEntry e;
-            e.index = b;
-            e.kind = entry.kind;
-            inverse->entries.push_back(std::move(e));
-            inverse->operation = PageUndoRecord::Remove;
-            continue;
+    bool ReinsertAnnotation(const PageUndoEntry& entry) override {
+        CPDFSDK_PageView* view = page_.GetPageView();
+        if (!view)
+            return false;
+        CPDFSDK_Annot* annot = view->AddAnnot(entry.dict->CloneDictionary().release());
+        if (!annot)
+            return false;
+        const int at = std::max(0, std::min(entry.index, int(page_.shapes.size())));
+        if (AnnotShape* shape = CreateAnnotShape(&page_.pageBox, page_.largeGrips ? 1 : 0, page_.zoom_,
+                                                 page_.rotation, annot)) {
+            page_.shapes.insert(at, shape);
+            page_.RestoreAnnotUndoExtras(entry, shape);
+            if (shape->GetSubtypeName() == "FileAttachment")
+                page_.AddAttachmentToPanel(shape->GetAnnotDict());
         }
-        if (record.operation < PageUndoRecord::Remove || record.operation > PageUndoRecord::PaintOrder ||
-            b < 0 || b >= shapes.size())
-            continue;
-        if (record.operation == PageUndoRecord::PaintOrder) {
-            // The shape stands at the record's value until the record is applied.
-            SnapshotShape(*inverse, record.value);
-            if (!inverse->entries.empty())
-                inverse->entries.back().index = record.value;
-            inverse->value = b;
-            inverse->operation = PageUndoRecord::PaintOrder;
-            continue;
-        }
-        SnapshotShape(*inverse, b);
-        inverse->operation =
-            record.operation == PageUndoRecord::Remove ? PageUndoRecord::Reinsert : PageUndoRecord::Restore;
+        return true;
     }
-    if (record.operation == PageUndoRecord::GroupHeader)
-        inverse->operation = PageUndoRecord::GroupHeader;
-    if (record.restoresBoxes) {
-        inverse->restoresBoxes = true;
-        inverse->mediaBox = mediaBox;
-        inverse->pageBox = pageBox;
+    PDFShape* MakeObjectShape(CPDF_PageObject* object) override { return page_.MakeShapeForObject(object); }
+    void RestoreBoxes(const CFX_FloatRect& media, const CFX_FloatRect& page) override {
+        page_.SetPageBoxes(media, page);
     }
-    PushUndo(std::move(inverse), toRedo);
-}
-
-void DocPageBase::RestoreFromUndoRecord(const PageUndoRecord& record) {
-    if (!enginePage_)
-        return;
-    if (record.restoresBoxes)
-        SetPageBoxes(record.mediaBox, record.pageBox);
-    CPDF_PageObjectList* list = enginePage_->GetPageObjectList();
-    CPDFSDK_PageView* view = GetPageView();
-    switch (record.operation) {
-    case PageUndoRecord::Remove:
-        // No index may name a shape on its way out while the panels hear of the deletions.
-        activeIndex = -1;
-        hoverIndex = -1;
-        for (auto it = record.entries.rbegin(); it != record.entries.rend(); ++it) {
-            const int a = it->index;
-            if (a < 0 || a >= shapes.size())
-                continue;
-            // Out of the list first: deleting the engine's annotation tells the panels, which
-            // read the page's shapes again and must not meet this one with its object gone.
-            PDFShape* shape = shapes.takeAt(a);
-            if (shape->IsAnnotation()) {
-                CPDFSDK_Annot* annot = shape->GetAnnot();
-                DeleteReplyAnnots(static_cast<AnnotShape*>(shape));
-                RemoveAttachmentFromPanel(shape);
-                if (view && annot)
-                    view->DeleteAnnot(annot);
-                commentsChanged = formsChanged = true;
-            } else if (shape->GetPageObject()) {
-                list->Remove(shape->GetPageObject());
-                objectsChanged = true;
-            }
-            delete shape;
-        }
-        activeIndex = -1;
-        break;
-    case PageUndoRecord::Restore:
-        for (const PageUndoEntry& entry : record.entries) {
-            PDFShape* shape = shapes.value(entry.index);
-            if (!shape)
-                continue;
-            update(Grown(shape->GetRect(), paintMargin));
-            if (entry.kind == 0 && entry.object && shape->GetPageObject()) {
-                shape->GetPageObject()->CopyFrom(entry.object.get());
-                shape->GetPageObject()->CalcBoundingBox();
-                objectsChanged = true;
-            } else if (entry.kind == 1 && entry.dict && shape->IsAnnotation()) {
-                if (CPDF_Dictionary* dict = static_cast<AnnotShape*>(shape)->GetAnnotDict()) {
-                    for (const char* key : kGeometryKeys) {
-                        if (CPDF_Object* saved = entry.dict->GetElement(key))
-                            dict->SetAt(key, saved->Clone());
-                        else
-                            dict->RemoveAt(key);
-                    }
-                    CPDF_Dictionary* savedAp = entry.dict->GetDictBy("AP");
-                    CPDF_Object* savedNormal = savedAp ? savedAp->GetElement("N") : nullptr;
-                    CPDF_Dictionary* ap = dict->GetDictBy("AP");
-                    if (savedNormal && ap)
-                        ap->SetAt("N", savedNormal->Clone());
-                }
-                if (shape->IsMarkup())
-                    commentsChanged = true;
-                else
-                    formsChanged = true;
-            }
-            shape->UpdateBounds();
-            update(Grown(shape->GetRect(), paintMargin));
-        }
-        break;
-    case PageUndoRecord::PaintOrder:
-        for (const PageUndoEntry& entry : record.entries) {
-            const int from = record.value, to = entry.index;
-            if (entry.kind != 0 || from < 0 || from >= shapes.size() || to < 0 || to >= shapes.size())
-                continue;
-            list->Move(from, to);
-            shapes.move(from, to);
-            objectsChanged = true;
-        }
-        break;
-    case PageUndoRecord::Reinsert:
-        for (const PageUndoEntry& entry : record.entries) {
-            const int d = std::max(0, std::min(entry.index, int(shapes.size())));
-            if (entry.kind == 1 && entry.dict) {
-                if (!view)
-                    continue;
-                CPDFSDK_Annot* annot = view->AddAnnot(entry.dict->CloneDictionary().release());
-                if (!annot)
-                    continue;
-                if (AnnotShape* shape = CreateAnnotShape(&pageBox, largeGrips ? 1 : 0, zoom_, rotation, annot)) {
-                    shapes.insert(d, shape);
-                    RestoreAnnotUndoExtras(entry, shape);
-                    if (shape->GetSubtypeName() == "FileAttachment")
-                        AddAttachmentToPanel(shape->GetAnnotDict());
-                }
-                commentsChanged = formsChanged = true;
-            } else if (entry.kind == 0 && entry.object) {
-                std::unique_ptr<CPDF_PageObject> object = entry.object->Clone();
-                CPDF_PageObject* raw = object.get();
-                list->InsertAt(d, std::move(object));
-                if (PDFShape* shape = MakeShapeForObject(raw)) {
-                    if (!entry.initialsName.isEmpty() && shape->IsContainer())
-                        static_cast<PDFShape_Container*>(shape)->SetInitialsName(entry.initialsName);
-                    shapes.insert(d, shape);
-                }
-                objectsChanged = true;
-            }
-        }
-        break;
-    default:
-        break;
+    void CurrentBoxes(CFX_FloatRect& media, CFX_FloatRect& page) const override {
+        media = page_.mediaBox;
+        page = page_.pageBox;
     }
-    enginePage_->ClearRenderCache();
-    update();
-}
 
-// Undo takes a step from the undo stack and leaves its inverse on the redo stack; redo the other
-// way round. A group header brings the records below it back as one step.
-void DocPageBase::StepHistory(bool undo, bool emitChange) {
-    auto& from = undo ? undoStack : redoStack;
-    if (!enginePage_ || from.empty())
-        return;
-    std::unique_ptr<PageUndoRecord> top = std::move(from.back());
-    from.pop_back();
-    if (top->groupCount < 2) {
-        RecordUndo(*top, undo);
-        RestoreFromUndoRecord(*top);
-    } else {
-        for (int i = 0; i < top->groupCount && !from.empty(); ++i) {
-            std::unique_ptr<PageUndoRecord> part = std::move(from.back());
-            from.pop_back();
-            RecordUndo(*part, undo);
-            RestoreFromUndoRecord(*part);
-        }
-        RecordUndo(*top, undo);
-    }
-    for (PDFShape* shape : shapes)
-        shape->SetSelected(false);
-    activeIndex = hoverIndex = -1;
-    pendingUndo = SnapshotSelection();
-    if (emitChange)
-        emit changeShapes(pageIndex);
-}
+private:
+    DocPageBase& page_;
+};
 
-void DocPageBase::Undo(bool emitChange) {
-    StepHistory(true, emitChange);
-}
-
-void DocPageBase::Redo(bool emitChange) {
-    StepHistory(false, emitChange);
-}
-
-void DocPageBase::ClearRedoStack() {
-    redoStack.clear();
-}
-
-void DocPageBase::DropUndoHistory() {
-    const bool had = !undoStack.empty() || !redoStack.empty();
-    undoStack.clear();
-    redoStack.clear();
-    undoRecordOpen = false;
-    if (had)
-        emit undoHistoryDropped(int(pageIndex));
+void DocPageBase::InstallModelHost() {
+    modelHost_ = std::make_unique<ModelHost>(*this);
+    Model().SetObjectHost(modelHost_.get());
 }
 
 // ---- redaction ----------------------------------------------------------------------------------------------
@@ -1459,8 +1117,7 @@ bool DocPageBase::ApplyRedaction(QFontSubset* overlayContext) {
     auto header = std::make_unique<PageUndoRecord>();
     header->operation = PageUndoRecord::GroupHeader;
     header->groupCount = outcome.steps;
-    PushUndo(std::move(header), false);
-    ClearRedoStack();
+    Model().PushUndoRecord(std::move(header));
     undoGroupPending = true;
     pendingUndo = SnapshotSelection();
     objectsChanged = true;

@@ -14,16 +14,6 @@ void DocPageBase::AdoptReplies(QList<CPDFSDK_Annot*>& pending) {
     AdoptPageReplies(shapes, pending);
 }
 
-void DocPageBase::SaveAnnotUndoExtras(PageUndoEntry& entry, AnnotShape* shape) {
-    CPDF_Dictionary* dict = shape ? shape->GetAnnotDict() : nullptr;
-    if (!dict)
-        return;
-    entry.modified = QByteArray(dict->GetStringBy("M").c_str());
-    entry.replies.clear();
-    if (shape->GetReplyCount() > 0)
-        shape->CollectReplies(entry.replies);
-}
-
 void DocPageBase::RestoreAnnotUndoExtras(const PageUndoEntry& entry, AnnotShape* shape) {
     CPDF_Dictionary* dict = shape ? shape->GetAnnotDict() : nullptr;
     if (!dict)

@@ -94,8 +94,7 @@ void ObjectTreeView::FollowShapes() {
         Reload();
         RestoreExpansion();
     }
-    QVector<int> selected;
-    RunPageCommand(view, PageCmd::GetSelectedShapeIndexes, selected);
+    QVector<int> selected = view->Model().SelectedIndexes();
     if (selected.isEmpty() && current != -1)
         selected << current;
     const int mode = document->GetEditMode();

@@ -408,7 +408,7 @@ private slots:
         const QImage before = Render(tmp.path(), fixture, 1);
         page->CreateRedaction(kMark, false);
         QVERIFY(v.doc->ApplyRedactions());
-        page->Undo(true);
+        page->Model().Undo(true);
         const QString restored = tmp.filePath("restored.pdf");
         QVERIFY(v.doc->SaveFile(restored, nullptr, false));
         const QString text = RunTool("pdftotext", {"-f", "1", "-l", "1", restored, "-"}).simplified();
@@ -500,7 +500,7 @@ private slots:
         QVERIFY(!out.readAll().contains("FIELDSECRET"));
 
         // Undone, the covered widget is its field's kid and on the page again.
-        page->Undo(true);
+        page->Model().Undo(true);
         const QString restored = tmp.filePath(QStringLiteral("twowidgets-restored.pdf"));
         QVERIFY(v.doc->SaveFile(restored, nullptr, false));
         const QJsonObject back = QpdfObjects(restored);

@@ -66,7 +66,6 @@ public:
         calls << QString("Delete %1").arg(flag);
         changed = !selected.isEmpty();
     }
-    QList<QRectF> GetSelectedRects() override { return selected; }
     void SelectShapesInAreas(int mask, const QList<QRectF>& areas) override {
         calls << QString("SelectIn %1 %2").arg(mask).arg(areas.size());
     }

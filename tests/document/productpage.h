@@ -32,10 +32,6 @@ public:
     explicit RecordingPageWidget(PageWidgetContext& c) : ProbedPage(c) {}
     QStringList calls;
     bool modified = false;
-    void BringForward() override { calls << "BringForward"; }
-    void SetWidthForSelection(bool absolute, double v) override {
-        calls << QString("SetWidth %1 %2").arg(absolute).arg(v);
-    }
     void FollowPageModel(PageModel::Changes what) override {
         if (what & PageModel::BoxesChanged)
             calls << "Boxes";
@@ -57,6 +53,6 @@ public:
         calls << QString("Filters %1 %2 %3").arg(a.size()).arg(t.size()).arg(s.size());
     }
     void SetFontForSelection(void* font) override { calls << (font ? "Font" : "NoFont"); }
-    void Undo(bool emitChange) override { calls << QString("Undo %1").arg(emitChange); }
-    void Redo(bool emitChange) override { calls << QString("Redo %1").arg(emitChange); }
+    // The page model's undo and redo steps reach the view first.
+    void BeforeObjectHistoryStep() override { calls << "HistoryStep"; }
 };

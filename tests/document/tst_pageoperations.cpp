@@ -310,9 +310,12 @@ private slots:
         QCOMPARE(v.doc->LoadPDF(dir.Path("five.pdf"), ""), 0);
         auto page = [&](int i) { return static_cast<DocOpsRecordingPage*>(v.doc->GetPageWidget(i)); };
         QVERIFY(v.doc->GetSelectedAreas().isEmpty());
-        page(0)->selected = {QRectF(10, 10, 50, 50)};
+        // The areas are those of the current page model's selection.
+        page(0)->EnsureShapeList();
+        QVERIFY(!page(0)->Shapes().isEmpty());
+        page(0)->Model().Select({0}, 0);
         const QList<QRectF> areas = v.doc->GetSelectedAreas();
-        QCOMPARE(areas.size(), 1);
+        QCOMPARE(areas, QList<QRectF>{page(0)->Shapes()[0]->GetRectF()});
         v.doc->SelectObjectsInAreas({1, 3, 9}, areas, 16127);
         QCOMPARE(page(1)->calls.filter("SelectIn"), QStringList{"SelectIn 16127 1"});
         QCOMPARE(page(3)->calls.filter("SelectIn"), QStringList{"SelectIn 16127 1"});
@@ -354,8 +357,8 @@ private slots:
         }
         QVERIFY(v.doc->CanUndo());
         v.doc->Undo();  // one step takes the marks of both pages back
-        QCOMPARE(page(1)->calls.filter("Undo").size(), 1);
-        QCOMPARE(page(4)->calls.filter("Undo").size(), 1);
+        QCOMPARE(page(1)->calls.count("HistoryStep"), 1);
+        QCOMPARE(page(4)->calls.count("HistoryStep"), 1);
         QVERIFY(!v.doc->CanUndo());
 
         // No marks: nothing changes, nothing is pushed, saves stay free to be incremental.
@@ -369,8 +372,8 @@ private slots:
         QVERIFY(v.doc->CanUndo());
         QVERIFY(v.doc->Model()->AreFullSavesForced());
         v.doc->Undo();
-        QCOMPARE(page(3)->calls.filter("Undo").size(), 1);
-        QCOMPARE(page(2)->calls.filter("Undo").size(), 0);
+        QCOMPARE(page(3)->calls.count("HistoryStep"), 1);
+        QCOMPARE(page(2)->calls.count("HistoryStep"), 0);
     }
 
     // ---- attachments on pages ---------------------------------------------------------------------

@@ -1027,8 +1027,16 @@ private slots:
         QVERIFY(!flag && !second);
         QCOMPARE(v.doc->LoadPDF(base, ""), 0);
         auto page = [&](int i) { return static_cast<RecordingPageWidget*>(v.doc->GetPageWidget(i)); };
+        // The geometry fields act on the current page's model, the width at least 2.5.
         v.doc->SetShapesWidth(true, 1.0);
-        QCOMPARE(page(0)->calls.filter("SetWidth"), QStringList{"SetWidth 1 2.5"});
+        PageModel* first = v.doc->Model()->Page(0);
+        QCOMPARE(first->UndoDepth(), 0);  // nothing selected
+        page(0)->EnsureShapeList();
+        QVERIFY(!first->PageObjects().shapes.isEmpty());
+        first->Select({0}, 0);
+        v.doc->SetShapesWidth(true, 1.0);
+        QCOMPARE(first->UndoDepth(), 1);
+        QCOMPARE(first->ActiveShape()->GetRectF().width(), 2.5);
         v.doc->SetEditTextElementsAsBlocks(false);
         for (int i = 0; i < 10; ++i)
             QVERIFY(!page(i)->IsEditTextAsBlocks());
@@ -1063,9 +1071,9 @@ private slots:
         v.doc->Model()->History().PushPageStep({v.doc->GetCPDFDocument()->GetPage(5)});
         v.doc->Undo();
         QCOMPARE(v.doc->CurrentPage(), 5);
-        QVERIFY(page(5)->calls.contains("Undo 1"));
+        QCOMPARE(page(5)->calls.count("HistoryStep"), 1);
         v.doc->Redo();
-        QVERIFY(page(5)->calls.contains("Redo 1"));
+        QCOMPARE(page(5)->calls.count("HistoryStep"), 2);
         v.doc->GoToPage(0, false);
         v.doc->SignalUndo();
         QCOMPARE(v.doc->CurrentPage(), 5);

@@ -278,6 +278,14 @@ private slots:
         QVERIFY(Ui()->actionRedo->isEnabled());
         Ui()->actionRedo->trigger();
         QCOMPARE(Lefts(page), (QList<int>{l[1], l[2], l[0]}));
+        // Send Backward's row runs the page model's step back.
+        page->SelectShapes({2}, 2);
+        QVERIFY(Ui()->actionSend_Backward->isEnabled());
+        Ui()->actionSend_Backward->trigger();
+        QCOMPARE(Lefts(page), (QList<int>{l[1], l[0], l[2]}));
+        QCOMPARE(page->Model().UndoDepth(), 2);
+        Ui()->actionUndo->trigger();
+        QCOMPARE(Lefts(page), (QList<int>{l[1], l[2], l[0]}));
 
         // Copy the rightmost square, paste it where it was copied from: a fourth square.
         page->SelectShapes({1}, 1);

@@ -135,7 +135,7 @@ class TestAnnotEditors : public QObject {
     void ResizeDeleteUndoRedo(DocPage* page, AnnotShape* shape) {
         CPDF_Dictionary* dict = shape->GetAnnotDict();
         const QVector<double> before = Numbers(dict, "Rect");
-        const int depth = page->UndoDepth();
+        const int depth = page->Model().UndoDepth();
         page->SetTool(0);
         Click(page, shape->GetRect().center(), true);
         AnnotTextEdit* editor = page->GetAnnotTextEditor();
@@ -147,7 +147,7 @@ class TestAnnotEditors : public QObject {
         QCOMPARE(editor->width(), width + 40);
         QVERIFY(CloseWithEscape(page));
         const QVector<double> resized = Numbers(dict, "Rect");
-        QCOMPARE(page->UndoDepth(), depth + 1);
+        QCOMPARE(page->Model().UndoDepth(), depth + 1);
         const double growth = (resized[2] - resized[0]) + (resized[3] - resized[1]) -
                               (before[2] - before[0]) - (before[3] - before[1]);
         // A callout's rectangle also holds its leader, which may reach further than the box.
@@ -155,24 +155,24 @@ class TestAnnotEditors : public QObject {
             QVERIFY2(qAbs(growth - 60) < 3, qPrintable(QString::number(growth)));
         else
             QVERIFY(resized != before);
-        page->Undo(true);
+        page->Model().Undo(true);
         QCOMPARE(Numbers(dict, "Rect"), before);
-        page->Redo(true);
+        page->Model().Redo(true);
         QCOMPARE(Numbers(dict, "Rect"), resized);
 
         const int index = IndexOf(page, shape);
         QVERIFY(index >= 0);
         page->DeleteShapes({index}, true);
-        QCOMPARE(page->UndoDepth(), depth + 2);
+        QCOMPARE(page->Model().UndoDepth(), depth + 2);
         QVERIFY(!OnPage(page, dict));
-        page->Undo(true);
+        page->Model().Undo(true);
         QCOMPARE(page->Shapes().size(), index + 1);
         auto* back = dynamic_cast<AnnotShape*>(page->Shapes().value(index));
         QVERIFY(back);
         QCOMPARE(Numbers(back->GetAnnotDict(), "Rect"), resized);
-        page->Redo(true);
+        page->Model().Redo(true);
         QCOMPARE(page->Shapes().size(), index);
-        page->Undo(true);
+        page->Model().Undo(true);
         QCOMPARE(page->Shapes().size(), index + 1);
     }
 
@@ -256,14 +256,14 @@ private slots:
         CPDF_Dictionary* dict = shape->GetAnnotDict();
         // While editing the comment has no appearance and is hidden.
         QVERIFY(!dict->GetDictBy("AP"));
-        QCOMPARE(page->UndoDepth(), 1);
+        QCOMPARE(page->Model().UndoDepth(), 1);
         const int narrow = editor->width();
         Widen(editor, 200);
         QCOMPARE(editor->width(), narrow + 200);
         QTest::keyClicks(editor, "Typed <note> & more");
         QCOMPARE(editor->toPlainText(), QString("Typed <note> & more"));
         QVERIFY(CloseWithEscape(page));
-        QCOMPARE(page->UndoDepth(), 1);
+        QCOMPARE(page->Model().UndoDepth(), 1);
 
         QCOMPARE(ReadText(dict, "Contents"), QString("Typed <note> & more"));
         QVERIFY(dict->GetDictBy("AP") && dict->GetDictBy("AP")->GetStreamBy("N"));
@@ -284,7 +284,7 @@ private slots:
         QVERIFY(page->GetAnnotTextEditor());
         QCOMPARE(page->GetAnnotTextEditor()->toPlainText(), QString("Typed <note> & more"));
         QVERIFY(CloseWithEscape(page));
-        QCOMPARE(page->UndoDepth(), 1);
+        QCOMPARE(page->Model().UndoDepth(), 1);
 
         ResizeDeleteUndoRedo(page, dynamic_cast<AnnotShape*>(page->Shapes().last()));
         if (QTest::currentTestFailed())
@@ -370,7 +370,7 @@ private slots:
             const QByteArray content(reinterpret_cast<const char*>(data.GetData()), int(data.GetSize()));
             QVERIFY2(content.count(" l") >= 4, content.constData());
         }
-        QCOMPARE(page->UndoDepth(), 1);
+        QCOMPARE(page->Model().UndoDepth(), 1);
 
         // Moving the comment moves its leader by the same distance.
         const QVector<double> rect0 = Numbers(dict, "Rect");

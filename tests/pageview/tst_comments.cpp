@@ -559,7 +559,7 @@ private slots:
         QTest::qWait(150);
         QTest::mouseClick(page->CommentToolbar()->findChild<QToolButton*>("toolButton_Copy"), Qt::LeftButton);
         QVERIFY(!page->FindAnnotShapeById("1000"));
-        page->Undo(true);
+        page->Model().Undo(true);
         // Whatever object number it got, its popup names it.
         StickyNoteDlg* popup = OpenPopupByDoubleClick(page, OnNote(page));
         QVERIFY(popup);
@@ -588,7 +588,7 @@ private slots:
         QTest::keyClick(page, Qt::Key_Delete);
         QVERIFY(!page->FindAnnotShapeById("1000"));
         QCOMPARE(page->HoveredComment(), -1);
-        page->Undo(true);
+        page->Model().Undo(true);
         QVERIFY(OpenPopupByDoubleClick(page, OnNote(page)));
     }
 

@@ -150,9 +150,9 @@ private slots:
         // A path stays selected; a comment ends unselected.
         QCOMPARE(made->IsSelected(), kind == "path");
         QCOMPARE(page->IsModified(false), true);
-        page->Undo(true);
+        page->Model().Undo(true);
         QCOMPARE(page->Shapes().size(), count);
-        page->Redo(true);
+        page->Model().Redo(true);
         QCOMPARE(page->Shapes().size(), count + 1);
     }
 
@@ -230,7 +230,7 @@ private slots:
                 path = s;
         QVERIFY(path);
         QCOMPARE(SubPaths(path), 3);
-        page->Undo(true);
+        page->Model().Undo(true);
         QCOMPARE(page->Shapes().size(), count);
 
         page->SetTool(DocPageBase::PencilComment);
@@ -294,7 +294,7 @@ private slots:
         QCOMPARE(int(dict->GetArrayBy("Vertices")->GetCount()), 2 * vertices);
         if (tool == 38)
             QCOMPARE(QByteArray(dict->GetStringBy("IT").c_str()), QByteArray("PolygonCloud"));
-        page->Undo(true);
+        page->Model().Undo(true);
         QCOMPARE(page->Shapes().size(), count);
     }
 

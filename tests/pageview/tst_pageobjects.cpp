@@ -157,17 +157,17 @@ private slots:
         QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, At(240, 530));
         QTest::mouseClick(page, Qt::LeftButton, Qt::ControlModifier, At(420, 320));
         QVector<int> selected;
-        page->GetSelectedShapeIndexes(selected);
+        selected = page->Model().SelectedIndexes();
         QCOMPARE(selected, (QVector<int>{path, image}));
-        QVERIFY(page->HasMultipleSelection());
+        QVERIFY(page->Model().HasMultipleSelection());
         // Ctrl on the active shape takes it out again.
         QTest::mouseClick(page, Qt::LeftButton, Qt::ControlModifier, At(420, 320));
-        page->GetSelectedShapeIndexes(selected);
+        selected = page->Model().SelectedIndexes();
         QCOMPARE(selected, QVector<int>{path});
         // A band that holds only the image's top-left corner selects it and drops the path.
         QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, At(300, 100));
         Drag(page, At(380, 360), At(405, 335));
-        page->GetSelectedShapeIndexes(selected);
+        selected = page->Model().SelectedIndexes();
         QCOMPARE(selected, QVector<int>{image});
     }
 
@@ -180,22 +180,22 @@ private slots:
         const int text = IndexOfKind(page, ShapeKindText), path = IndexOfKind(page, ShapeKindPath),
                   image = IndexOfKind(page, ShapeKindImage);
         QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, At(240, 530));
-        const QList<QRectF> areas = page->GetSelectedRects();
+        const QList<QRectF> areas = page->Model().SelectedRects();
         QCOMPARE(areas.size(), 1);
         page->ClearSelection();
         QVector<int> selected;
         page->SelectShapesInAreas(ShapeMaskImage, areas);
-        page->GetSelectedShapeIndexes(selected);
+        selected = page->Model().SelectedIndexes();
         QVERIFY(selected.isEmpty());
         page->SelectShapesInAreas(16127, areas);
-        page->GetSelectedShapeIndexes(selected);
+        selected = page->Model().SelectedIndexes();
         QCOMPARE(selected, QVector<int>{path});
         page->SelectShapesInAreas(16127, {QRectF(400, 440, 50, 50)});
-        page->GetSelectedShapeIndexes(selected);
+        selected = page->Model().SelectedIndexes();
         QCOMPARE(selected, (QVector<int>{path, image}));
 
         page->SelectShapesOfKind(ShapeMaskText | ShapeMaskImage, false);
-        page->GetSelectedShapeIndexes(selected);
+        selected = page->Model().SelectedIndexes();
         QCOMPARE(selected, (QVector<int>{text, image}));
     }
 
@@ -211,29 +211,29 @@ private slots:
         QTest::mouseClick(page, Qt::LeftButton, Qt::ControlModifier, At(240, 530));
         QSignalSpy docUndo(page, &PageWidget::addToDocUndoStack);
         Drag(page, At(240, 530), At(270, 510));
-        QCOMPARE(page->UndoDepth(), 1);
+        QCOMPARE(page->Model().UndoDepth(), 1);
         QCOMPARE(docUndo.count(), 1);
         QVERIFY(page->IsModified(false));
         QCOMPARE(Bounds(page, path).left, path0.left + 30);
         QCOMPARE(Bounds(page, path).bottom, path0.bottom - 20);
         QCOMPARE(Bounds(page, image).left, image0.left + 30);
-        page->Undo(true);
+        page->Model().Undo(true);
         QCOMPARE(Bounds(page, path).left, path0.left);
         QCOMPARE(Bounds(page, image).bottom, image0.bottom);
-        QCOMPARE(page->RedoDepth(), 1);
-        page->Redo(true);
+        QCOMPARE(page->Model().RedoDepth(), 1);
+        page->Model().Redo(true);
         QCOMPARE(Bounds(page, path).left, path0.left + 30);
         QCOMPARE(Bounds(page, image).left, image0.left + 30);
-        page->Undo(true);
-        QCOMPARE(page->RedoDepth(), 1);
+        page->Model().Undo(true);
+        QCOMPARE(page->Model().RedoDepth(), 1);
         QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, At(240, 530));
         QTest::keyClick(page, Qt::Key_Right);
-        QCOMPARE(page->RedoDepth(), 0);
+        QCOMPARE(page->Model().RedoDepth(), 0);
         // Undo with an empty stack does nothing and says nothing.
-        page->Undo(false);
-        page->Undo(false);
+        page->Model().Undo(false);
+        page->Model().Undo(false);
         QSignalSpy changes(page, &PageWidget::changeShapes);
-        page->Undo(true);
+        page->Model().Undo(true);
         QCOMPARE(changes.count(), 0);
         QCOMPARE(Bounds(page, path).left, path0.left);
     }
@@ -262,7 +262,7 @@ private slots:
         QTest::keyClick(page, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QCOMPARE(double(Bounds(page, path).left), before.left + dx);
         QCOMPARE(double(Bounds(page, path).bottom), before.bottom + dy);
-        page->Undo(true);
+        page->Model().Undo(true);
         QCOMPARE(Bounds(page, path).left, before.left);
     }
 
@@ -282,7 +282,7 @@ private slots:
         QCOMPARE(r1.topLeft(), r0.topLeft());
         QVERIFY2(std::abs(r1.width() - (2.5 + 9.38)) <= 2 && std::abs(r1.height() - (2.5 + 9.38)) <= 2,
                  qPrintable(QString("%1 x %2").arg(r1.width()).arg(r1.height())));
-        page->Undo(true);
+        page->Model().Undo(true);
         QCOMPARE(shape->GetRect(), r0);
         // Shift: 80 x 60 doubled in width doubles the height too.
         const QPoint right = shape->GetGripRectBottomRight().center();
@@ -300,17 +300,47 @@ private slots:
         CPDF_PageObject* object = page->Shapes()[path]->GetPageObject();
         CPDF_PageObjectList* list = page->GetEnginePage()->GetPageObjectList();
         QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, At(240, 530));
-        page->BringToFront();
+        page->Model().BringToFront();
         QCOMPARE(list->IndexOf(object), list->GetCount() - 1);
         QCOMPARE(page->Shapes()[list->GetCount() - 1]->GetPageObject(), object);
         // The last page object stays where it is even with comments after it.
-        page->BringForward();
-        QCOMPARE(page->UndoDepth(), 1);
-        page->Undo(true);
+        page->Model().BringForward();
+        QCOMPARE(page->Model().UndoDepth(), 1);
+        page->Model().Undo(true);
         QCOMPARE(list->IndexOf(object), path);
         QCOMPARE(page->Shapes()[path]->GetPageObject(), object);
-        page->Redo(true);
+        page->Model().Redo(true);
         QCOMPARE(list->IndexOf(object), list->GetCount() - 1);
+    }
+
+    // A command on the page's model, from the controller, repaints the page view and tells the
+    // panels; a step without effect does neither.
+    void modelCommandRepaintsTheView() {
+        ObjectView v;
+        DocPage* page = v.Open(fixture, EditAllObjects);
+        QVERIFY(page);
+        const int path = IndexOfKind(page, ShapeKindPath);
+        QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, At(240, 530));
+        QCOMPARE(page->Model().ActiveShape(), page->Shapes()[path]);
+        QSignalSpy listed(page, &PageWidget::changeShapes);
+        QTRY_VERIFY(page->PaintCount() > 0);
+        int painted = page->PaintCount();
+        v.doc->SetShapesLeft(true, 30);
+        QCOMPARE(listed.count(), 1);
+        QTRY_VERIFY(page->PaintCount() > painted);
+        QVERIFY(std::abs(page->Shapes()[path]->GetRectF().left() - 30) < 0.01);
+        painted = page->PaintCount();
+        v.doc->SetAlignLeft();  // alone on the page: to its left edge
+        QTRY_VERIFY(page->PaintCount() > painted);
+        QVERIFY(std::abs(page->Shapes()[path]->GetRectF().left()) < 0.01);
+        QCOMPARE(listed.count(), 2);
+        page->Model().Undo(true);
+        QVERIFY(std::abs(page->Shapes()[path]->GetRectF().left() - 30) < 0.01);
+        QCOMPARE(listed.count(), 3);
+        page->ClearSelection();
+        listed.clear();
+        v.doc->BringForward();
+        QCOMPARE(listed.count(), 0);
     }
 
     // Undo of a moved comment brings back its line as well as its rectangle.
@@ -328,7 +358,7 @@ private slots:
         Drag(page, At(400, 530), At(420, 530));
         QCOMPARE(dict->GetArrayBy("L")->GetNumberAt(0), 375.0f);
         QCOMPARE(dict->GetRectBy("Rect").left, 370.0f);
-        page->Undo(true);
+        page->Model().Undo(true);
         QCOMPARE(dict->GetArrayBy("L")->GetNumberAt(0), 355.0f);
         QCOMPARE(dict->GetArrayBy("L")->GetNumberAt(2), 445.0f);
         QCOMPARE(dict->GetRectBy("Rect").left, 350.0f);

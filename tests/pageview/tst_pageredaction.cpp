@@ -50,7 +50,7 @@ private slots:
         QCOMPARE(redactions, 0);
         QCOMPARE(images, 0);
         QCOMPARE(texts, 1);
-        QCOMPARE(page->UndoDepth(), 1 + 1 + 1 + 1);  // the cut, the overlays, the removal, the group
+        QCOMPARE(page->Model().UndoDepth(), 1 + 1 + 1 + 1);  // the cut, the overlays, the removal, the group
 
         const QString saved = tmp.filePath("redacted.pdf");
         QVERIFY(v.doc->SaveFile(saved, nullptr, false));
@@ -70,7 +70,7 @@ private slots:
         QCOMPARE(QColor(image.pixel(90, 792 - 747)), QColor(Qt::black));
 
         // One undo step brings the word, the marks and the image back.
-        page->Undo(true);
+        page->Model().Undo(true);
         int marks = 0;
         images = 0;
         for (PDFShape* shape : page->Shapes()) {
@@ -90,7 +90,7 @@ private slots:
         DocPage* page = v.Open(fixture, EditHand);
         QVERIFY(page);
         QVERIFY(!page->ApplyRedaction(nullptr));
-        QCOMPARE(page->UndoDepth(), 0);
+        QCOMPARE(page->Model().UndoDepth(), 0);
         QVERIFY(!page->IsModified(false));
     }
 };

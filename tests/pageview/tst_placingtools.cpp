@@ -185,25 +185,25 @@ class TestPlacingTools : public QObject {
         const int count = page->Shapes().size();
         QVERIFY(index >= 0 && index < count);
         const QRect before = page->Shapes()[index]->GetRect();
-        const int undo0 = page->UndoDepth();
+        const int undo0 = page->Model().UndoDepth();
         const QPoint from = before.center();
         Drag(page, from, from + QPoint(30, 20));
         const QRect moved = page->Shapes()[index]->GetRect();
         QVERIFY2(Near(moved, before.translated(30, 20), 2),
                  qPrintable(QStringLiteral("%1,%2 -> %3,%4").arg(before.x()).arg(before.y()).arg(moved.x()).arg(moved.y())));
-        QCOMPARE(page->UndoDepth(), undo0 + 1);
-        page->Undo(true);
+        QCOMPARE(page->Model().UndoDepth(), undo0 + 1);
+        page->Model().Undo(true);
         QVERIFY(Near(page->Shapes()[index]->GetRect(), before, 1));
-        page->Redo(true);
+        page->Model().Redo(true);
         QVERIFY(Near(page->Shapes()[index]->GetRect(), moved, 1));
         page->DeleteShapes({index}, true);
         QCOMPARE(page->Shapes().size(), count - 1);
-        page->Undo(true);
+        page->Model().Undo(true);
         QCOMPARE(page->Shapes().size(), count);
         QVERIFY(Near(page->Shapes()[index]->GetRect(), moved, 1));
-        page->Redo(true);
+        page->Model().Redo(true);
         QCOMPARE(page->Shapes().size(), count - 1);
-        page->Undo(true);
+        page->Model().Undo(true);
         QCOMPARE(page->Shapes().size(), count);
     }
 
@@ -215,16 +215,16 @@ class TestPlacingTools : public QObject {
         const QRect before = page->Shapes()[index]->GetRect();
         Click(page, before.center());
         QCOMPARE(page->GetActiveIndex(), index);
-        const int undo0 = page->UndoDepth();
+        const int undo0 = page->Model().UndoDepth();
         const QPoint grip = page->Shapes()[index]->GetGripRectBottomRight().center();
         Drag(page, grip, grip + by);
         *resized = page->Shapes()[index]->GetRect();
         QVERIFY2(Near(QRect(resized->topLeft(), QSize()), QRect(before.topLeft(), QSize()), 1),
                  qPrintable(QStringLiteral("%1,%2 -> %3,%4").arg(before.x()).arg(before.y()).arg(resized->x()).arg(resized->y())));
-        QCOMPARE(page->UndoDepth(), undo0 + 1);
-        page->Undo(true);
+        QCOMPARE(page->Model().UndoDepth(), undo0 + 1);
+        page->Model().Undo(true);
         QVERIFY(Near(page->Shapes()[index]->GetRect(), before, 1));
-        page->Redo(true);
+        page->Model().Redo(true);
         QVERIFY(Near(page->Shapes()[index]->GetRect(), *resized, 1));
     }
 
@@ -298,9 +298,9 @@ class TestPlacingTools : public QObject {
     // The creation itself is one undo step.
     void CreationUndoes(DocPage* page, int count) {
         QCOMPARE(page->Shapes().size(), count);
-        page->Undo(true);
+        page->Model().Undo(true);
         QCOMPARE(page->Shapes().size(), count - 1);
-        page->Redo(true);
+        page->Model().Redo(true);
         QCOMPARE(page->Shapes().size(), count);
     }
 
@@ -345,7 +345,7 @@ private slots:
         QCOMPARE(page->GetActiveIndex(), -1);
         QVERIFY2(std::abs(note->GetRect().center().x() - 300) <= 2 && std::abs(note->GetRect().center().y() - 300) <= 2,
                  qPrintable(QStringLiteral("%1,%2").arg(note->GetRect().center().x()).arg(note->GetRect().center().y())));
-        QCOMPARE(page->UndoDepth(), 1);
+        QCOMPARE(page->Model().UndoDepth(), 1);
         CreationUndoes(page, count + 1);
         MoveDeleteUndoRedo(page, count);
     }
@@ -626,7 +626,7 @@ private slots:
             const QPoint corner = shape->GetGripRectTopLeft().center();
             Drag(page, corner, corner + QPoint(-20, -10));
             QCOMPARE(page->Shapes()[index]->GetRect(), before.translated(-20, -10));
-            page->Undo(true);
+            page->Model().Undo(true);
             QCOMPARE(page->Shapes()[index]->GetRect(), before);
         }
         // Half as wide again, give or take the grip's room, which the container's scale
@@ -979,7 +979,7 @@ private slots:
         QCOMPARE(annots, 0);
         QCOMPARE(images, 0);
         QVERIFY(page->Shapes().contains(log.applied[0]));
-        page->Undo(true);
+        page->Model().Undo(true);
         QCOMPARE(page->Shapes().size(), count + 1);
         QVERIFY(page->Shapes().last()->IsRedaction());
         images = 0;
@@ -1112,7 +1112,7 @@ private slots:
         const QString text = RunTool("pdftotext", {"-x", "290", "-y", "380", "-W", "200", "-H", "60", saved, "-"});
         QVERIFY2(text.simplified() == expected,
                  qPrintable(text + "|" + RunTool("pdftotext", {"-bbox", saved, "-"}).right(900)));
-        page->Undo(true);
+        page->Model().Undo(true);
         QCOMPARE(page->Shapes().size(), count + 1);
         QVERIFY(page->Shapes().last()->IsRedaction());
     }
@@ -1166,9 +1166,9 @@ private slots:
         QVERIFY(form);
         CPDF_Array* fields = form->GetArrayBy("Fields");
         QVERIFY(listed(fields, widget));
-        page->Undo(true);
+        page->Model().Undo(true);
         QVERIFY(!listed(fields, widget));
-        page->Redo(true);
+        page->Model().Redo(true);
         widget = static_cast<AnnotShape*>(page->Shapes().last())->GetAnnotDict();
         QVERIFY(listed(fields, widget));
         page->SetActiveShape(page->Shapes().size() - 1, true);
@@ -1200,7 +1200,7 @@ private slots:
         QVERIFY(page);
         page->SetTool(DocPageBase::Link);
         Click(page, QPoint(100, 100));
-        QCOMPARE(page->UndoDepth(), 1);
+        QCOMPARE(page->Model().UndoDepth(), 1);
         const int count = page->Shapes().size();
         page->AddFormField("Field1", kind, 100, 200, 200, 180);
         QCOMPARE(page->Shapes().size(), count + 1);
@@ -1209,8 +1209,8 @@ private slots:
         if (kind == "slider")
             QVERIFY(dict->GetIntegerBy("Ff") & (1 << 15));
         // The list changed without a record: the older history is gone.
-        QCOMPARE(page->UndoDepth(), 0);
-        QCOMPARE(page->RedoDepth(), 0);
+        QCOMPARE(page->Model().UndoDepth(), 0);
+        QCOMPARE(page->Model().RedoDepth(), 0);
     }
 };
 

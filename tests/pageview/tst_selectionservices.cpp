@@ -241,21 +241,21 @@ private slots:
         QTest::mouseClick(page, Qt::LeftButton, Qt::ControlModifier, At(420, 320));
         const int path = Find(page, [](PDFShape* s) { return s->IsPath() && !IsStrokeOnly(s); });
         const int image = Find(page, IsImage);
-        const int depth = page->UndoDepth();
+        const int depth = page->Model().UndoDepth();
         // Only an image would be touched by opacity: nothing changes, nothing is recorded.
         QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, At(500, 700));
         QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, At(420, 320));
-        page->SetOpacityForSelection(0.5, 0.5);
-        QCOMPARE(page->UndoDepth(), depth);
+        page->Model().SetOpacity(0.5, 0.5);
+        QCOMPARE(page->Model().UndoDepth(), depth);
         QTest::mouseClick(page, Qt::LeftButton, Qt::ControlModifier, At(240, 530));
-        page->SetTextColorsForSelection(Qt::red, Qt::red);
-        QCOMPARE(page->UndoDepth(), depth);
-        page->SetPathColorsForSelection(Qt::green, Qt::green);
-        QCOMPARE(page->UndoDepth(), depth + 1);
+        page->Model().SetTextColors(Qt::red, Qt::red);
+        QCOMPARE(page->Model().UndoDepth(), depth);
+        page->Model().SetPathColors(Qt::green, Qt::green);
+        QCOMPARE(page->Model().UndoDepth(), depth + 1);
         QCOMPARE(page->Shapes()[path]->GetFillColor(), QColor(Qt::green));
         QCOMPARE(GlobalSettings::GetDefaultPathColorFill(GlobalSettings::Instance()), QColor(Qt::green));
         QVERIFY(changes.count() > 0);
-        page->Undo(true);
+        page->Model().Undo(true);
         QCOMPARE(page->Shapes()[path]->GetFillColor(), QColor(Qt::blue));
         (void)image;
     }
@@ -269,24 +269,24 @@ private slots:
         QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, At(420, 320));
         const int image = page->GetActiveIndex();
         PDFShape* shape = page->Shapes()[image];
-        page->SetWidthForSelection(true, 1);
+        page->Model().SetWidth(true, 1);
         QVERIFY(qAbs(shape->GetRectF().width() - 2.5) < 0.05);
-        page->SetWidthForSelection(true, 40);
-        page->SetLeftForSelection(true, 10);
+        page->Model().SetWidth(true, 40);
+        page->Model().SetLeft(true, 10);
         QVERIFY(qAbs(shape->GetRectF().left() - 10) < 0.05);
-        page->SetAlignRight();
+        page->Model().Align(Alignment::Right);
         QVERIFY(qAbs(shape->GetRectF().right() - 612) < 0.05);
-        page->SetAlignCenterVertical();
+        page->Model().Align(Alignment::CenterVertical);
         QVERIFY(qAbs(shape->GetRectF().center().y() - 396) < 0.05);
-        const int depth = page->UndoDepth();
-        page->RotateSelection(90);
-        QCOMPARE(page->UndoDepth(), depth + 1);
-        page->SetFitToPage();
-        QCOMPARE(page->UndoDepth(), depth + 2);
+        const int depth = page->Model().UndoDepth();
+        page->Model().RotateObjects(90);
+        QCOMPARE(page->Model().UndoDepth(), depth + 1);
+        page->Model().FitActiveToPage();
+        QCOMPARE(page->Model().UndoDepth(), depth + 2);
         QVERIFY(qAbs(shape->GetRectF().width() - 612) < 0.05);
         QVERIFY(qAbs(shape->GetRectF().height() - 792) < 0.05);
         QVERIFY(qAbs(shape->GetRectF().left()) < 0.05 && qAbs(shape->GetRectF().top()) < 0.05);
-        page->Undo(true);
+        page->Model().Undo(true);
         QVERIFY(qAbs(page->Shapes()[image]->GetRectF().width() - 612) > 1);
         CheckSaved(v, "geometry.pdf");
     }
@@ -355,12 +355,12 @@ private slots:
         QCOMPARE(page->Shapes().size(), before + 2);
         // The two copies keep their distance.
         QVector<int> selected;
-        page->GetSelectedShapeIndexes(selected);
+        selected = page->Model().SelectedIndexes();
         QCOMPARE(selected.size(), 2);
         const QPointF gap = page->Shapes()[selected[1]]->GetRectF().topLeft() -
                             page->Shapes()[selected[0]]->GetRectF().topLeft();
         QVERIFY(qAbs(gap.x() - originalGap.x()) < 0.5 && qAbs(gap.y() - originalGap.y()) < 0.5);
-        page->Undo(true);
+        page->Model().Undo(true);
         QCOMPARE(page->Shapes().size(), before);
         // Onto page 2.
         v.doc->PasteObjects(records, true, {1}, true);
@@ -419,7 +419,7 @@ private slots:
         QCOMPARE(page->Shapes()[text]->GetFillColor(), QColor(2, 2, 230));
         CheckSaved(v, "url.pdf");
         QVERIFY(RunTool("pdftotext", {tmp.filePath("url.pdf"), "-"}).contains("https://example.com/page"));
-        page->Undo(true);
+        page->Model().Undo(true);
         QCOMPARE(page->Shapes().size(), before);
         // Plain text is one new text object.
         QCOMPARE(page->PasteText(QStringLiteral("plain words")), 2);
@@ -447,7 +447,7 @@ private slots:
         QVERIFY2(qAbs(shape->GetRectF().width() - 200 * pointsPerPixel) < 0.05,
                  qPrintable(QString::number(shape->GetRectF().width())));
         QVERIFY(qAbs(shape->GetRectF().height() - 100 * pointsPerPixel) < 0.05);
-        page->Undo(true);
+        page->Model().Undo(true);
         QVERIFY(Find(page, IsImage, 1) < 0);
     }
 
@@ -466,7 +466,7 @@ private slots:
         QCOMPARE(page->Shapes().size(), before - 2);
         QCOMPARE(page->GetActiveIndex(), path);
         QCOMPARE(page->Shapes()[page->GetActiveIndex()], next);
-        page->Undo(true);
+        page->Model().Undo(true);
         QCOMPARE(page->Shapes().size(), before);
         QVERIFY(page->Shapes()[image]->IsImage());
         QVector<PageCopyRecord> cut;
@@ -567,13 +567,13 @@ private slots:
                 }
             return false;
         });
-        const int depth = page->UndoDepth();
+        const int depth = page->Model().UndoDepth();
         ChooseFromMenu(page, At(420, 320), QStringLiteral("Edit Image"));
         QCOMPARE(editor->Asked(), (QStringList{"1", chosen}));
         QCOMPARE(QDir(out.filePath("edit")).entryList(QDir::Files), QStringList{"me.png"});
         bool isMask = false;
         QCOMPARE(QColor(image->GetImage(&isMask).pixel(0, 0)), QColor(Qt::red));
-        QCOMPARE(page->UndoDepth(), depth + 1);
+        QCOMPARE(page->Model().UndoDepth(), depth + 1);
         CheckSaved(v, "edited.pdf");
 
         // No opener on the path and a handler that cannot run: the desktop cannot open the file.
@@ -621,7 +621,7 @@ private slots:
         QVERIFY(page);
         QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, At(240, 530));
         const int path = page->GetActiveIndex();
-        page->SetLayerForSelection(1006);
+        page->Model().SetLayer(1006);
         QCOMPARE(int(page->Shapes()[path]->GetLayerObjNum()), 1006);
         QString preselected;
         AnswerWhenShown([&preselected] {
@@ -640,8 +640,8 @@ private slots:
         QCOMPARE(preselected, QStringLiteral("Hidden"));
         QCOMPARE(int(page->Shapes()[path]->GetLayerObjNum()), 0);
         // A number that is not a group removes the layer too.
-        page->SetLayerForSelection(1006);
-        page->SetLayerForSelection(10);
+        page->Model().SetLayer(1006);
+        page->Model().SetLayer(10);
         QCOMPARE(int(page->Shapes()[path]->GetLayerObjNum()), 0);
         CheckSaved(v, "layers.pdf");
     }
@@ -731,9 +731,9 @@ private slots:
         page->SetEditMode(EditAllObjects, false);
         QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, At(45, 748));
         QVERIFY(page->Shapes()[page->GetActiveIndex()]->IsText());
-        const int depth = page->UndoDepth();
-        page->SetLineHeightForSelection(4);
-        QCOMPARE(page->UndoDepth(), depth);
+        const int depth = page->Model().UndoDepth();
+        page->Model().ChangeLineHeight(4);
+        QCOMPARE(page->Model().UndoDepth(), depth);
 
         page->SetEditMode(EditForms, false);
         QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, At(100, 670));
@@ -775,7 +775,7 @@ private slots:
         box = page->Shapes()[rect]->GetPageObject()->GetBBox();
         QVERIFY2(box.top < 565 && box.right < 285,
                  qPrintable(QString("%1 %2 %3 %4").arg(box.left).arg(box.bottom).arg(box.right).arg(box.top)));
-        page->Undo(true);
+        page->Model().Undo(true);
         QVERIFY(page->Shapes()[rect]->GetPageObject()->GetBBox().top > 595);
         CheckSaved(v, "nodes.pdf");
     }
@@ -787,7 +787,7 @@ private slots:
         QVERIFY(page);
         page->EnsureConnected();
         QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, At(420, 320));
-        page->SetLeftForSelection(true, 20);
+        page->Model().SetLeft(true, 20);
         QVERIFY(v.doc->CanUndo());
         page->DropUndoHistory();
         QVERIFY(!v.doc->CanUndo());

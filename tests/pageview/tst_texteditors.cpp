@@ -395,15 +395,15 @@ private slots:
         page->CommitPendingChanges();
 
         // One undo takes the typed "X" back, one redo brings it again.
-        const int depth = page->UndoDepth();
-        page->Undo(false);
-        QCOMPARE(page->UndoDepth(), depth - 1);
+        const int depth = page->Model().UndoDepth();
+        page->Model().Undo(false);
+        QCOMPARE(page->Model().UndoDepth(), depth - 1);
         bool foundAfterUndo = false, foundAfterRedo = false;
         for (PDFShape* s : page->Shapes())
             if (s->IsText() && Chars(static_cast<PdfShapeText*>(s)).startsWith("Keep SECRET words"))
                 foundAfterUndo = Chars(static_cast<PdfShapeText*>(s)).endsWith("X");
         QVERIFY(!foundAfterUndo);
-        page->Redo(false);
+        page->Model().Redo(false);
         for (PDFShape* s : page->Shapes())
             if (s->IsText() && Chars(static_cast<PdfShapeText*>(s)).startsWith("Keep SECRET words"))
                 foundAfterRedo = Chars(static_cast<PdfShapeText*>(s)).endsWith("X");
@@ -492,7 +492,7 @@ private slots:
         const QString saved = tmp.filePath("pasted.pdf");
         QVERIFY(v.doc->SaveFile(saved, nullptr, false));
         Check(saved, "Pasted\nlines", "LiberationSans");
-        page->Undo(false);
+        page->Model().Undo(false);
         QCOMPARE(page->Shapes().size(), before);
     }
 
@@ -576,9 +576,9 @@ private slots:
 
         // One undo removes the container, one redo brings it back.
         const int before = page->Shapes().size();
-        page->Undo(false);
+        page->Model().Undo(false);
         QCOMPARE(page->Shapes().size(), before - 1);
-        page->Redo(false);
+        page->Model().Redo(false);
         QCOMPARE(page->Shapes().size(), before);
 
         page->CommitPendingChanges();
@@ -679,7 +679,7 @@ private slots:
                 text = i;
         QVERIFY(text >= 0);
         page->SelectShapes({text}, text);
-        page->SetFontSizeForSelection(20);
+        page->Model().SetFontSize(20);
         QCoreApplication::processEvents();
         QVERIFY(!page->GetTextEditor());
         QCOMPARE(blocks() > 0, blockMode);

@@ -89,7 +89,7 @@ class TestObjectTreeView : public QObject {
         QVector<int> SelectedOnPage(int i) {
             QVector<int> indexes;
             if (auto* p = qobject_cast<DocPage*>(Page(i)))
-                p->GetSelectedShapeIndexes(indexes);
+                indexes = p->Model().SelectedIndexes();
             std::sort(indexes.begin(), indexes.end());
             return indexes;
         }

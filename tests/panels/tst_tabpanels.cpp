@@ -369,7 +369,7 @@ private slots:
         QVERIFY(view);
         auto selected = [view] {
             QVector<int> indexes;
-            view->GetSelectedShapeIndexes(indexes);
+            indexes = view->Model().SelectedIndexes();
             return indexes;
         };
         const int first = ObjectTreeView::RowInfo(rows->topLevelItem(0)).index;
