@@ -66,8 +66,6 @@ void DocPageBase::SetFontForSelection(void* font) {
         emit showStatusBarMessage(tr("The font cannot show every character of the text; the text keeps its font."));
 }
 
-}
-
 // ---- layers ------------------------------------------------------------------------------------------------
 
 // ---- queries and printing -----------------------------------------------------------------------------------

@@ -166,7 +166,7 @@ private slots:
 
         page->SetActiveShape(index, false);
         viewTold.clear();
-        const int undoBefore = page->UndoDepth();
+        const int undoBefore = page->Model().UndoDepth();
         const bool canUndo = v.doc->CanUndo();
         setter(model);
         QCOMPARE(viewTold.count(), quiet ? 0 : 1);
@@ -178,7 +178,7 @@ private slots:
         QVERIFY(model.ChangeFlags() &
                 (quiet ? PageModel::AnnotationsChangedQuietly : PageModel::AnnotationsChanged));
         // As before they moved to the model, the setters record no undo step.
-        QCOMPARE(page->UndoDepth(), undoBefore);
+        QCOMPARE(page->Model().UndoDepth(), undoBefore);
         QCOMPARE(v.doc->CanUndo(), canUndo);
 
         const QString saved =
