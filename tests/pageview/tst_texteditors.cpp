@@ -71,8 +71,8 @@ QString Chars(PdfShapeText* text) {
 // The text of a container's form as its parsed objects give it through their fonts: what the
 // page shows and finds before the file is saved.
 QString FormText(PDFShape* shape) {
-    CPDF_FormObject* form = shape && shape->IsContainer() ? static_cast<PDFShape_Container*>(shape)->GetFormObject()
-                                                          : nullptr;
+    CPDF_FormObject* form =
+        shape && shape->IsContainer() ? static_cast<PDFShape_Container*>(shape)->GetFormObject() : nullptr;
     if (!form || !form->m_pForm)
         return QString();
     QString out;
