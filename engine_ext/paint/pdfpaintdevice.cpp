@@ -54,11 +54,9 @@ PDFPaintEngine::PDFPaintEngine(QRect targetRect,
       m_pFixedSubset(fixedSubset) {}
 
 PDFPaintEngine::~PDFPaintEngine() {
-    for (QFontSubset* subset : m_Subsets) {
-        if (m_pDocument)
-            EmbedTrueTypeFontAsCid(subset, m_pDocument);
-        delete subset;
-    }
+    // The document's fonts are read again here too: content parsed after the device is gone
+    // (a form written from the painting) must draw its subset codes with the embedded program.
+    EmbedFonts();
     if (m_pFixedSubset && !m_pFixedSubset->IsEmbedded() && m_pDocument && m_pFixedSubset->GlyphCount() > 0)
         EmbedTrueTypeFontAsCid(m_pFixedSubset, m_pDocument);
 }

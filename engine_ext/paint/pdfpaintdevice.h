@@ -28,7 +28,8 @@ public:
                    CPDF_Document* document,
                    CPDF_Dictionary* resources,
                    QFontSubset* fixedSubset);
-    // Embeds every font it subset (and the fixed subset, when not embedded yet).
+    // Embeds every font it subset and has the document read them again, as EmbedFonts does (and
+    // embeds the fixed subset, when not embedded yet).
     ~PDFPaintEngine() override;
     // Embeds the glyphs drawn so far into their fonts now and has the document read those fonts
     // again, so that content drawn from them shows the embedded glyphs; the fixed subset is the

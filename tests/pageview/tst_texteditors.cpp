@@ -27,6 +27,7 @@
 #include "app/settings/globalsettings.h"
 #include "app/theme/thememanager.h"
 #include "engine/font/cpdf_font.h"
+#include "engine/page/cpdf_page.h"
 #include "engine/page/cpdf_pageobject.h"
 #include "pageview/annottextedit.h"
 #include "pageview/dlgchangefont.h"
@@ -65,6 +66,26 @@ QList<QList<int>> ImageWidths(QTextEdit* edit) {
 QString Chars(PdfShapeText* text) {
     text->GetCharRects(nullptr, false);
     return text->GetCharTexts().join(QString());
+}
+
+// The text of a container's form as its parsed objects give it through their fonts: what the
+// page shows and finds before the file is saved.
+QString FormText(PDFShape* shape) {
+    CPDF_FormObject* form =
+        shape && shape->IsContainer() ? static_cast<PDFShape_Container*>(shape)->GetFormObject() : nullptr;
+    if (!form || !form->m_pForm)
+        return QString();
+    QString out;
+    for (const auto& object : *form->m_pForm->GetPageObjectList()) {
+        if (!object->IsText())
+            continue;
+        auto* text = static_cast<CPDF_TextObject*>(object.get());
+        CPDF_Font* font = text->m_TextState.GetFont();
+        for (uint32_t code : text->GetCharCodes())
+            if (font && code != CPDF_TextObject::kKerningCode)
+                out += font->UnicodeFromCharCode(code).ToQString();
+    }
+    return out;
 }
 
 void Type(QWidget* w, const QString& text) {
@@ -553,6 +574,8 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(!page->GetRTFEditor());
         QVERIFY(!static_cast<PDFShape_Container*>(container)->IsEditing());
+        // Before any save the committed text reads back through the fonts it was written with.
+        QCOMPARE(FormText(container), QStringLiteral("Plain Bold"));
         const QStringList lines = container->GetRichText().split('\n');
         const int bold = lines.indexOf("Bold");
         QVERIFY2(bold >= 0, qPrintable(container->GetRichText()));
