@@ -122,7 +122,7 @@ bool CPDF_StandardSecurityHandler::LoadDict(const CPDF_Dictionary* dict) {
 bool CPDF_StandardSecurityHandler::InitWithPassword(const CPDF_Dictionary* pEncryptDict,
                                                     const CFX_ByteString& fileId,
                                                     const CFX_ByteString& password) {
-    m_bOwner = false;
+    m_Owner.Set(false);
     m_bAttachmentsLocked = false;
     CRYPT_Cleanse(m_Key);
     m_Key.clear();
@@ -169,17 +169,65 @@ bool CPDF_StandardSecurityHandler::InitWithPassword(const CPDF_Dictionary* pEncr
 }
 
 bool CPDF_StandardSecurityHandler::CheckPasswordAtKeyLength(const CFX_ByteString& password, std::string* key) {
-    for (const std::string& candidate : PDF_PasswordCandidates(password.str(), m_Params.revision)) {
-        if (PDF_CheckOwnerPassword(m_Params, candidate, key)) {
-            m_bOwner = true;
+    // The user password first: most files open with an empty one, and whether it also gives owner
+    // rights is checked only when someone asks (IsOwner).
+    const std::vector<std::string> candidates = PDF_PasswordCandidates(password.str(), m_Params.revision);
+    for (const std::string& candidate : candidates) {
+        if (PDF_CheckUserPassword(m_Params, candidate, key)) {
+            m_Owner.Defer(password.str());
             return true;
         }
     }
-    for (const std::string& candidate : PDF_PasswordCandidates(password.str(), m_Params.revision)) {
-        if (PDF_CheckUserPassword(m_Params, candidate, key))
+    for (const std::string& candidate : candidates) {
+        if (PDF_CheckOwnerPassword(m_Params, candidate, key)) {
+            m_Owner.Set(true);
             return true;
+        }
     }
     return false;
+}
+
+bool CPDF_StandardSecurityHandler::IsOwner() const {
+    return m_Owner.Get(m_Params);
+}
+
+CPDF_StandardSecurityHandler::OwnerAnswer& CPDF_StandardSecurityHandler::OwnerAnswer::operator=(
+    const OwnerAnswer& other) {
+    if (this != &other) {
+        Set(false);
+        m_Password = other.m_Password;
+        m_State.store(other.m_State.load());
+    }
+    return *this;
+}
+
+void CPDF_StandardSecurityHandler::OwnerAnswer::Set(bool owner) {
+    CRYPT_Cleanse(m_Password);
+    m_Password.clear();
+    m_State.store(owner ? kYes : kNo);
+}
+
+void CPDF_StandardSecurityHandler::OwnerAnswer::Defer(const std::string& password) {
+    Set(false);
+    m_Password = password;
+    m_State.store(kUnknown);
+}
+
+bool CPDF_StandardSecurityHandler::OwnerAnswer::Get(const CPDF_StandardEncryptParams& params) const {
+    const int state = m_State.load();
+    if (state != kUnknown)
+        return state == kYes;
+    // Two threads asking at once both check and store the same answer; the password stays until
+    // the answer is set again or the handler goes.
+    bool owner = false;
+    for (const std::string& candidate : PDF_PasswordCandidates(m_Password, params.revision)) {
+        if (PDF_CheckOwnerPassword(params, candidate, nullptr)) {
+            owner = true;
+            break;
+        }
+    }
+    m_State.store(owner ? kYes : kNo);
+    return owner;
 }
 
 bool CPDF_StandardSecurityHandler::CheckPassword(const CFX_ByteString& password,
@@ -234,7 +282,7 @@ bool CPDF_StandardSecurityHandler::OnCreate(CPDF_Dictionary* pEncryptDict,
         if (version < 5)
             pEncryptDict->SetAtInteger("V", 5);
     }
-    m_bOwner = false;
+    m_Owner.Set(false);
     m_bAttachmentsLocked = false;
     CRYPT_Cleanse(m_Key);
     m_Key.clear();
@@ -248,7 +296,7 @@ bool CPDF_StandardSecurityHandler::OnCreate(CPDF_Dictionary* pEncryptDict,
         if (given.size() < m_Params.keyLength)
             return false;
         m_Key = given.substr(0, m_Params.keyLength);
-        m_bOwner = true;
+        m_Owner.Set(true);
         return true;
     }
     if (mode != 0)
@@ -278,7 +326,7 @@ bool CPDF_StandardSecurityHandler::OnCreate(CPDF_Dictionary* pEncryptDict,
         pEncryptDict->RemoveAt("Perms");
     }
     m_Key = std::move(key);
-    m_bOwner = true;
+    m_Owner.Set(true);
     return true;
 }
 

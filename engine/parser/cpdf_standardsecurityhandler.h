@@ -3,6 +3,7 @@
 // for AES-256, /OE, /UE and /Perms of a new /Encrypt dictionary.
 #pragma once
 
+#include <atomic>
 #include <string>
 
 #include "engine/crypto/fx_standardsecurity.h"
@@ -18,14 +19,16 @@ public:
     // Takes the password, the trailer's /ID and the dictionary from the parser.
     bool OnInit(CPDF_Parser* pParser, CPDF_Dictionary* pEncryptDict) override;
     int32_t GetPermissions() const override;
-    void SetOwnerAccess() override { m_bOwner = true; }
-    bool IsOwner() const override { return m_bOwner; }
+    void SetOwnerAccess() override { m_Owner.Set(true); }
+    // For a file opened with its user password this checks the same password as owner password
+    // on first call (an AES-256 check costs as much as the opening itself) and keeps the answer.
+    bool IsOwner() const override;
     bool GetCryptInfo(int& cipher, const uint8_t*& key, int& keyLength) const override;
     bool IsMetadataEncrypted() const override { return m_Params.encryptMetadata; }
     CPDF_StandardSecurityHandler* GetStandardHandler() override { return this; }
 
     // OnInit without a parser: the dictionary, the first string of the trailer's /ID and the
-    // password bytes. The password is tried as owner password first, then as user password;
+    // password bytes. The password is tried as user password first, then as owner password;
     // an owner match, or a user password that also passes as owner password, gives owner rights.
     bool InitWithPassword(const CPDF_Dictionary* pEncryptDict,
                           const CFX_ByteString& fileId,
@@ -67,14 +70,34 @@ public:
 
 private:
     bool LoadDict(const CPDF_Dictionary* pEncryptDict);
-    // The owner, then the user password at the current key length; on success the file key
-    // (and, for the owner's, the owner flag).
+    // The user, then the owner password at the current key length; on success the file key and
+    // the owner answer (yes for an owner match, still to be checked for a user match).
     bool CheckPasswordAtKeyLength(const CFX_ByteString& password, std::string* key);
+
+    // Whether the opening password gives owner rights: known, or to be checked against the
+    // password kept for that. Copies carry the answer and the password.
+    class OwnerAnswer {
+    public:
+        OwnerAnswer() = default;
+        OwnerAnswer(const OwnerAnswer& other) : m_State(other.m_State.load()), m_Password(other.m_Password) {}
+        OwnerAnswer& operator=(const OwnerAnswer& other);
+        ~OwnerAnswer() { Set(false); }
+
+        void Set(bool owner);
+        // Unknown until asked: `password` passed as user password.
+        void Defer(const std::string& password);
+        bool Get(const CPDF_StandardEncryptParams& params) const;
+
+    private:
+        enum State : int { kNo, kYes, kUnknown };
+        mutable std::atomic<int> m_State{kNo};
+        std::string m_Password;
+    };
 
     CPDF_StandardEncryptParams m_Params;
     int m_Version = 0;
     int m_Cipher = FXCIPHER_NONE;
-    bool m_bOwner = false;
+    OwnerAnswer m_Owner;
     bool m_bAttachmentsLocked = false;
     std::string m_Key;
 };

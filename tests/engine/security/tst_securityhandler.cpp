@@ -676,6 +676,62 @@ private slots:
         QVERIFY(!wrong.InitWithPassword(&dict, id, "neither"));
     }
 
+    // Opening tries the user password first and checks owner rights only when asked: a password
+    // that is both gives owner rights, also to a copy made before the question, and opening the
+    // handler again with another password drops the answer of the first.
+    void ownerRightsOfUserPassword_data() {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<int>("revision");
+        QTest::addColumn<int>("lengthBits");
+        QTest::addColumn<QByteArray>("method");
+        QTest::newRow("rc4-128") << 2 << 3 << 128 << QByteArray();
+        QTest::newRow("aes-128") << 4 << 4 << 128 << QByteArray("AESV2");
+        QTest::newRow("aes-256") << 5 << 6 << 256 << QByteArray("AESV3");
+    }
+    void ownerRightsOfUserPassword() {
+        QFETCH(int, version);
+        QFETCH(int, revision);
+        QFETCH(int, lengthBits);
+        QFETCH(QByteArray, method);
+        const CFX_ByteString id = GenerateFileID(8, 9);
+        CPDF_Array ids;
+        ids.AddString(id);
+        ids.AddString(id);
+        auto create = [&](CPDF_Dictionary* dict, const char* user, const char* owner) {
+            dict->SetAtName("Filter", "Standard");
+            dict->SetAtInteger("V", version);
+            dict->SetAtInteger("R", revision);
+            dict->SetAtInteger("Length", lengthBits);
+            dict->SetAtInteger("P", -3904);
+            if (!method.isEmpty())
+                AddStdCF(dict, method, lengthBits / 8);
+            CPDF_StandardSecurityHandler writer;
+            return writer.OnCreate(dict, &ids, user, owner, 0);
+        };
+        CPDF_Dictionary both;
+        QVERIFY(create(&both, "same", "same"));
+        CPDF_Dictionary emptyUser;
+        QVERIFY(create(&emptyUser, "", "owner"));
+
+        CPDF_StandardSecurityHandler handler;
+        QVERIFY(handler.InitWithPassword(&both, id, "same"));
+        const CPDF_StandardSecurityHandler copy(handler);
+        QVERIFY(handler.IsOwner());
+        QVERIFY(copy.IsOwner());
+        QCOMPARE(static_cast<uint32_t>(handler.GetPermissions()), static_cast<uint32_t>(-3904));
+
+        QVERIFY(handler.InitWithPassword(&emptyUser, id, ""));
+        QVERIFY(!handler.IsOwner());
+        QVERIFY(handler.InitWithPassword(&emptyUser, id, "owner"));
+        QVERIFY(handler.IsOwner());
+        CPDF_StandardSecurityHandler assigned;
+        QVERIFY(assigned.InitWithPassword(&both, id, "same"));
+        assigned = copy;
+        QVERIFY(assigned.IsOwner());
+        QVERIFY(!assigned.InitWithPassword(&emptyUser, id, "same"));
+        QVERIFY(!assigned.IsOwner());
+    }
+
     // Damaged or hostile dictionaries are refused without reading out of bounds.
     void malformedDictionaries_data() {
         QTest::addColumn<QByteArray>("entries");
