@@ -86,7 +86,7 @@ bool PageModel::Rotate(int value, bool relative) {
 void PageModel::Note(Changes what) {
     changes_ |= what;
     // The model's own engine pages measure the page again (those not loaded read it when they load).
-    if (what & RotationChanged)
+    if (what & (RotationChanged | BoxesChanged))
         if (EnginePageSet* pages = document_ ? document_->MadeEnginePages() : nullptr)
             pages->PageGeometryChanged(dict_);
     emit changed(what);
