@@ -240,9 +240,15 @@ public:
     // Places one recognised word: the first number is the recognition image index, the font an
     // engine font of the document (CPDF_Font), the rectangle's height gives the size, its bottom
     // the baseline, option bit 0 an editable word.
-    virtual void AddRecognizedText(int imageIndex, void* font, const QString& fontName, const QString& text,
-                                   const QRectF& wordRect, const QRect& wordPixels, int options) {
-        (void)imageIndex, (void)font, (void)fontName, (void)text, (void)wordRect, (void)wordPixels, (void)options;
+    virtual void AddRecognizedText(int imageIndex,
+                                   void* font,
+                                   const QString& fontName,
+                                   const QString& text,
+                                   const QRectF& wordRect,
+                                   const QRect& wordPixels,
+                                   int options) {
+        (void)imageIndex, (void)font, (void)fontName, (void)text, (void)wordRect, (void)wordPixels,
+            (void)options;
     }
     // Puts the part of the image over the whole page as an image object, losslessly; with the
     // image's file and the whole image, the file goes in as the image tool places it (a JPEG
@@ -256,7 +262,9 @@ public:
         return false;
     }
     // Cleans up the page's scanned images; true when the page changed.
-    virtual bool OptimizeScannedImages(CPDF_Document* document, const ScanCleanupOptions& options, int deskew,
+    virtual bool OptimizeScannedImages(CPDF_Document* document,
+                                       const ScanCleanupOptions& options,
+                                       int deskew,
                                        int removeBackground) {
         (void)document, (void)options, (void)deskew, (void)removeBackground;
         return false;
@@ -271,18 +279,27 @@ public:
     }
     // Takes the form object (form becomes null) and places it on the page; false, and the caller
     // keeps it, when the page has no engine page.
-    virtual bool AddFormObject(std::unique_ptr<CPDF_FormObject>& form, const QPointF* point,
-                               const DecorationPlacement* placement, const QRectF* target, double referenceLine) {
+    virtual bool AddFormObject(std::unique_ptr<CPDF_FormObject>& form,
+                               const QPointF* point,
+                               const DecorationPlacement* placement,
+                               const QRectF* target,
+                               double referenceLine) {
         (void)form, (void)point, (void)placement, (void)target, (void)referenceLine;
         return false;
     }
     // A form field the document's scripts made, at the rectangle in page space.
-    virtual void AddFormField(const QString& name, const QString& kind, double left, double top, double right,
+    virtual void AddFormField(const QString& name,
+                              const QString& kind,
+                              double left,
+                              double top,
+                              double right,
                               double bottom) {
         (void)name, (void)kind, (void)left, (void)top, (void)right, (void)bottom;
     }
     // A redaction mark over the area (page space); interactive: as the user's tool makes it.
-    virtual void CreateRedaction(const CFX_FloatRect& area, bool interactive) { (void)area, (void)interactive; }
+    virtual void CreateRedaction(const CFX_FloatRect& area, bool interactive) {
+        (void)area, (void)interactive;
+    }
     // Burns the page's redaction marks in; true when the page changed.
     virtual bool ApplyRedaction(QFontSubset* overlayContext) {
         (void)overlayContext;

@@ -215,7 +215,9 @@ public:
     int PaintCount() const { return paintCount; }
 
     // ---- page edits the viewing road already offered ----------------------------------------------------
-    void PlaceImageOnPage(const QImage& image, const QRect& sourceRect, const QString& file = QString()) override;
+    void PlaceImageOnPage(const QImage& image,
+                          const QRect& sourceRect,
+                          const QString& file = QString()) override;
     void PrepareSave(FontSubsetCollection& subsets, bool keepTextEditor) override;
 protected:
     void CloseEditors(bool keepTextEditor);
@@ -327,8 +329,11 @@ protected:
     void PlaceImage(const QPoint& point);
 public:
     void PlaceInitials(const QPoint& point);
-    bool AddFormObject(std::unique_ptr<CPDF_FormObject>& form, const QPointF* point,
-                       const DecorationPlacement* placement, const QRectF* target, double referenceLine) override;
+    bool AddFormObject(std::unique_ptr<CPDF_FormObject>& form,
+                       const QPointF* point,
+                       const DecorationPlacement* placement,
+                       const QRectF* target,
+                       double referenceLine) override;
     void DrawImageOnPage(const QImage& image, const QRectF& part);
 protected:
     void CreateDistanceMeasurement();
@@ -350,9 +355,18 @@ public:
     // The controller's hand-off of one recognised word: the first number is the recognition
     // image index, the rectangle's height gives the size, its bottom the baseline, option bit 0
     // an editable word.
-    void AddRecognizedText(int imageIndex, void* font, const QString& fontName, const QString& text,
-                           const QRectF& wordRect, const QRect& wordPixels, int options) override;
-    void AddFormField(const QString& name, const QString& kind, double left, double top, double right,
+    void AddRecognizedText(int imageIndex,
+                           void* font,
+                           const QString& fontName,
+                           const QString& text,
+                           const QRectF& wordRect,
+                           const QRect& wordPixels,
+                           int options) override;
+    void AddFormField(const QString& name,
+                      const QString& kind,
+                      double left,
+                      double top,
+                      double right,
                       double bottom) override {
         AddFormFieldFromScript(CFX_WideString::FromQString(name), kind, float(left), float(top), float(right),
                                float(bottom));
@@ -501,7 +515,9 @@ public:
     }
     // Optimize Scanned Pages on this page: the filters (deskew, remove background) and then the
     // recompression of the options.
-    bool OptimizeScannedImages(CPDF_Document* document, const struct ScanCleanupOptions& options, int deskew,
+    bool OptimizeScannedImages(CPDF_Document* document,
+                               const struct ScanCleanupOptions& options,
+                               int deskew,
                                int removeBackground) override;
 
 signals:
