@@ -223,6 +223,89 @@ public:
     // Closes the pending changes as one page undo record.
     virtual void CommitPendingChanges() {}
 
+    // ---- work on the page that needs its view (editors, tools, the shapes it shows) ------------------
+    // The page loops of the exports: the page's images into the folder, its tables or its text
+    // and layout into the job's writer.
+    virtual void ExportImages(const QString& folder, const QString& format, PageImageCounter& counter) {
+        (void)folder, (void)format, (void)counter;
+    }
+    virtual void ExportTables(PageExportJob* job, int position) { (void)job, (void)position; }
+    virtual void ExportToWord(PageExportJob* job, bool lastPage) { (void)job, (void)lastPage; }
+    // The engine page, parsed (with its shapes loaded when asked), for the document's search to
+    // read; null when the engine has none.
+    virtual CPDF_Page* TextSource(bool withShapes) {
+        (void)withShapes;
+        return nullptr;
+    }
+    // Places one recognised word: the first number is the recognition image index, the font an
+    // engine font of the document (CPDF_Font), the rectangle's height gives the size, its bottom
+    // the baseline, option bit 0 an editable word.
+    virtual void AddRecognizedText(int imageIndex,
+                                   void* font,
+                                   const QString& fontName,
+                                   const QString& text,
+                                   const QRectF& wordRect,
+                                   const QRect& wordPixels,
+                                   int options) {
+        (void)imageIndex, (void)font, (void)fontName, (void)text, (void)wordRect, (void)wordPixels,
+            (void)options;
+    }
+    // Puts the part of the image over the whole page as an image object, losslessly; with the
+    // image's file and the whole image, the file goes in as the image tool places it (a JPEG
+    // file byte for byte).
+    virtual void PlaceImageOnPage(const QImage& image, const QRect& sourceRect, const QString& file) {
+        (void)image, (void)sourceRect, (void)file;
+    }
+    // Downsamples and recompresses the page's images; true when the page changed.
+    virtual bool OptimizeImages(CPDF_Document* document, const OptimizeOptions& options) {
+        (void)document, (void)options;
+        return false;
+    }
+    // Cleans up the page's scanned images; true when the page changed.
+    virtual bool OptimizeScannedImages(CPDF_Document* document,
+                                       const ScanCleanupOptions& options,
+                                       int deskew,
+                                       int removeBackground) {
+        (void)document, (void)options, (void)deskew, (void)removeBackground;
+        return false;
+    }
+    // (image, soft mask) object numbers of the images the clean-up replaced.
+    virtual QList<QPair<int, int>> GetReplacedImageObjects() { return {}; }
+    // Removes the decorations of the kind at the box position (-1 any), or of the key; true when
+    // one went.
+    virtual bool RemoveDecorations(int position, const QString& key, int kind) {
+        (void)position, (void)key, (void)kind;
+        return false;
+    }
+    // Takes the form object (form becomes null) and places it on the page; false, and the caller
+    // keeps it, when the page has no engine page.
+    virtual bool AddFormObject(std::unique_ptr<CPDF_FormObject>& form,
+                               const QPointF* point,
+                               const DecorationPlacement* placement,
+                               const QRectF* target,
+                               double referenceLine) {
+        (void)form, (void)point, (void)placement, (void)target, (void)referenceLine;
+        return false;
+    }
+    // A form field the document's scripts made, at the rectangle in page space.
+    virtual void AddFormField(const QString& name,
+                              const QString& kind,
+                              double left,
+                              double top,
+                              double right,
+                              double bottom) {
+        (void)name, (void)kind, (void)left, (void)top, (void)right, (void)bottom;
+    }
+    // A redaction mark over the area (page space); interactive: as the user's tool makes it.
+    virtual void CreateRedaction(const CFX_FloatRect& area, bool interactive) {
+        (void)area, (void)interactive;
+    }
+    // Burns the page's redaction marks in; true when the page changed.
+    virtual bool ApplyRedaction(QFontSubset* overlayContext) {
+        (void)overlayContext;
+        return false;
+    }
+
 signals:
     void changeSettings();
     void changeShapes(unsigned int pageId);

@@ -915,7 +915,6 @@ private:
     // The fully qualified names of the fields that hold a signature, in form order.
     QStringList SignedFieldNames() const;
     QString GetExportFileName() const;
-    void ApplyHeaderFooterList(const QList<headers_and_footers>& definitions);
     void ChangeSign();
     void SignalCut();
     void SignalCopy();

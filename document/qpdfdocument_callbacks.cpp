@@ -35,7 +35,6 @@
 #include "engine/page/cpdf_page.h"
 #include "platform/system/openfiles.h"
 #include "platform/system/safefile.h"
-#include "document/pagecommands.h"
 
 void QPDFDocument::InitFormFillCallbacks() {
     if (!records_)
@@ -251,7 +250,7 @@ void QPDFDocument::AddFieldFromEngine(const QString& name, const QString& type, 
     if (!p)
         return;
     p->LoadShapes();
-    RunPageCommand(p, PageCmd::AddFormField, name, type, left, top, right, bottom);
+    p->AddFormField(name, type, left, top, right, bottom);
 }
 
 // ---- message boxes -------------------------------------------------------------------------------

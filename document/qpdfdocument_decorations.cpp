@@ -3,7 +3,6 @@
 // their shapes, undo records and save flags follow.
 #include <memory>
 
-#include "document/pagecommands.h"
 #include "document/qpdfdocument.h"
 #include "engine/page/cpdf_pageobject.h"
 #include "model/decorationpages.h"
@@ -22,11 +21,12 @@ public:
     int Rotation(int index) override { return view_->PageAt(index)->GetRotation(); }
     bool AddFormObject(int index, std::unique_ptr<CPDF_FormObject>& form, const QPointF* point,
                        const DecorationPlacement* placement, const QRectF* target, double referenceLine) override {
-        return RunPageCommand(view_->PageAt(index), PageCmd::AddFormObject, form, point, placement, target,
-                              referenceLine);
+        PageWidget* page = view_->PageAt(index);
+        return page && page->AddFormObject(form, point, placement, target, referenceLine);
     }
     bool RemoveDecorations(int index, int position, const QString& key, int kind) override {
-        return RunPageCommand(view_->PageAt(index), PageCmd::RemoveDecorations, position, key, kind);
+        PageWidget* page = view_->PageAt(index);
+        return page && page->RemoveDecorations(position, key, kind);
     }
     void CollectHeaderFooterEntries(int index, HeaderFooterEntries& entries) override {
         if (PageModel* page = view_->Model()->Page(index))

@@ -98,7 +98,7 @@ void QPDFDocument::CreateNewRedact(const QList<search_st_t>& hits) {
                         QPointF(hit.rect.left() + hit.rect.width(), hit.rect.top()), false, page->GetRotation(), 1.0,
                         box);
         area.Normalize();
-        RunPageCommand(page, PageCmd::CreateRedaction, area, true);
+        page->CreateRedaction(area, true);
     }
     for (PageWidget* page : pages_) {
         if (!page)
@@ -125,7 +125,7 @@ bool QPDFDocument::ApplyRedactions(QString* error) {
     QList<PageWidget*> step;
     bool changed = false;
     for (PageWidget* page : AllPages()) {
-        if (RunPageCommand(page, PageCmd::ApplyRedaction, nullptr)) {
+        if (page && page->ApplyRedaction(nullptr)) {
             step.append(page);
             changed = true;
             // The page's thumbnail and private application data may still show what went.
@@ -284,7 +284,7 @@ void QPDFDocument::AddInvisibleSignature() {
 void QPDFDocument::OptimizeScannedPages(const QList<int>& pages, QProgressBar* bar, const ScanCleanupOptions& options,
                                         int first, int second) {
     RunImagePass(pages, bar, [&](PageWidget* page) {
-        return RunPageCommand(page, PageCmd::OptimizeScannedImages, Doc(), options, first, second);
+        return page->OptimizeScannedImages(Doc(), options, first, second);
     });
 }
 
@@ -292,7 +292,7 @@ void QPDFDocument::OptimizeImages(QProgressBar* bar, const OptimizeOptions& opti
     QList<int> pages;
     for (int i = 0; i < pages_.size(); ++i)
         pages << i;
-    RunImagePass(pages, bar, [&](PageWidget* page) { return RunPageCommand(page, PageCmd::OptimizeImages, Doc(), options); });
+    RunImagePass(pages, bar, [&](PageWidget* page) { return page->OptimizeImages(Doc(), options); });
 }
 
 void QPDFDocument::RunImagePass(const QList<int>& pages,
@@ -324,7 +324,7 @@ void QPDFDocument::RunImagePass(const QList<int>& pages,
     QList<QPair<int, int>> replaced;
     for (int index : pages)
         if (PageWidget* page = PageAt(index))
-            replaced += RunPageCommand(page, PageCmd::GetReplacedImageObjects);
+            replaced += page->GetReplacedImageObjects();
     DeleteReplacedImages(Doc(), replaced, [&](int objNum) {
         for (int i = 0; i < pages_.size(); ++i)
             if (!pages.contains(i) && pages_[i] && pages_[i]->FindShapeByObjNum(objNum))
@@ -335,10 +335,4 @@ void QPDFDocument::RunImagePass(const QList<int>& pages,
         model_->NoteChange(DocumentModel::ContentChanged, changed);
     if (bar)
         bar->hide();
-}
-
-void QPDFDocument::ApplyHeaderFooterList(const QList<headers_and_footers>& definitions) {
-    for (int i = 0; i < pages_.size(); ++i)
-        RunPageCommand(PageAt(i), PageCmd::UpdateHeaderFooters, definitions, i);
-    model_->NoteChange(DocumentModel::ContentChanged);
 }

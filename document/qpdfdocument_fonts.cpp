@@ -6,7 +6,6 @@
 
 #include "document/qpdfdocument.h"
 #include "engine/font/cpdf_font.h"
-#include "document/pagecommands.h"
 
 QByteArray QPDFDocument::AddDefaultFont() { return model_->AddDefaultFont(); }
 
@@ -44,7 +43,7 @@ void QPDFDocument::AddOcrTextNow(int page, int mode, const OcrFontRequest& reque
         qDebug() << request.name;
         return;
     }
-    RunPageCommand(widget, PageCmd::AddRecognizedText, mode, font, request.name, text, pointsRect, pixelRect, options);
+    widget->AddRecognizedText(mode, font, request.name, text, pointsRect, pixelRect, options);
 }
 
 QList<DocumentFontInfo> QPDFDocument::GetDocumentFonts() { return model_->GetDocumentFonts(); }

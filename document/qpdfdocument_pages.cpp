@@ -117,7 +117,8 @@ void QPDFDocument::InsertImage(const QImage& image, const QRectF& part, int inde
         modified_ = true;
         model_->NotePageStructureChanged();
         PageWidget* page = CreatePage(index, true, true);
-        RunPageCommand(page, PageCmd::PlaceImageOnPage, image, source, file);
+        if (page)
+            page->PlaceImageOnPage(image, source, file);
         InsertPageWidget(index, page);
     }
     ForAllPages([](PageWidget* p) { p->ReleasePageCaches(true); });

@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "document/qpdfdocument.h"
-#include "document/pagecommands.h"
 #include "model/pagedecorations.h"
 #include "model/pageexportloops.h"
 
@@ -96,7 +95,8 @@ bool QPDFDocument::ExportAllImages(const QString& folder, const QString& format)
     PageImageCounter counter;
     for (int i = 0; i < pages_.size(); ++i) {
         counter.pageNumber = i + 1;
-        RunPageCommand(PageAt(i), PageCmd::ExportImages, folder, format, counter);
+        if (PageWidget* p = PageAt(i))
+            p->ExportImages(folder, format, counter);
     }
     return !counter.failed;
 }
@@ -109,11 +109,11 @@ public:
     explicit PageWidgetExports(std::function<PageWidget*(int)> pageAt) : pageAt(std::move(pageAt)) {}
     void ExportPageTables(PageExportJob* job, int position) override {
         if (PageWidget* p = pageAt(position))
-            RunPageCommand(p, PageCmd::ExportTables, job, position);
+            p->ExportTables(job, position);
     }
     void ExportPageToWord(PageExportJob* job, int position, bool lastPage) override {
         if (PageWidget* p = pageAt(position))
-            RunPageCommand(p, PageCmd::ExportToWord, job, lastPage);
+            p->ExportToWord(job, lastPage);
     }
 
 private:

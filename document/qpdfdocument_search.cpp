@@ -13,7 +13,8 @@ public:
     explicit SearchPeer(QPDFDocument* view) : view_(view) {}
     int Count() override { return view_->AllPages().size(); }
     CPDF_Page* TextSource(int index, bool withShapes) override {
-        return RunPageCommand(view_->PageAt(index), PageCmd::TextSource, withShapes);
+        PageWidget* page = view_->PageAt(index);
+        return page ? page->TextSource(withShapes) : nullptr;
     }
     QRect HitRect(int index, const CFX_FloatRect& rect) override {
         return RunPageCommand(view_->PageAt(index), PageCmd::HitRect, rect);

@@ -66,7 +66,7 @@ public:
     // ---- search and page text ------------------------------------------------------------------------------
     // The engine page, parsed (with its shapes loaded when asked), for the document's search to
     // read; null when the engine has none.
-    CPDF_Page* TextSource(bool withShapes);
+    CPDF_Page* TextSource(bool withShapes) override;
     // A page-space rectangle of a hit as this page shows it at zoom 1.
     QRect HitRect(const CFX_FloatRect& rect);
     void ShowSearchResult(const search_st_t& hit) override;

@@ -188,7 +188,7 @@ public:
     // ---- decorations, printing and the page settings every page follows ----------------------------------
     // Removes the matching decoration containers (last first) with their page objects; the shape
     // list is built again from the page afterwards. True when one went.
-    bool RemoveDecorations(int position, const QString& key, int kind);
+    bool RemoveDecorations(int position, const QString& key, int kind) override;
     // Draws the page onto the painter of a print device (printing flag, limited image cache),
     // then its form fields.
     bool RenderToDevice(QPainter* painter, const QRect& target, bool grayscale, bool annotations) override;
@@ -215,7 +215,9 @@ public:
     int PaintCount() const { return paintCount; }
 
     // ---- page edits the viewing road already offered ----------------------------------------------------
-    void PlaceImageOnPage(const QImage& image, const QRect& sourceRect, const QString& file = QString());
+    void PlaceImageOnPage(const QImage& image,
+                          const QRect& sourceRect,
+                          const QString& file = QString()) override;
     void PrepareSave(FontSubsetCollection& subsets, bool keepTextEditor) override;
 protected:
     void CloseEditors(bool keepTextEditor);
@@ -285,8 +287,8 @@ public:
     void CommitPendingChanges() override { Model().CommitPendingChanges(); }
 
     // ---- redaction ------------------------------------------------------------------------------------
-    virtual void CreateRedaction(const CFX_FloatRect& area, bool interactive);
-    virtual bool ApplyRedaction(QFontSubset* overlayContext);
+    void CreateRedaction(const CFX_FloatRect& area, bool interactive) override;
+    bool ApplyRedaction(QFontSubset* overlayContext) override;
     void DeleteShapes(const QList<int>& indexes, bool record);
     // The shape list of the object modes, built on first use.
     void EnsureShapeList();
@@ -327,8 +329,11 @@ protected:
     void PlaceImage(const QPoint& point);
 public:
     void PlaceInitials(const QPoint& point);
-    bool AddFormObject(std::unique_ptr<CPDF_FormObject>& form, const QPointF* point,
-                       const DecorationPlacement* placement, const QRectF* target, double referenceLine);
+    bool AddFormObject(std::unique_ptr<CPDF_FormObject>& form,
+                       const QPointF* point,
+                       const DecorationPlacement* placement,
+                       const QRectF* target,
+                       double referenceLine) override;
     void DrawImageOnPage(const QImage& image, const QRectF& part);
 protected:
     void CreateDistanceMeasurement();
@@ -350,10 +355,19 @@ public:
     // The controller's hand-off of one recognised word: the first number is the recognition
     // image index, the rectangle's height gives the size, its bottom the baseline, option bit 0
     // an editable word.
-    void AddRecognizedText(int imageIndex, void* font, const QString& fontName, const QString& text,
-                           const QRectF& wordRect, const QRect& wordPixels, int options);
-    void AddFormField(const QString& name, const QString& kind, double left, double top, double right,
-                      double bottom) {
+    void AddRecognizedText(int imageIndex,
+                           void* font,
+                           const QString& fontName,
+                           const QString& text,
+                           const QRectF& wordRect,
+                           const QRect& wordPixels,
+                           int options) override;
+    void AddFormField(const QString& name,
+                      const QString& kind,
+                      double left,
+                      double top,
+                      double right,
+                      double bottom) override {
         AddFormFieldFromScript(CFX_WideString::FromQString(name), kind, float(left), float(top), float(right),
                                float(bottom));
     }
@@ -490,19 +504,21 @@ protected:
     QString ChooseImageFile();
 public:
     bool ExportPageImages(const QString& base, const QString& formatText, int pageNumber);
-    void ExportImages(const QString& folder, const QString& format, PageImageCounter& counter);
+    void ExportImages(const QString& folder, const QString& format, PageImageCounter& counter) override;
     void ApplyImageOperations(const LookScannedOptions& options);
     bool OptimizePageImages(CPDF_Document* document, const struct OptimizeOptions& options, bool autoRotate,
                             bool removeBackground);
     QList<QPair<int, int>> TakeReplacedImageObjNums();
-    virtual QList<QPair<int, int>> GetReplacedImageObjects() { return TakeReplacedImageObjNums(); }
-    bool OptimizeImages(CPDF_Document* document, const struct OptimizeOptions& options) {
+    QList<QPair<int, int>> GetReplacedImageObjects() override { return TakeReplacedImageObjNums(); }
+    bool OptimizeImages(CPDF_Document* document, const struct OptimizeOptions& options) override {
         return OptimizePageImages(document, options, false, false);
     }
     // Optimize Scanned Pages on this page: the filters (deskew, remove background) and then the
     // recompression of the options.
-    bool OptimizeScannedImages(CPDF_Document* document, const struct ScanCleanupOptions& options, int deskew,
-                               int removeBackground);
+    bool OptimizeScannedImages(CPDF_Document* document,
+                               const struct ScanCleanupOptions& options,
+                               int deskew,
+                               int removeBackground) override;
 
 signals:
     void signalEditText();
@@ -785,8 +801,8 @@ private:
 
     // ---- export hooks ----
 public:
-    void ExportTables(PageExportJob* job, int position);
-    void ExportToWord(PageExportJob* job, bool lastPage);
+    void ExportTables(PageExportJob* job, int position) override;
+    void ExportToWord(PageExportJob* job, bool lastPage) override;
     // The page's ruled tables, found in its 300-dpi image, handed to the table export job.
     void ExportTables(class TableDocument* job, int pageIndex);
     // The page's text blocks and images, in reading order, written into the Word document.

@@ -23,15 +23,8 @@ void Enter(PageCommandTable& table, const PageCommand<R(Args...)>& command, Call
     })
 
 void Fill(PageCommandTable& table) {
-    PAGE_COMMAND(ExportImages);
-    PAGE_COMMAND(ExportTables);
-    PAGE_COMMAND(ExportToWord);
-    PAGE_COMMAND(TextSource);
     PAGE_COMMAND(HitRect);
-    PAGE_COMMAND(AddFormField);
     PAGE_COMMAND(SelectAnnotation);
-    PAGE_COMMAND(CreateRedaction);
-    PAGE_COMMAND(ApplyRedaction);
     PAGE_COMMAND(SelectShapesInAreas);
     PAGE_COMMAND(SelectShapesOfKind);
     PAGE_COMMAND(SelectShapes);
@@ -43,17 +36,10 @@ void Fill(PageCommandTable& table) {
     PAGE_COMMAND(SetFontForSelection);
     PAGE_COMMAND(CopySelected);
     PAGE_COMMAND(CutSelected);
-    PAGE_COMMAND(AddRecognizedText);
-    PAGE_COMMAND(PlaceImageOnPage);
     PAGE_COMMAND(DeleteSelection);
-    PAGE_COMMAND(OptimizeImages);
-    PAGE_COMMAND(OptimizeScannedImages);
-    PAGE_COMMAND(GetReplacedImageObjects);
-    PAGE_COMMAND(AddFormObject);
     PAGE_COMMAND(PasteObjectsAt);
     PAGE_COMMAND(PasteImage);
     PAGE_COMMAND(PasteText);
-    PAGE_COMMAND(RemoveDecorations);
 }
 
 #undef PAGE_COMMAND

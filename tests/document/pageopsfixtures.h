@@ -70,8 +70,7 @@ public:
         calls << QString("SelectIn %1 %2").arg(mask).arg(areas.size());
     }
     void SelectShapesOfKind(int mask, bool visible) override { calls << QString("SelectKind %1 %2").arg(mask).arg(visible); }
-    // No page-view handler cleans scanned images yet: the tests enter this one in the table.
-    bool OptimizeScannedImages(CPDF_Document*, const ScanCleanupOptions&, int a, int b) {
+    bool OptimizeScannedImages(CPDF_Document*, const ScanCleanupOptions&, int a, int b) override {
         calls << QString("Optimize %1 %2").arg(a).arg(b);
         return cleanupChanges;
     }

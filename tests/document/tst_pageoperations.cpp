@@ -7,7 +7,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "document/pagecommands.h"
 #include "model/pageimport.h"
 #include "engine/api/fpdfview.h"
 #include "engine/page/cpdf_page.h"
@@ -485,11 +484,6 @@ private slots:
         useIn(doc->GetPage(2), "Fm1", formNum);
 
         auto page = [&](int i) { return static_cast<DocOpsRecordingPage*>(v.doc->GetPageWidget(i)); };
-        PageCommands().Set(PageCmd::OptimizeScannedImages,
-                           [](PageWidget& p, CPDF_Document* d, const ScanCleanupOptions& o, int a, int b) {
-                               auto* recording = dynamic_cast<DocOpsRecordingPage*>(&p);
-                               return recording && recording->OptimizeScannedImages(d, o, a, b);
-                           });
         page(0)->cleanupChanges = true;
         page(0)->replaced = {{int(shared), 0}, {int(inForm), 0}, {int(orphan), int(mask)}};
         v.doc->SetModified(false);
