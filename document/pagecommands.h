@@ -70,30 +70,14 @@ namespace PageCmd {
     inline const PageCommand<void(PageExportJob*, bool)> ExportToWord{"ExportToWord"};
     // The document's search reads the page's engine page and places its hits on the page.
     inline const PageCommand<CPDF_Page*(bool)> TextSource{"TextSource"};
-    inline const PageCommand<QRect(const CFX_FloatRect&)> HitRect{"HitRect"};
     inline const PageCommand<void(const QString&, const QString&, double, double, double, double)> AddFormField{"AddFormField"};
-    inline const PageCommand<bool(int)> SelectAnnotation{"SelectAnnotation"};
     inline const PageCommand<void(const CFX_FloatRect&, bool)> CreateRedaction{"CreateRedaction"};
     inline const PageCommand<bool(QFontSubset*)> ApplyRedaction{"ApplyRedaction"};
-    inline const PageCommand<void(int, const QList<QRectF>&)> SelectShapesInAreas{"SelectShapesInAreas"};
-    inline const PageCommand<void(int, bool)> SelectShapesOfKind{"SelectShapesOfKind"};
-    inline const PageCommand<void(const QList<int>&, int)> SelectShapes{"SelectShapes"};
-    inline const PageCommand<void()> SelectAllShapes{"SelectAllShapes"};
-    inline const PageCommand<int()> CountEditableShapes{"CountEditableShapes"};
-    inline const PageCommand<void(bool&, bool&, bool&)> GetEditActionState{"GetEditActionState"};
-    inline const PageCommand<bool()> HasPickedComment{"HasPickedComment"};
-    inline const PageCommand<void()> ActSetLayersToObjects{"ActSetLayersToObjects"};
-    // The font is an engine font of the document (CPDF_Font).
-    inline const PageCommand<void(void*)> SetFontForSelection{"SetFontForSelection"};
-    inline const PageCommand<void(QVector<PageCopyRecord>&)> CopySelected{"CopySelected"};
-    inline const PageCommand<void(QVector<PageCopyRecord>&)> CutSelected{"CutSelected"};
     inline const PageCommand<void(int, void*, const QString&, const QString&, const QRectF&, const QRect&, int)> AddRecognizedText{"AddRecognizedText"};
     // Puts the part of the image over the whole page as an image object, losslessly; with the
     // image's file and the whole image, the file goes in as the image tool places it (a JPEG
     // file byte for byte).
     inline const PageCommand<void(const QImage&, const QRect&, const QString&)> PlaceImageOnPage{"PlaceImageOnPage"};
-    // Deletes the selected objects; `changed` tells whether something went.
-    inline const PageCommand<void(bool, bool&)> DeleteSelection{"DeleteSelection"};
     // Downsamples and recompresses the page's images; true when the page changed.
     inline const PageCommand<bool(CPDF_Document*, const OptimizeOptions&)> OptimizeImages{"OptimizeImages"};
     // Cleans up the page's scanned images; true when the page changed.
@@ -104,11 +88,6 @@ namespace PageCmd {
     // Takes the form object (form becomes null) and places it on the page; false, and the caller
     // keeps it, when the page has no engine page.
     inline const PageCommand<bool(std::unique_ptr<CPDF_FormObject>&, const QPointF*, const DecorationPlacement*, const QRectF*, double)> AddFormObject{"AddFormObject"};
-    // Paste targets: insert the copy records' pasted items (at the mouse or at their recorded
-    // place), an image, or text through the in-place editor (the page's answer).
-    inline const PageCommand<void(QVector<PageCopyRecord>&, bool)> PasteObjectsAt{"PasteObjectsAt"};
-    inline const PageCommand<void(const QImage&)> PasteImage{"PasteImage"};
-    inline const PageCommand<int(const QString&)> PasteText{"PasteText"};
     // Removes the decorations of the kind at the box position (-1 any), or of the key; true when
     // one went.
     inline const PageCommand<bool(int, const QString&, int)> RemoveDecorations{"RemoveDecorations"};

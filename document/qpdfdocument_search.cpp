@@ -16,7 +16,8 @@ public:
         return RunPageCommand(view_->PageAt(index), PageCmd::TextSource, withShapes);
     }
     QRect HitRect(int index, const CFX_FloatRect& rect) override {
-        return RunPageCommand(view_->PageAt(index), PageCmd::HitRect, rect);
+        PageWidget* page = view_->PageAt(index);
+        return page ? page->HitRect(rect) : QRect();
     }
 
 private:

@@ -27,32 +27,15 @@ void Fill(PageCommandTable& table) {
     PAGE_COMMAND(ExportTables);
     PAGE_COMMAND(ExportToWord);
     PAGE_COMMAND(TextSource);
-    PAGE_COMMAND(HitRect);
     PAGE_COMMAND(AddFormField);
-    PAGE_COMMAND(SelectAnnotation);
     PAGE_COMMAND(CreateRedaction);
     PAGE_COMMAND(ApplyRedaction);
-    PAGE_COMMAND(SelectShapesInAreas);
-    PAGE_COMMAND(SelectShapesOfKind);
-    PAGE_COMMAND(SelectShapes);
-    PAGE_COMMAND(SelectAllShapes);
-    PAGE_COMMAND(CountEditableShapes);
-    PAGE_COMMAND(GetEditActionState);
-    PAGE_COMMAND(HasPickedComment);
-    PAGE_COMMAND(ActSetLayersToObjects);
-    PAGE_COMMAND(SetFontForSelection);
-    PAGE_COMMAND(CopySelected);
-    PAGE_COMMAND(CutSelected);
     PAGE_COMMAND(AddRecognizedText);
     PAGE_COMMAND(PlaceImageOnPage);
-    PAGE_COMMAND(DeleteSelection);
     PAGE_COMMAND(OptimizeImages);
     PAGE_COMMAND(OptimizeScannedImages);
     PAGE_COMMAND(GetReplacedImageObjects);
     PAGE_COMMAND(AddFormObject);
-    PAGE_COMMAND(PasteObjectsAt);
-    PAGE_COMMAND(PasteImage);
-    PAGE_COMMAND(PasteText);
     PAGE_COMMAND(RemoveDecorations);
 }
 
