@@ -228,7 +228,9 @@ public:
     // in the mask (visible ones only when asked), the shapes of the indexes (activating one),
     // or every shape; true from SelectAnnotation when the comment of the object number is on
     // the page and now selected.
-    virtual void SelectShapesInAreas(int kindMask, const QList<QRectF>& areas) { (void)kindMask, (void)areas; }
+    virtual void SelectShapesInAreas(int kindMask, const QList<QRectF>& areas) {
+        (void)kindMask, (void)areas;
+    }
     virtual void SelectShapesOfKind(int kindMask, bool visibleOnly) { (void)kindMask, (void)visibleOnly; }
     virtual void SelectShapes(const QList<int>& indexes, int toActivate) { (void)indexes, (void)toActivate; }
     virtual void SelectAllShapes() {}
@@ -238,7 +240,9 @@ public:
     }
     virtual int CountEditableShapes() { return 0; }
     // Sets the flags of the edit actions the page enables; leaves them as they are otherwise.
-    virtual void GetEditActionState(bool& cut, bool& copy, bool& paste) { (void)cut, (void)copy, (void)paste; }
+    virtual void GetEditActionState(bool& cut, bool& copy, bool& paste) {
+        (void)cut, (void)copy, (void)paste;
+    }
     virtual bool HasPickedComment() { return false; }
     // Puts the selected objects on the default layer.
     virtual void ActSetLayersToObjects() {}
