@@ -63,25 +63,4 @@ R RunPageCommand(PageWidget* page, const PageCommand<R(Args...)>& command, Given
 }
 
 namespace PageCmd {
-    inline const PageCommand<QRect(const CFX_FloatRect&)> HitRect{"HitRect"};
-    inline const PageCommand<bool(int)> SelectAnnotation{"SelectAnnotation"};
-    inline const PageCommand<void(int, const QList<QRectF>&)> SelectShapesInAreas{"SelectShapesInAreas"};
-    inline const PageCommand<void(int, bool)> SelectShapesOfKind{"SelectShapesOfKind"};
-    inline const PageCommand<void(const QList<int>&, int)> SelectShapes{"SelectShapes"};
-    inline const PageCommand<void()> SelectAllShapes{"SelectAllShapes"};
-    inline const PageCommand<int()> CountEditableShapes{"CountEditableShapes"};
-    inline const PageCommand<void(bool&, bool&, bool&)> GetEditActionState{"GetEditActionState"};
-    inline const PageCommand<bool()> HasPickedComment{"HasPickedComment"};
-    inline const PageCommand<void()> ActSetLayersToObjects{"ActSetLayersToObjects"};
-    // The font is an engine font of the document (CPDF_Font).
-    inline const PageCommand<void(void*)> SetFontForSelection{"SetFontForSelection"};
-    inline const PageCommand<void(QVector<PageCopyRecord>&)> CopySelected{"CopySelected"};
-    inline const PageCommand<void(QVector<PageCopyRecord>&)> CutSelected{"CutSelected"};
-    // Deletes the selected objects; `changed` tells whether something went.
-    inline const PageCommand<void(bool, bool&)> DeleteSelection{"DeleteSelection"};
-    // Paste targets: insert the copy records' pasted items (at the mouse or at their recorded
-    // place), an image, or text through the in-place editor (the page's answer).
-    inline const PageCommand<void(QVector<PageCopyRecord>&, bool)> PasteObjectsAt{"PasteObjectsAt"};
-    inline const PageCommand<void(const QImage&)> PasteImage{"PasteImage"};
-    inline const PageCommand<int(const QString&)> PasteText{"PasteText"};
 }  // namespace PageCmd

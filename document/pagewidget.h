@@ -306,6 +306,51 @@ public:
         return false;
     }
 
+    // ---- the selection's commands and the clipboard ---------------------------------------
+    // Selects the shapes of the kinds in the mask inside the areas (page units), of the kinds
+    // in the mask (visible ones only when asked), the shapes of the indexes (activating one),
+    // or every shape; true from SelectAnnotation when the comment of the object number is on
+    // the page and now selected.
+    virtual void SelectShapesInAreas(int kindMask, const QList<QRectF>& areas) {
+        (void)kindMask, (void)areas;
+    }
+    virtual void SelectShapesOfKind(int kindMask, bool visibleOnly) { (void)kindMask, (void)visibleOnly; }
+    virtual void SelectShapes(const QList<int>& indexes, int toActivate) { (void)indexes, (void)toActivate; }
+    virtual void SelectAllShapes() {}
+    virtual bool SelectAnnotation(int objNum) {
+        (void)objNum;
+        return false;
+    }
+    virtual int CountEditableShapes() { return 0; }
+    // Sets the flags of the edit actions the page enables; leaves them as they are otherwise.
+    virtual void GetEditActionState(bool& cut, bool& copy, bool& paste) {
+        (void)cut, (void)copy, (void)paste;
+    }
+    virtual bool HasPickedComment() { return false; }
+    // Puts the selected objects on the default layer.
+    virtual void ActSetLayersToObjects() {}
+    // The font is an engine font of the document (CPDF_Font).
+    virtual void SetFontForSelection(void* font) { (void)font; }
+    virtual void CopySelected(QVector<PageCopyRecord>& clipboard) { (void)clipboard; }
+    virtual void CutSelected(QVector<PageCopyRecord>& clipboard) { (void)clipboard; }
+    // Deletes the selected objects; `changed` tells whether something went.
+    virtual void DeleteSelection(bool force, bool& changed) { (void)force, (void)changed; }
+    // Paste targets: insert the copy records' pasted items (at the mouse or at their recorded
+    // place), an image, or text through the in-place editor (the page's answer).
+    virtual void PasteObjectsAt(QVector<PageCopyRecord>& records, bool atCopyPosition) {
+        (void)records, (void)atCopyPosition;
+    }
+    virtual void PasteImage(const QImage& image) { (void)image; }
+    virtual int PasteText(const QString& text) {
+        (void)text;
+        return 0;
+    }
+    // The search hit's rectangle (page units) in widget pixels.
+    virtual QRect HitRect(const CFX_FloatRect& rect) {
+        (void)rect;
+        return QRect();
+    }
+
 signals:
     void changeSettings();
     void changeShapes(unsigned int pageId);

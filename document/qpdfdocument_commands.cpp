@@ -38,10 +38,21 @@
         ForCurrentPage([&](PageWidget* p) { PAGE_RUN(p, Call, Args); }); \
     }
 
-FORWARD_CURRENT(SetLayerToSelectedObjects, ActSetLayersToObjects, (), ())
-FORWARD_CURRENT(SelectAll, SelectAllShapes, (), ())
-FORWARD_CURRENT(CopySelection, CopySelected, (QVector<PageCopyRecord> & r), (r))
-FORWARD_CURRENT(CutSelection, CutSelected, (QVector<PageCopyRecord> & r), (r))
+void QPDFDocument::SetLayerToSelectedObjects() {
+    ForCurrentPage([](PageWidget* p) { p->ActSetLayersToObjects(); });
+}
+
+void QPDFDocument::SelectAll() {
+    ForCurrentPage([](PageWidget* p) { p->SelectAllShapes(); });
+}
+
+void QPDFDocument::CopySelection(QVector<PageCopyRecord>& records) {
+    ForCurrentPage([&](PageWidget* p) { p->CopySelected(records); });
+}
+
+void QPDFDocument::CutSelection(QVector<PageCopyRecord>& records) {
+    ForCurrentPage([&](PageWidget* p) { p->CutSelected(records); });
+}
 
 #undef FORWARD_CURRENT
 
@@ -184,7 +195,7 @@ void QPDFDocument::SetShapeFontFamily(const sys_font_list_t& entry) {
         CPDF_Object* obj = Doc()->GetIndirectObject(FX_DWORD(entry.objectNumber));
         CPDF_Dictionary* dict = obj ? obj->AsDictionary() : nullptr;
         if (CPDF_Font* font = dict ? CPDF_DocPageData::FromDocument(Doc())->LoadFont(dict) : nullptr) {
-            RunPageCommand(p, PageCmd::SetFontForSelection, font);
+            p->SetFontForSelection(font);
             return;
         }
     }
@@ -197,7 +208,7 @@ void QPDFDocument::SetShapeFontFamily(const sys_font_list_t& entry) {
     if (record.displayName.isEmpty())
         record.displayName = entry.family;
     if (CPDF_Font* font = LoadFontFileData(record, Doc(), model_->FontList()))
-        RunPageCommand(p, PageCmd::SetFontForSelection, font);
+        p->SetFontForSelection(font);
 }
 
 PDFShape* QPDFDocument::GetActiveShape(int& index) {
@@ -214,7 +225,7 @@ int QPDFDocument::CountSelectedObjects(bool& flag, bool& second) {
 
 int QPDFDocument::CountEditableShapes() {
     PageWidget* p = Current();
-    return p ? RunPageCommand(p, PageCmd::CountEditableShapes) : 0;
+    return p ? p->CountEditableShapes() : 0;
 }
 
 bool QPDFDocument::HasMultipleSelection() {
@@ -230,12 +241,12 @@ bool QPDFDocument::GetZOrderState(bool& back, bool& forward) {
 
 void QPDFDocument::GetEditActionState(bool& cut, bool& copy, bool& paste) {
     cut = copy = paste = false;
-    ForCurrentPage([&](PageWidget* p) { RunPageCommand(p, PageCmd::GetEditActionState, cut, copy, paste); });
+    ForCurrentPage([&](PageWidget* p) { p->GetEditActionState(cut, copy, paste); });
 }
 
 bool QPDFDocument::HasPickedComment() {
     PageWidget* p = Current();
-    return p && RunPageCommand(p, PageCmd::HasPickedComment);
+    return p && p->HasPickedComment();
 }
 
 void QPDFDocument::PlaceInitials(const QString& path, const QPixmap& image) {
@@ -355,7 +366,7 @@ int QPDFDocument::SelectAnnotation(int annotObjNum, int pageObjNum) {
     for (int i = 0; i < pages_.size(); ++i) {
         CPDF_Page* engine = PageAt(i)->GetEnginePage();
         if (engine && engine->GetPageDict() && int(engine->GetPageDict()->GetObjNum()) == pageObjNum) {
-            RunPageCommand(pages_[i], PageCmd::SelectAnnotation, annotObjNum);
+            pages_[i]->SelectAnnotation(annotObjNum);
             return i;
         }
     }
@@ -384,7 +395,7 @@ void QPDFDocument::SelectItems(const QList<int>& shapes, int currentShape, int p
         GoToPage(target, false);
     // The listed objects become the selection; objects chosen before do not stay in it.
     PageAt(target)->ClearSelection();
-    RunPageCommand(PageAt(target), PageCmd::SelectShapes, shapes, currentShape);
+    PageAt(target)->SelectShapes(shapes, currentShape);
 }
 
 bool QPDFDocument::IsModified(bool pagesOnly) {

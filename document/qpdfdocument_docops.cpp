@@ -254,7 +254,7 @@ void QPDFDocument::DeleteSignature(int fieldObjNum, int pageObjNum) {
     const int index = PageIndexOfObjNum(pageObjNum);
     if (PageWidget* page = PageAt(index)) {
         bool changed = false;
-        RunPageCommand(page, PageCmd::DeleteSelection, true, changed);
+        page->DeleteSelection(true, changed);
         if (changed)
             model_->NoteChange(DocumentModel::AnnotationsChanged | DocumentModel::FormValuesChanged, {index});
         return;

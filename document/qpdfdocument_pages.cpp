@@ -175,7 +175,7 @@ void QPDFDocument::SelectObjectsInAreas(const QList<int>& pages, const QList<QRe
             continue;
         if (!page->ShapesLoaded())
             page->LoadShapes();
-        RunPageCommand(page, PageCmd::SelectShapesInAreas, kindMask, areas);
+        page->SelectShapesInAreas(kindMask, areas);
         page->Model().RepaintSelection();
     }
 }
@@ -185,7 +185,7 @@ void QPDFDocument::DeleteSelectedOnPages(const QList<int>& pages, bool flag) {
     for (int index : pages) {
         if (PageWidget* page = PageAt(index)) {
             bool changed = false;
-            RunPageCommand(page, PageCmd::DeleteSelection, flag, changed);
+            page->DeleteSelection(flag, changed);
             page->ClearSelection();
             if (changed)
                 changedPages << index;
@@ -198,13 +198,13 @@ void QPDFDocument::DeleteSelectedOnPages(const QList<int>& pages, bool flag) {
 
 void QPDFDocument::SelectObjectsOfKind(int kindMask, bool currentOnly, bool visibleOnly) {
     if (currentOnly && Current()) {
-        RunPageCommand(Current(), PageCmd::SelectShapesOfKind, kindMask, visibleOnly);
+        Current()->SelectShapesOfKind(kindMask, visibleOnly);
         return;
     }
     const int currentId = CurrentPageId();
     for (PageWidget* page : AllPages()) {
         page->ClearSelection();
-        RunPageCommand(page, PageCmd::SelectShapesOfKind, kindMask, visibleOnly);
+        page->SelectShapesOfKind(kindMask, visibleOnly);
         page->update();
     }
     if (memoryUsage_ == 0)
@@ -220,7 +220,7 @@ void QPDFDocument::SelectObjectsOfKind(int kindMask, bool currentOnly, bool visi
 void QPDFDocument::DeleteObject(bool allPages, bool flag) {
     bool changed = false;
     if (!allPages && Current()) {
-        RunPageCommand(Current(), PageCmd::DeleteSelection, flag, changed);
+        Current()->DeleteSelection(flag, changed);
         if (changed)
             model_->NoteChange(DocumentModel::ContentChanged | DocumentModel::AnnotationsChanged,
                                {currentPage_});
@@ -233,7 +233,7 @@ void QPDFDocument::DeleteObject(bool allPages, bool flag) {
         if (!page)
             continue;  // a page not made has no selection
         changed = false;
-        RunPageCommand(page, PageCmd::DeleteSelection, flag, changed);
+        page->DeleteSelection(flag, changed);
         page->ClearSelection();
         if (changed)
             changedPages << i;

@@ -17,7 +17,7 @@ void QPDFDocument::PasteObjects(QVector<PageCopyRecord>& records, bool several, 
             continue;
         // Each page gets objects of its own.
         model_->ImportCopiedObjects(records);
-        RunPageCommand(widget, PageCmd::PasteObjectsAt, records, atCopyPosition);
+        widget->PasteObjectsAt(records, atCopyPosition);
     }
     bulk_ = false;
     model_->NoteChange(DocumentModel::ContentChanged | DocumentModel::AnnotationsChanged, pages);
@@ -29,7 +29,7 @@ void QPDFDocument::PasteImage(const QImage& image, bool several, QList<int> page
     bulk_ = several;
     for (int page : pages)
         if (PageWidget* widget = PageAt(page))
-            RunPageCommand(widget, PageCmd::PasteImage, image);
+            widget->PasteImage(image);
     bulk_ = false;
     model_->NoteChange(DocumentModel::ContentChanged, pages);
 }
@@ -38,7 +38,7 @@ int QPDFDocument::PasteText(const QString& text, bool several, QList<int> pages)
     if (model_->DocType() == 1) {
         const bool before = bulk_;
         PageWidget* widget = PageAt(currentPage_);
-        const int result = widget ? RunPageCommand(widget, PageCmd::PasteText, text) : 0;
+        const int result = widget ? widget->PasteText(text) : 0;
         bulk_ = before;
         model_->NoteChange(DocumentModel::ContentChanged, {currentPage_});
         return result;
@@ -50,7 +50,7 @@ int QPDFDocument::PasteText(const QString& text, bool several, QList<int> pages)
     int result = 0;
     for (int page : pages)
         if (PageWidget* widget = PageAt(page))
-            result = RunPageCommand(widget, PageCmd::PasteText, text);
+            result = widget->PasteText(text);
     bulk_ = false;
     model_->NoteChange(DocumentModel::ContentChanged, pages);
     return result;

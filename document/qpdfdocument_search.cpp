@@ -17,7 +17,8 @@ public:
         return page ? page->TextSource(withShapes) : nullptr;
     }
     QRect HitRect(int index, const CFX_FloatRect& rect) override {
-        return RunPageCommand(view_->PageAt(index), PageCmd::HitRect, rect);
+        PageWidget* page = view_->PageAt(index);
+        return page ? page->HitRect(rect) : QRect();
     }
 
 private:

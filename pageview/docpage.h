@@ -57,9 +57,9 @@ public:
     QVector<QRect> SelectionRects() const { return textSelectionRects; }
     int ClickState() const { return clickState; }
     bool GetTextEditState(bool& selectAll, bool& hasText, bool& hasComment);
-    virtual void GetEditActionState(bool& cut, bool& copy, bool& paste);
+    void GetEditActionState(bool& cut, bool& copy, bool& paste) override;
     // Whether a comment is picked (clicked in the viewing modes) that Delete may remove.
-    bool HasPickedComment();
+    bool HasPickedComment() override;
     void TakeSnapshot();
     QString GetText(QString& text, bool selectionOnly) override;
 
@@ -68,7 +68,7 @@ public:
     // read; null when the engine has none.
     CPDF_Page* TextSource(bool withShapes) override;
     // A page-space rectangle of a hit as this page shows it at zoom 1.
-    QRect HitRect(const CFX_FloatRect& rect);
+    QRect HitRect(const CFX_FloatRect& rect) override;
     void ShowSearchResult(const search_st_t& hit) override;
     // Every hit of the controller's marked search on this page (page pixels at zoom 1), which
     // the page paints under the current hit while it is shown.
@@ -136,7 +136,7 @@ public:
     void OpenDialogPopup();
     void ShowToolTip();
     void SelectCommentByObjNum(int objNum);
-    virtual bool SelectAnnotation(int objNum);
+    bool SelectAnnotation(int objNum) override;
     void CollectCommentAuthors(QStringList& list) override;
     void FilterComments(const QStringList& authors, const QList<int>& categories, const QList<int>& states);
     void SetCommentsVisible(bool show, bool onlyWithText);
@@ -163,7 +163,7 @@ public:
     void CutSelected(QVector<PageCopyRecord>& clipboard) override;
     int PasteText(const QString& text) override;
     // The Delete key and the document's delete command; changed tells whether something went.
-    virtual void DeleteSelection(bool force, bool& changed);
+    void DeleteSelection(bool force, bool& changed) override;
     int GetSelectionState(bool& canCopy, bool& canDelete) override;
 
 public slots:

@@ -234,13 +234,13 @@ protected:
 public:
     bool ClearSelection() override;
     // The shapes of the page the current editing mode can select.
-    int CountEditableShapes();
-    virtual void SelectShapes(const QList<int>& indexes, int toActivate);
+    int CountEditableShapes() override;
+    void SelectShapes(const QList<int>& indexes, int toActivate) override;
     // Adds to the selection every shape of the kinds in kindMask whose bounds meet one of the areas.
-    virtual void SelectShapesInAreas(int kindMask, const QList<QRectF>& areas);
+    void SelectShapesInAreas(int kindMask, const QList<QRectF>& areas) override;
     // Selects only the shapes of the kinds in kindMask (the visible ones when asked).
-    virtual void SelectShapesOfKind(int kindMask, bool visibleOnly);
-    virtual void SelectAllShapes();
+    void SelectShapesOfKind(int kindMask, bool visibleOnly) override;
+    void SelectAllShapes() override;
     int GetSelectionState(bool& canCopy, bool& canDelete) override;
 protected:
     void SelectInRubberBand(bool emitChange);
@@ -372,7 +372,7 @@ public:
                                float(bottom));
     }
     // The current layer onto the selected objects.
-    void ActSetLayersToObjects();
+    void ActSetLayersToObjects() override;
 
 protected:
     // ---- in-place text editor and rich-text editor -------------------------------------------------------
@@ -414,7 +414,7 @@ public:
     // Pasted plain text becomes a new text object through the in-place editor, placed at the
     // cursor (or the page centre when the cursor is off the page); a web address goes to
     // PasteTextObject. Returns 2.
-    virtual int PasteText(const QString& text);
+    int PasteText(const QString& text) override;
 
 protected:
     // ---- comment editors: frame, grips, callout handles, free text ---------------------------------------
@@ -463,7 +463,7 @@ public:
     static void SetImageServices(ImageServices* services);
 
     // The font is an engine font of the document (CPDF_Font); with undo.
-    virtual void SetFontForSelection(void* font);
+    void SetFontForSelection(void* font) override;
 protected:
     void SaveDefaultPathStyle();
 public:
@@ -481,14 +481,14 @@ protected:
 public:
 
     // Clipboard and deletion.
-    virtual void CopySelected(QVector<PageCopyRecord>& clipboard);
-    virtual void CutSelected(QVector<PageCopyRecord>& clipboard);
+    void CopySelected(QVector<PageCopyRecord>& clipboard) override;
+    void CutSelected(QVector<PageCopyRecord>& clipboard) override;
 protected:
     void DeleteSelected(bool* emitChange);
 public:
     void PasteObjects(QVector<PageCopyRecord>& clipboard, bool atMouse);
-    virtual void PasteObjectsAt(QVector<PageCopyRecord>& records, bool atCopyPosition);
-    void PasteImage(const QImage& image);
+    void PasteObjectsAt(QVector<PageCopyRecord>& records, bool atCopyPosition) override;
+    void PasteImage(const QImage& image) override;
 protected:
     // Pasted text as a new text object at the cursor; a web address is coloured, underlined and
     // gets a link (one undo step for all three).

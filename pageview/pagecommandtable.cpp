@@ -23,23 +23,6 @@ void Enter(PageCommandTable& table, const PageCommand<R(Args...)>& command, Call
     })
 
 void Fill(PageCommandTable& table) {
-    PAGE_COMMAND(HitRect);
-    PAGE_COMMAND(SelectAnnotation);
-    PAGE_COMMAND(SelectShapesInAreas);
-    PAGE_COMMAND(SelectShapesOfKind);
-    PAGE_COMMAND(SelectShapes);
-    PAGE_COMMAND(SelectAllShapes);
-    PAGE_COMMAND(CountEditableShapes);
-    PAGE_COMMAND(GetEditActionState);
-    PAGE_COMMAND(HasPickedComment);
-    PAGE_COMMAND(ActSetLayersToObjects);
-    PAGE_COMMAND(SetFontForSelection);
-    PAGE_COMMAND(CopySelected);
-    PAGE_COMMAND(CutSelected);
-    PAGE_COMMAND(DeleteSelection);
-    PAGE_COMMAND(PasteObjectsAt);
-    PAGE_COMMAND(PasteImage);
-    PAGE_COMMAND(PasteText);
 }
 
 #undef PAGE_COMMAND

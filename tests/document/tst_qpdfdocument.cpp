@@ -1010,7 +1010,7 @@ private slots:
             QVERIFY(page->width() > 0 && page->height() > page->width());
             QImage image;
             QVERIFY(!v.doc->RenderPageToImage(image, 0, 1.0, false, true, 0));
-            QCOMPARE(RunPageCommand(page, PageCmd::CountEditableShapes), 0);
+            QCOMPARE(page->CountEditableShapes(), 0);
             QList<search_st_t> hits;
             v.doc->SearchAll(hits, "1", 0, false, false);
             QVERIFY(hits.isEmpty());
