@@ -32,14 +32,14 @@ CPDF_Document* DocumentOcrTarget::EngineDocument() {
 
 void DocumentOcrTarget::LoadShapes(int page) {
     if (DocPageBase* p = Page(page)) {
-        p->EnsureShapeList();
+        p->Model().EnsureObjects();
         p->ClearSelection();
     }
 }
 
 QList<PDFShape*> DocumentOcrTarget::Shapes(int page) {
     DocPageBase* p = Page(page);
-    return p ? p->Shapes() : QList<PDFShape*>();
+    return p ? p->Model().PageObjects().shapes : QList<PDFShape*>();
 }
 
 CFX_FloatRect DocumentOcrTarget::PageBox(int page) {

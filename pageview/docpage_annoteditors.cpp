@@ -159,7 +159,7 @@ void DocPage::CreateAnnotTextEditor(AnnotShape* shape, bool newShape) {
                                                : new AnnotTextEdit(this, shape, newShape, rotation);
     annotTextEditor = editor;
     // Queued: Escape arrives inside the editor's own key handler, which must not delete it.
-    connect(editor, &AnnotTextEdit::Exit, this, &DocPageBase::FinishAnnotEdit, Qt::QueuedConnection);
+    connect(editor, &AnnotTextEdit::Exit, this, &DocPage::FinishAnnotEdit, Qt::QueuedConnection);
     update(shape->GetRect().adjusted(-15, -15, 15, 15));
     if (AnnotTextInspectorBase* panel = GetTextInspector())
         editor->SetInspector(panel);

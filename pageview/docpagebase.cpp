@@ -213,7 +213,7 @@ CPDFSDK_PageView* DocPageBase::GetPageView() {
 void DocPageBase::ReloadAnnotShapes() {
     if (shapeListBuilt) {
         // The annotation shapes are made again: records that address them by index are void.
-        DropUndoHistory();
+        Model().DropUndoHistory();
         BuildShapeList();
         pendingUndo = SnapshotSelection();
     }

@@ -164,24 +164,27 @@ protected:
     void SetColorScheme(const QColor& paper, const QColor& ink, bool on);
     void SetFormsLocked(bool on) { formsLocked = on; }
     void SetSelectTextAllowed(bool on) { selectTextAllowed = on; }
-public:
-    int MouseMoveTime() const { return dragDelay; }
-    bool GridShown() const { return showGrid; }
-    double GridSpacingX() const { return gridSpacingX; }
-protected:
     void SetCommentStyle(int opacity, const QColor& colour, double lineWidth);
 public:
-    bool RecreatesForms() const { return recreateForms; }
-    bool ReplacesColours() const { return colorSchemeOn; }
-    QColor PaperColor() const { return paperColor; }
-    QColor FieldHighlightColor() const { return highlightColor; }
-    bool FieldsHighlighted() const { return highlightOn; }
-    const unsigned char* DisplayFlags() const { return displayFlags; }
+    // The settings as the page has taken them from the record (it follows each change).
+    struct TakenSettings {
+        int mouseMoveTime = 0;
+        bool gridShown = false;
+        double gridSpacingX = 0;
+        bool recreatesForms = false;
+        bool replacesColours = false;
+        QColor paperColor;
+        QColor fieldHighlightColor;
+        bool fieldsHighlighted = false;
+        unsigned char displayFlags[3] = {0, 0, 0};
+        bool editTextAsBlocks = false;
+    };
+    TakenSettings TakenViewSettings() const;
 
     // ---- state queries -------------------------------------------------------------------------------
     PDFShape* FindShapeByObjNum(int objNum) override;
     bool IsModified(bool ignoreSignatures) override;
-    const QList<PDFShape*>& Shapes() const { return shapes; }
+
 protected:
     void BuildReadingOrder(bool nonText);
 public:
@@ -193,7 +196,6 @@ public:
     // then its form fields.
     bool RenderToDevice(QPainter* painter, const QRect& target, bool grayscale, bool annotations) override;
     QRect VisiblePageRect() const override;
-    bool IsEditTextAsBlocks() const { return editTextAsBlocks; }
     void UpdateXFAWidgets() override;
     // Drops the press, drag, grip and modifier state of the mouse (before dialogs and saves).
     void ResetMouseState() override;
@@ -247,7 +249,6 @@ protected:
     void UpdateRubberBand();
 public:
     void SetActiveShape(int index, bool emitChange);
-    int GetActiveIndex() const { return activeIndex; }
     int PickedShapeIndex() const override { return hoverIndex; }
     PDFShape* GetActiveShape(int& index) override;
     QRectF GetShapeRect(PDFShape* shape) override;
@@ -280,9 +281,8 @@ protected:
     void FlagShapeChanged(PDFShape* shape) { Model().FlagShapeChanged(shape); }
     // Before the model steps through its history: what reads the objects as they were goes.
     virtual void BeforeObjectHistoryStep() { CloseEditors(false); }
+
 public:
-    // The shape list changed without a record: older records would address other shapes.
-    void DropUndoHistory() { Model().DropUndoHistory(); }
     void SetUndoReporting(bool on) override { undoGroupPending = on; }
     void CommitPendingChanges() override { Model().CommitPendingChanges(); }
 
@@ -290,8 +290,6 @@ public:
     void CreateRedaction(const CFX_FloatRect& area, bool interactive) override;
     bool ApplyRedaction(QFontSubset* overlayContext) override;
     void DeleteShapes(const QList<int>& indexes, bool record);
-    // The shape list of the object modes, built on first use.
-    void EnsureShapeList();
 
     // ---- comment view filters (comments are annotations above the form fields and links) ------
     void CollectCommentAuthors(QStringList& authors) override;
@@ -397,8 +395,6 @@ protected:
     void ExitRTFTextEditor();
 public:
     void ExitAnnotTextEditor();
-    // Frees the page's text-block records and takes every text-block shape out of the list.
-    void RemoveTextBlocks();
     // The active shape (a text block's first text) or else the hovered comment; index -1 for none.
     PDFShape* GetCurrentShape(int& index);
     // The open page-text and rich-text editors, or null.
@@ -421,11 +417,6 @@ protected:
     // Remembers the comment a free-text editor opens on, so that closing it can tell whether
     // the comment changed.
     void BeginAnnotEdit(AnnotShape* shape, bool newShape);
-public:
-    // Closes the open free-text editor, which writes its comment back; a changed existing
-    // comment becomes one undo step.
-    void FinishAnnotEdit();
-protected:
     // Closes the open free-text editor without writing (the page is being destroyed and its
     // engine annotations may be gone).
     void DiscardAnnotEdit();
@@ -805,8 +796,6 @@ public:
     void ExportToWord(PageExportJob* job, bool lastPage) override;
     // The page's ruled tables, found in its 300-dpi image, handed to the table export job.
     void ExportTables(class TableDocument* job, int pageIndex);
-    // The page's text blocks and images, in reading order, written into the Word document.
-    void ExportPageToWord(class WordDocument* word, bool lastPage);
 
 private:
     // Text blocks built for an export are grouped loosely and removed again afterwards.
@@ -836,4 +825,16 @@ private:
     class ModelHost;
     std::unique_ptr<PageModel::ObjectHost> modelHost_;
     void InstallModelHost();
+
+protected:
+    // ---- used only by the page view's own classes ----
+    // The shape list of the object modes, built on first use.
+    void EnsureShapeList();
+    // Frees the page's text-block records and takes every text-block shape out of the list.
+    void RemoveTextBlocks();
+    // Closes the open free-text editor, which writes its comment back; a changed existing
+    // comment becomes one undo step.
+    void FinishAnnotEdit();
+    // The page's text blocks and images, in reading order, written into the Word document.
+    void ExportPageToWord(class WordDocument* word, bool lastPage);
 };

@@ -89,7 +89,7 @@ void DocPageBase::EnsureShapeList() {
 
 void DocPageBase::DropShapeList() {
     FinishAnnotEdit();
-    DropUndoHistory();
+    Model().DropUndoHistory();
     qDeleteAll(shapes);
     shapes.clear();
     activeIndex = hoverIndex = movedIndex = resizedIndex = -1;

@@ -67,7 +67,7 @@ void DocPageBase::PlaceRecognizedWord(CPDF_Font* font, const OcrWordRecord& word
     shapes.insert(std::min(position, int(shapes.size())), shape);
     activeIndex = -1;
     // The list changed without a record; older records would address other shapes.
-    DropUndoHistory();
+    Model().DropUndoHistory();
     enginePage_->ClearRenderCache();
     update();
 }
@@ -93,7 +93,7 @@ int DocPageBase::RemoveRecognizedText(const QList<PDFShape*>& layer) {
     DeleteShapes(indexes, false);
     objectsChanged = true;
     // The list changed without a record; older records would address other shapes.
-    DropUndoHistory();
+    Model().DropUndoHistory();
     enginePage_->ClearRenderCache();
     update();
     return indexes.size();

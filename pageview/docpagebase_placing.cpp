@@ -396,7 +396,7 @@ void DocPageBase::AddFormFieldFromScript(const CFX_WideString& name, const QStri
         shape->RegenerateAppearance(0);
         RepaintShape(shape, paintMargin);
         // Older records address shapes by index; the list changed without one.
-        DropUndoHistory();
+        Model().DropUndoHistory();
     }
 }
 

@@ -1,6 +1,9 @@
 // The page's side of the document's view settings: what each setting changes on the page.
 #include "pageview/docpagebase.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "document/documentservices.h"
 #include "model/docsecurityinfo.h"
 #include "pageview/annottextinspectorbase.h"
@@ -21,6 +24,21 @@ void DocPageBase::FollowViewSettings() {
             FollowViewSetting(setting);
     }
     connect(viewSettings_, &DocumentViewSettings::changed, this, &DocPageBase::FollowViewSetting);
+}
+
+DocPageBase::TakenSettings DocPageBase::TakenViewSettings() const {
+    TakenSettings taken;
+    taken.mouseMoveTime = dragDelay;
+    taken.gridShown = showGrid;
+    taken.gridSpacingX = gridSpacingX;
+    taken.recreatesForms = recreateForms;
+    taken.replacesColours = colorSchemeOn;
+    taken.paperColor = paperColor;
+    taken.fieldHighlightColor = highlightColor;
+    taken.fieldsHighlighted = highlightOn;
+    std::copy(std::begin(displayFlags), std::end(displayFlags), taken.displayFlags);
+    taken.editTextAsBlocks = editTextAsBlocks;
+    return taken;
 }
 
 void DocPageBase::FollowViewSetting(DocumentViewSettings::Setting which) {

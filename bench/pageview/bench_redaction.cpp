@@ -83,7 +83,7 @@ int Child(int argc, char** argv) {
         if (!page)
             return 1;
         page->LoadShapes();
-        page->EnsureShapeList();
+        page->Model().EnsureObjects();
         for (const auto& m : kMarks)
             page->CreateRedaction(CFX_FloatRect(m[0], m[1], m[2], m[3]), false);
     }

@@ -310,11 +310,11 @@ private slots:
         auto page = [&](int i) { return static_cast<DocOpsRecordingPage*>(v.doc->GetPageWidget(i)); };
         QVERIFY(v.doc->GetSelectedAreas().isEmpty());
         // The areas are those of the current page model's selection.
-        page(0)->EnsureShapeList();
-        QVERIFY(!page(0)->Shapes().isEmpty());
+        page(0)->Model().EnsureObjects();
+        QVERIFY(!page(0)->Model().PageObjects().shapes.isEmpty());
         page(0)->Model().Select({0}, 0);
         const QList<QRectF> areas = v.doc->GetSelectedAreas();
-        QCOMPARE(areas, QList<QRectF>{page(0)->Shapes()[0]->GetRectF()});
+        QCOMPARE(areas, QList<QRectF>{page(0)->Model().PageObjects().shapes[0]->GetRectF()});
         v.doc->SelectObjectsInAreas({1, 3, 9}, areas, 16127);
         QCOMPARE(page(1)->calls.filter("SelectIn"), QStringList{"SelectIn 16127 1"});
         QCOMPARE(page(3)->calls.filter("SelectIn"), QStringList{"SelectIn 16127 1"});

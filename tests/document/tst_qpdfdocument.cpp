@@ -1031,7 +1031,7 @@ private slots:
         v.doc->SetShapesWidth(true, 1.0);
         PageModel* first = v.doc->Model()->Page(0);
         QCOMPARE(first->UndoDepth(), 0);  // nothing selected
-        page(0)->EnsureShapeList();
+        page(0)->Model().EnsureObjects();
         QVERIFY(!first->PageObjects().shapes.isEmpty());
         first->Select({0}, 0);
         v.doc->SetShapesWidth(true, 1.0);
@@ -1039,7 +1039,7 @@ private slots:
         QCOMPARE(first->ActiveShape()->GetRectF().width(), 2.5);
         v.doc->SetEditTextElementsAsBlocks(false);
         for (int i = 0; i < 10; ++i)
-            QVERIFY(!page(i)->IsEditTextAsBlocks());
+            QVERIFY(!page(i)->TakenViewSettings().editTextAsBlocks);
         // Boxes go through the page's model, which its widget follows; empty boxes change nothing.
         QVERIFY(page(4));
         v.doc->SetPageBoxes(CFX_FloatRect(0, 0, 300, 400), CFX_FloatRect(10, 10, 290, 390), 4);

@@ -15,8 +15,8 @@ namespace {
 
 // Whether the page shows its comment by that author.
 bool ShowsCommentBy(DocPage* page, const QString& author) {
-    page->EnsureShapeList();
-    for (PDFShape* shape : page->Shapes())
+    page->Model().EnsureObjects();
+    for (PDFShape* shape : page->Model().PageObjects().shapes)
         if (shape->IsAnnotation() && shape->IsMarkup() &&
             static_cast<AnnotShape*>(shape)->GetFullName() == author)
             return shape->IsVisible();
@@ -126,20 +126,20 @@ private slots:
         QVERIFY2(!made.contains(last), "page 9 is made after the settings changed");
         for (DocPage* page : {first, last}) {
             QCOMPARE(&page->ViewSettings(), &doc->ViewSettings());
-            QVERIFY(page->GridShown());
-            QCOMPARE(page->MouseMoveTime(), 7);
-            QVERIFY(page->ReplacesColours());
-            QCOMPARE(page->PaperColor(), QColor(Qt::black));
-            QCOMPARE(int(page->DisplayFlags()[2]), 3);
-            QVERIFY(page->FieldsHighlighted());
-            QVERIFY(!page->IsEditTextAsBlocks());
+            QVERIFY(page->TakenViewSettings().gridShown);
+            QCOMPARE(page->TakenViewSettings().mouseMoveTime, 7);
+            QVERIFY(page->TakenViewSettings().replacesColours);
+            QCOMPARE(page->TakenViewSettings().paperColor, QColor(Qt::black));
+            QCOMPARE(int(page->TakenViewSettings().displayFlags[2]), 3);
+            QVERIFY(page->TakenViewSettings().fieldsHighlighted);
+            QVERIFY(!page->TakenViewSettings().editTextAsBlocks);
         }
         // A change after both pages exist reaches both at once.
         doc->ShowGrid(false);
         doc->RemoveFieldHighlight();
         for (DocPage* page : {first, last}) {
-            QVERIFY(!page->GridShown());
-            QVERIFY(!page->FieldsHighlighted());
+            QVERIFY(!page->TakenViewSettings().gridShown);
+            QVERIFY(!page->TakenViewSettings().fieldsHighlighted);
         }
         QVERIFY(!doc->ViewSettings().AntialiasText() && doc->ViewSettings().AntialiasImages());
     }
@@ -188,15 +188,15 @@ private slots:
         PageWidgetContext context;
         DocPage page(context);
         QVERIFY(&page.ViewSettings() != &doc->ViewSettings());
-        QCOMPARE(page.MouseMoveTime(), 100);
+        QCOMPARE(page.TakenViewSettings().mouseMoveTime, 100);
         doc->SetMouseMoveTime(3);
-        QCOMPARE(page.MouseMoveTime(), 100);
+        QCOMPARE(page.TakenViewSettings().mouseMoveTime, 100);
         page.ViewSettings().SetMouseMoveTime(0);
-        QCOMPARE(page.MouseMoveTime(), 0);
-        QVERIFY(!page.GridShown());
+        QCOMPARE(page.TakenViewSettings().mouseMoveTime, 0);
+        QVERIFY(!page.TakenViewSettings().gridShown);
         page.ViewSettings().SetGrid({20, 20, 1, 0, 0, 1, QColor(Qt::red), true});
-        QVERIFY(page.GridShown());
-        QCOMPARE(page.GridSpacingX(), 20.0);
+        QVERIFY(page.TakenViewSettings().gridShown);
+        QCOMPARE(page.TakenViewSettings().gridSpacingX, 20.0);
     }
 };
 

@@ -114,14 +114,14 @@ int main(int argc, char** argv) {
             auto* page = qobject_cast<DocPage*>(document->GetPageWidget(0));
             if (!page)
                 return 1;
-            page->EnsureShapeList();
+            page->Model().EnsureObjects();
             int index = -1;
-            for (int i = 0; i < page->Shapes().size() && index < 0; ++i)
-                if (shot.is(page->Shapes()[i]))
+            for (int i = 0; i < page->Model().PageObjects().shapes.size() && index < 0; ++i)
+                if (shot.is(page->Model().PageObjects().shapes[i]))
                     index = i;
             document->SelectItems({index}, index, 0);
             Settle();
-            if (index < 0 || inspector->CurrentObject() != page->Shapes().value(index)) {
+            if (index < 0 || inspector->CurrentObject() != page->Model().PageObjects().shapes.value(index)) {
                 std::fprintf(stderr, "%s: the inspector does not show the selected object\n", shot.name);
                 ++failures;
                 continue;

@@ -280,7 +280,7 @@ private slots:
                 auto* page = dynamic_cast<DocPageBase*>(doc->GetPageWidget(0));
                 QVERIFY(page);
                 page->LoadShapes();
-                page->EnsureShapeList();
+                page->Model().EnsureObjects();
                 page->SelectShapes({1}, 1);
                 window->changeShapes();
             }

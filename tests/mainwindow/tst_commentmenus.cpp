@@ -58,7 +58,7 @@ class TestCommentMenus : public QObject {
         if (!page)
             return QStringLiteral("?");
         QStringList names;
-        for (PDFShape* shape : page->Shapes()) {
+        for (PDFShape* shape : page->Model().PageObjects().shapes) {
             if (!shape->IsAnnotation())
                 continue;
             auto* annot = static_cast<AnnotShape*>(shape);
@@ -209,7 +209,7 @@ private slots:
         QAction* remove = window_->findChild<QAction*>(QStringLiteral("actionDelete_Object"));
         QVERIFY(remove);
         PDFShape* note = nullptr;
-        for (PDFShape* shape : page->Shapes())
+        for (PDFShape* shape : page->Model().PageObjects().shapes)
             if (shape->IsAnnotation() && static_cast<AnnotShape*>(shape)->GetAnnotName() == QLatin1String("b"))
                 note = shape;
         QVERIFY(note);

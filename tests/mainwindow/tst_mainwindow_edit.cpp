@@ -112,13 +112,13 @@ class TestMainWindowEdit : public QObject {
         auto* page = dynamic_cast<DocPageBase*>(window->CurrentDocument()->GetPageWidget(0));
         if (page) {
             page->LoadShapes();
-            page->EnsureShapeList();
+            page->Model().EnsureObjects();
         }
         return page;
     }
     int IndexOf(DocPageBase* page, const QString& kind) {
-        for (int i = 0; i < page->Shapes().size(); ++i) {
-            PDFShape* shape = page->Shapes()[i];
+        for (int i = 0; i < page->Model().PageObjects().shapes.size(); ++i) {
+            PDFShape* shape = page->Model().PageObjects().shapes[i];
             if (kind == "text" ? shape->IsText() : kind == "path" ? shape->IsPath() : shape->IsAnnotation())
                 return i;
         }
@@ -132,7 +132,7 @@ class TestMainWindowEdit : public QObject {
     // Left edges of the page's shapes on the screen, in their paint order.
     QList<int> Lefts(DocPageBase* page) {
         QList<int> lefts;
-        for (PDFShape* shape : page->Shapes())
+        for (PDFShape* shape : page->Model().PageObjects().shapes)
             lefts << qRound(shape->GetRectF().left());
         return lefts;
     }
@@ -213,7 +213,7 @@ private slots:
         QCOMPARE(doc->GetEditMode(), mode);
         DocPageBase* page = Page(window_.get());
         QVERIFY(page);
-        QCOMPARE(page->Shapes().size(), 3);
+        QCOMPARE(page->Model().PageObjects().shapes.size(), 3);
         if (!selection.isEmpty())
             page->SelectShapes(selection, selection.last());
         window_->changeShapes();
@@ -292,14 +292,14 @@ private slots:
         Ui()->actionCopy->trigger();
         QCOMPARE(window_->ObjectClipboard().size(), 1);
         Ui()->actionPasteAtCopyPosition->trigger();
-        QCOMPARE(page->Shapes().size(), 4);
+        QCOMPARE(page->Model().PageObjects().shapes.size(), 4);
         QCOMPARE(Lefts(page).last(), l[2]);
         QCOMPARE(doc->GetEditMode(), int(EditAllObjects));
         // The clipboard keeps its objects: a second paste gives a fifth square.
         Ui()->actionPasteAtCopyPosition->trigger();
-        QCOMPARE(page->Shapes().size(), 5);
+        QCOMPARE(page->Model().PageObjects().shapes.size(), 5);
         Ui()->actionUndo->trigger();
-        QCOMPARE(page->Shapes().size(), 4);
+        QCOMPARE(page->Model().PageObjects().shapes.size(), 4);
 
         // Select All, then Delete removes every square; undo brings them back.
         Ui()->actionSelect_All->trigger();
@@ -308,15 +308,15 @@ private slots:
         window_->changeShapes();
         QVERIFY(Ui()->actionDelete_Object->isEnabled());
         Ui()->actionDelete_Object->trigger();
-        QCOMPARE(page->Shapes().size(), 0);
+        QCOMPARE(page->Model().PageObjects().shapes.size(), 0);
         Ui()->actionUndo->trigger();
-        QCOMPARE(page->Shapes().size(), 4);
+        QCOMPARE(page->Model().PageObjects().shapes.size(), 4);
 
         // Cut one square: the page loses it and the clipboard holds it.
         page->SelectShapes({0}, 0);
         window_->changeShapes();
         Ui()->actionCut->trigger();
-        QCOMPARE(page->Shapes().size(), 3);
+        QCOMPARE(page->Model().PageObjects().shapes.size(), 3);
         QCOMPARE(window_->ObjectClipboard().size(), 1);
 
         const QString saved = dir_.filePath("edited squares.pdf");
@@ -359,9 +359,9 @@ private slots:
         // From the images mode, so that every kind has a mode to switch to.
         Ui()->actionEdit_Images->trigger();
         QCOMPARE(window_->CurrentDocument()->GetEditMode(), int(EditImages));
-        const int before = page->Shapes().size();
+        const int before = page->Model().PageObjects().shapes.size();
         QCOMPARE(window_->PasteIntoDocument(false, {}, false), code);
-        QCOMPARE(page->Shapes().size(), before + kinds.size());
+        QCOMPARE(page->Model().PageObjects().shapes.size(), before + kinds.size());
         // The same paste through the menu also switches the mode.
         Ui()->actionPasteAtCopyPosition->trigger();
         QCOMPARE(window_->CurrentDocument()->GetEditMode(), mode);
@@ -443,7 +443,7 @@ private slots:
         DocPageBase* page = Page(window_.get());
         page->SelectShapes({0}, 0);
         Ui()->actionDelete_Object->trigger();
-        QCOMPARE(page->Shapes().size(), 2);
+        QCOMPARE(page->Model().PageObjects().shapes.size(), 2);
         {
             BoxAnswerer answer("OK");
             QVERIFY(Ui()->actionSave->isEnabled());

@@ -143,7 +143,7 @@ class TestMainWindowPageOps : public QObject {
         auto* page = dynamic_cast<DocPageBase*>(window_->CurrentDocument()->GetPageWidget(0));
         if (page) {
             page->LoadShapes();
-            page->EnsureShapeList();
+            page->Model().EnsureObjects();
         }
         return page;
     }
@@ -214,8 +214,8 @@ private slots:
         QVERIFY(page);
         QList<int> chosen;
         for (const QString& kind : selection) {
-            for (int i = 0; i < page->Shapes().size(); ++i) {
-                PDFShape* shape = page->Shapes()[i];
+            for (int i = 0; i < page->Model().PageObjects().shapes.size(); ++i) {
+                PDFShape* shape = page->Model().PageObjects().shapes[i];
                 const bool match = kind == "text"    ? shape->IsText()
                                    : kind == "path"  ? shape->IsPath()
                                    : kind == "image" ? shape->IsImage()

@@ -209,10 +209,10 @@ private slots:
         QCOMPARE(Ticked(), QStringList());
         QCOMPARE(doc->GetTool(), 0);
         // A later click on the page adds nothing.
-        page->EnsureShapeList();
-        const int shapes = page->Shapes().size();
+        page->Model().EnsureObjects();
+        const int shapes = page->Model().PageObjects().shapes.size();
         SendMouseClick(page, QPoint(page->width() / 3, page->height() / 3));
-        QCOMPARE(page->Shapes().size(), shapes);
+        QCOMPARE(page->Model().PageObjects().shapes.size(), shapes);
     }
 
     // After its first use a tool that ends itself (notes, typewriters, callouts) leaves the Hand
@@ -241,8 +241,8 @@ private slots:
         QVERIFY(tool != 0);
         auto* page = qobject_cast<DocPage*>(doc->GetPageWidget(0));
         QVERIFY(page);
-        page->EnsureShapeList();
-        const int before = page->Shapes().size();
+        page->Model().EnsureObjects();
+        const int before = page->Model().PageObjects().shapes.size();
         // The numbered pages' text runs along the top of the page.
         const double s = page->width() / 612.0;
         const QPoint from(int(40 * s), int(42 * s)), to(int(160 * s), int(120 * s));
@@ -256,7 +256,7 @@ private slots:
         }
         page->CloseStickyNotePopups();
         QCoreApplication::processEvents();
-        QCOMPARE(page->Shapes().size(), before + 1);
+        QCOMPARE(page->Model().PageObjects().shapes.size(), before + 1);
         QCOMPARE(doc->GetTool(), staysArmed ? tool : 0);
         QCOMPARE(Ticked(), staysArmed ? QStringList{action} : QStringList());
         QCOMPARE(doc->GetEditMode(), int(EditHand));
@@ -566,10 +566,10 @@ private slots:
             auto* page = dynamic_cast<DocPage*>(window_->CurrentDocument()->GetPageWidget(0));
             QVERIFY(page);
             page->LoadShapes();
-            page->EnsureShapeList();
+            page->Model().EnsureObjects();
             int found = -1;
-            for (int i = 0; i < page->Shapes().size(); ++i)
-                if (page->Shapes()[i]->IsImage())
+            for (int i = 0; i < page->Model().PageObjects().shapes.size(); ++i)
+                if (page->Model().PageObjects().shapes[i]->IsImage())
                     found = i;
             QVERIFY(found >= 0);
             page->SelectShapes({found}, found);

@@ -297,7 +297,7 @@ private slots:
         QVERIFY(second);
         AddNote(second);
         AnnotShape* note = nullptr;
-        for (PDFShape* shape : second->Shapes())
+        for (PDFShape* shape : second->Model().PageObjects().shapes)
             if (shape->IsAnnotation())
                 note = static_cast<AnnotShape*>(shape);
         QVERIFY(note);

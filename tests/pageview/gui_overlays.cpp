@@ -59,8 +59,8 @@ int CountNear(const QImage& image, const QRect& area, QColor colour, int toleran
 }
 
 int IndexWhere(DocPage* page, bool (*what)(PDFShape*)) {
-    for (int i = 0; i < page->Shapes().size(); ++i)
-        if (what(page->Shapes()[i]))
+    for (int i = 0; i < page->Model().PageObjects().shapes.size(); ++i)
+        if (what(page->Model().PageObjects().shapes[i]))
             return i;
     return -1;
 }
@@ -98,7 +98,7 @@ private slots:
         page->LoadShapes();
         page->ViewSettings().SetMouseMoveTime(0);
         page->SetEditMode(EditAllObjects, false);
-        page->EnsureShapeList();
+        page->Model().EnsureObjects();
 
         const int path = IndexWhere(page, [](PDFShape* s) { return s->IsPath(); });
         const int image = IndexWhere(page, [](PDFShape* s) { return s->IsImage(); });
@@ -114,7 +114,7 @@ private slots:
         SendMouse(page, QEvent::MouseButtonRelease, QPoint(360, 792 - 600), Qt::NoButton, Qt::ControlModifier);
         int active = -1;
         QCOMPARE((page->GetActiveShape(active), active), image);
-        QVERIFY(page->Shapes()[path]->IsSelected());
+        QVERIFY(page->Model().PageObjects().shapes[path]->IsSelected());
         page->ShowNodes();
         page->SetHoveredComment(comment);
         page->ViewSettings().SetGrid({100, 100, 1, 0, 0, 1, QColor(0, 170, 0), true});
@@ -144,31 +144,36 @@ private slots:
             int tolerance;
             int atLeast;
         };
-        PDFShape* imageShape = page->Shapes()[image];
+        PDFShape* imageShape = page->Model().PageObjects().shapes[image];
         int grabbedNode = -1;
-        const QList<QRect> nodes = static_cast<PdfShapePath*>(page->Shapes()[path])->GetNodeRects(&grabbedNode);
+        const QList<QRect> nodes =
+            static_cast<PdfShapePath*>(page->Model().PageObjects().shapes[path])->GetNodeRects(&grabbedNode);
         QCOMPARE(nodes.size(), 3);
         const QRect fieldRect(320, 352, 200, 40);
         const QList<Check> checks{
             // A dotted frame on each selected shape, inset 2 pixels in its screen rectangle.
-            {"selection frame of the active image", imageShape->GetRect().adjusted(1, 1, -1, -1), blue, 40, 40},
-            {"selection frame of the selected path", page->Shapes()[path]->GetRect().adjusted(1, 1, -1, -1), blue, 40,
+            {"selection frame of the active image", imageShape->GetRect().adjusted(1, 1, -1, -1), blue, 40,
              40},
+            {"selection frame of the selected path",
+             page->Model().PageObjects().shapes[path]->GetRect().adjusted(1, 1, -1, -1), blue, 40, 40},
             // Solid grip squares: far more blue in a grip than a dotted line through it gives.
             {"right grip of the active image", imageShape->GetGripRectRight().adjusted(0, 0, 1, 1), blue, 40,
              2 * imageShape->GetGripRectRight().width()},
-            {"top-left grip of the active image", imageShape->GetGripRectTopLeft().adjusted(0, 0, 1, 1), blue, 40,
-             2 * imageShape->GetGripRectTopLeft().width()},
+            {"top-left grip of the active image", imageShape->GetGripRectTopLeft().adjusted(0, 0, 1, 1), blue,
+             40, 2 * imageShape->GetGripRectTopLeft().width()},
             {"first node square of the path", nodes[0].adjusted(1, 1, 0, 0), black, 40, nodes[0].width()},
             {"middle node square of the path", nodes[1].adjusted(1, 1, 0, 0), black, 40, nodes[1].width()},
             {"last node square of the path", nodes[2].adjusted(1, 1, 0, 0), black, 40, nodes[2].width()},
             {"link highlight", QRect(70, 350, 20, 30), link, 14, 400},
             {"form-field frame (left edge)", QRect(319, 355, 3, 34), black, 40, 25},
             {"form-field frame (top edge)", QRect(330, 351, 40, 3), black, 40, 30},
-            {"name tag of the field", QRect(fieldRect.center() - QPoint(20, 6), QSize(40, 12)), black, 40, 40},
+            {"name tag of the field", QRect(fieldRect.center() - QPoint(20, 6), QSize(40, 12)), black, 40,
+             40},
             {"name on the tag", QRect(fieldRect.center() - QPoint(20, 6), QSize(40, 12)), white, 40, 10},
-            {"hovered comment's band", page->Shapes()[comment]->GetRect().adjusted(0, 0, 0, -30), hover, 12, 40},
-            {"hovered comment's grips", page->Shapes()[comment]->GetGripRectBottom().adjusted(1, 1, 0, 0), black, 40,
+            {"hovered comment's band",
+             page->Model().PageObjects().shapes[comment]->GetRect().adjusted(0, 0, 0, -30), hover, 12, 40},
+            {"hovered comment's grips",
+             page->Model().PageObjects().shapes[comment]->GetGripRectBottom().adjusted(1, 1, 0, 0), black, 40,
              6},
             {"vertical grid line", QRect(496, 650, 8, 100), grid, 30, 100},
             {"horizontal grid line", QRect(540, 696, 50, 8), grid, 30, 50},

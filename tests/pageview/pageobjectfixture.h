@@ -57,7 +57,7 @@ struct ObjectView {
             page->LoadShapes();
             page->ViewSettings().SetMouseMoveTime(0);
             page->SetEditMode(mode, false);
-            page->EnsureShapeList();
+            page->Model().EnsureObjects();
         }
         return page;
     }

@@ -69,11 +69,11 @@ QPoint Centre(QWidget* w) {
 }
 
 int IndexOf(DocPage* page, AnnotShape* shape) {
-    return page->Shapes().indexOf(shape);
+    return page->Model().PageObjects().shapes.indexOf(shape);
 }
 
 bool OnPage(DocPage* page, CPDF_Dictionary* dict) {
-    for (PDFShape* s : page->Shapes())
+    for (PDFShape* s : page->Model().PageObjects().shapes)
         if (auto* a = dynamic_cast<AnnotShape*>(s); a && a->GetAnnotDict() == dict)
             return true;
     return false;
@@ -125,7 +125,7 @@ class TestAnnotEditors : public QObject {
             page->LoadShapes();
             page->ViewSettings().SetMouseMoveTime(0);
             page->SetEditMode(EditHand, false);
-            page->EnsureShapeList();
+            page->Model().EnsureObjects();
         }
         return page;
     }
@@ -166,14 +166,14 @@ class TestAnnotEditors : public QObject {
         QCOMPARE(page->Model().UndoDepth(), depth + 2);
         QVERIFY(!OnPage(page, dict));
         page->Model().Undo(true);
-        QCOMPARE(page->Shapes().size(), index + 1);
-        auto* back = dynamic_cast<AnnotShape*>(page->Shapes().value(index));
+        QCOMPARE(page->Model().PageObjects().shapes.size(), index + 1);
+        auto* back = dynamic_cast<AnnotShape*>(page->Model().PageObjects().shapes.value(index));
         QVERIFY(back);
         QCOMPARE(Numbers(back->GetAnnotDict(), "Rect"), resized);
         page->Model().Redo(true);
-        QCOMPARE(page->Shapes().size(), index);
+        QCOMPARE(page->Model().PageObjects().shapes.size(), index);
         page->Model().Undo(true);
-        QCOMPARE(page->Shapes().size(), index + 1);
+        QCOMPARE(page->Model().PageObjects().shapes.size(), index + 1);
     }
 
     // The saved page read back by qpdf and pdftotext, and rendered by both reference renderers
@@ -286,7 +286,7 @@ private slots:
         QVERIFY(CloseWithEscape(page));
         QCOMPARE(page->Model().UndoDepth(), 1);
 
-        ResizeDeleteUndoRedo(page, dynamic_cast<AnnotShape*>(page->Shapes().last()));
+        ResizeDeleteUndoRedo(page, dynamic_cast<AnnotShape*>(page->Model().PageObjects().shapes.last()));
         if (QTest::currentTestFailed())
             return;
         CheckSaved(v, pageIndex, QStringLiteral("typewriter-%1").arg(pageIndex), "Typed <note> & more");
@@ -380,11 +380,11 @@ private slots:
             QCOMPARE(moved[i] - cl[i], (i % 2 == 0 ? rect1[0] - rect0[0] : rect1[3] - rect0[3]));
         shape->MoveByPageDelta(QPointF(-10, -5));
 
-        ResizeDeleteUndoRedo(page, dynamic_cast<AnnotShape*>(page->Shapes().last()));
+        ResizeDeleteUndoRedo(page, dynamic_cast<AnnotShape*>(page->Model().PageObjects().shapes.last()));
         if (QTest::currentTestFailed())
             return;
         // The leader ends where its tip was left, as written into CL.
-        auto* restored = dynamic_cast<AnnotShape*>(page->Shapes().last());
+        auto* restored = dynamic_cast<AnnotShape*>(page->Model().PageObjects().shapes.last());
         QVERIFY(restored && restored->IsCallout());
         const QPoint tipNow = restored->GetCalloutPoints(page->rect()).value(2);
         CheckSaved(v, pageIndex, QStringLiteral("callout-%1").arg(pageIndex), "Callout text", tipNow);
@@ -410,7 +410,7 @@ private slots:
         ObjectView v;
         DocPage* page = v.Open(file, EditHand);
         QVERIFY(page);
-        auto* shape = dynamic_cast<AnnotShape*>(page->Shapes().last());
+        auto* shape = dynamic_cast<AnnotShape*>(page->Model().PageObjects().shapes.last());
         QVERIFY(shape && shape->IsCallout());
         const QList<QPoint> points = shape->GetCalloutPoints(page->rect());
         QCOMPARE(points.size(), 3);
@@ -455,7 +455,7 @@ private slots:
         ObjectView v;
         DocPage* page = v.Open(file, EditHand);
         QVERIFY(page);
-        auto* shape = dynamic_cast<AnnotShape*>(page->Shapes().last());
+        auto* shape = dynamic_cast<AnnotShape*>(page->Model().PageObjects().shapes.last());
         QVERIFY(shape);
         QCOMPARE(ReadRichTextStyleValue("font-family", shape->GetAnnotDict()), family);
         QCOMPARE(ReadRichTextStyleValue("color", shape->GetAnnotDict()), colour);
@@ -503,7 +503,7 @@ private slots:
         ObjectView v;
         DocPage* page = v.Open(file, EditHand);
         QVERIFY(page);
-        auto* shape = dynamic_cast<AnnotShape*>(page->Shapes().last());
+        auto* shape = dynamic_cast<AnnotShape*>(page->Model().PageObjects().shapes.last());
         QVERIFY(shape);
         page->CreateAnnotTextEditor(shape, false);
         AnnotTextEdit* editor = page->GetAnnotTextEditor();

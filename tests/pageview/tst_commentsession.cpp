@@ -22,7 +22,7 @@ void Click(QWidget* w, QPoint at) {
 
 QList<AnnotShape*> FreeTexts(DocPage* page) {
     QList<AnnotShape*> found;
-    for (PDFShape* s : page->Shapes())
+    for (PDFShape* s : page->Model().PageObjects().shapes)
         if (s->IsAnnotation() && static_cast<AnnotShape*>(s)->GetSubtypeName() == QLatin1String("FreeText"))
             found << static_cast<AnnotShape*>(s);
     return found;
@@ -30,7 +30,7 @@ QList<AnnotShape*> FreeTexts(DocPage* page) {
 
 int Annotations(DocPage* page) {
     int n = 0;
-    for (PDFShape* s : page->Shapes())
+    for (PDFShape* s : page->Model().PageObjects().shapes)
         n += s->IsAnnotation() ? 1 : 0;
     return n;
 }

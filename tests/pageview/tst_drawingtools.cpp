@@ -120,19 +120,19 @@ private slots:
         ObjectView v;
         DocPage* page = OpenPage(v, quarter);
         QVERIFY(page);
-        const int count = page->Shapes().size();
+        const int count = page->Model().PageObjects().shapes.size();
         page->SetTool(tool);
         const QRect drawn(QPoint(150, 200), QPoint(330, 320));
         if (tool == 6 || tool == 27 || tool == 29)
             Stroke(page, {drawn.topLeft(), QPoint(200, 320), QPoint(260, 200), drawn.bottomRight()});
         else
             Drag(page, drawn.topLeft(), drawn.bottomRight());
-        QCOMPARE(page->Shapes().size(), count + 1);
+        QCOMPARE(page->Model().PageObjects().shapes.size(), count + 1);
         QVERIFY(!page->HasPendingStroke());
         QVERIFY(page->InkStrokes().isEmpty());
         // Paths are inserted by their place in the content, comments appended.
         PDFShape* made = nullptr;
-        for (PDFShape* s : page->Shapes())
+        for (PDFShape* s : page->Model().PageObjects().shapes)
             if (kind == "path" ? s->IsPath() : Subtype(s) == kind)
                 made = s;
         QVERIFY(made);
@@ -151,9 +151,9 @@ private slots:
         QCOMPARE(made->IsSelected(), kind == "path");
         QCOMPARE(page->IsModified(false), true);
         page->Model().Undo(true);
-        QCOMPARE(page->Shapes().size(), count);
+        QCOMPARE(page->Model().PageObjects().shapes.size(), count);
         page->Model().Redo(true);
-        QCOMPARE(page->Shapes().size(), count + 1);
+        QCOMPARE(page->Model().PageObjects().shapes.size(), count + 1);
     }
 
     // The smallest drags that make something, and those that do not.
@@ -184,8 +184,8 @@ private slots:
         QVERIFY(page);
         page->SetTool(tool);
         Drag(page, QPoint(100, 300), QPoint(260, 330), Qt::ShiftModifier);
-        PDFShape* made = tool == 3 ? nullptr : page->Shapes().last();
-        for (PDFShape* s : page->Shapes())
+        PDFShape* made = tool == 3 ? nullptr : page->Model().PageObjects().shapes.last();
+        for (PDFShape* s : page->Model().PageObjects().shapes)
             if (tool == 3 && s->IsPath())
                 made = s;
         QVERIFY(made);
@@ -201,10 +201,10 @@ private slots:
         ObjectView v;
         DocPage* page = OpenPage(v, 0);
         QVERIFY(page);
-        const int count = page->Shapes().size();
+        const int count = page->Model().PageObjects().shapes.size();
         page->SetTool(tool);
         Drag(page, QPoint(300, 300), QPoint(300, 300) + delta);
-        QCOMPARE(page->Shapes().size(), count + (made ? 1 : 0));
+        QCOMPARE(page->Model().PageObjects().shapes.size(), count + (made ? 1 : 0));
     }
 
     // Without splitting the strokes stay pending until a right press, which makes one path (or
@@ -215,33 +215,33 @@ private slots:
         QVERIFY(page);
         page->ViewSettings().SetSplitPencilPath(false);
         page->ViewSettings().SetSplitPencilComment(false);
-        const int count = page->Shapes().size();
+        const int count = page->Model().PageObjects().shapes.size();
         page->SetTool(DocPageBase::AddPencil);
         for (int i = 0; i < 3; ++i)
             Stroke(page, {QPoint(100, 100 + 40 * i), QPoint(150, 120 + 40 * i), QPoint(200, 100 + 40 * i)});
-        QCOMPARE(page->Shapes().size(), count);
+        QCOMPARE(page->Model().PageObjects().shapes.size(), count);
         QCOMPARE(page->InkStrokes().size(), 3);
         QTest::mousePress(page, Qt::RightButton, Qt::NoModifier, QPoint(400, 400));
         QTest::mouseRelease(page, Qt::RightButton, Qt::NoModifier, QPoint(400, 400));
-        QCOMPARE(page->Shapes().size(), count + 1);
+        QCOMPARE(page->Model().PageObjects().shapes.size(), count + 1);
         PDFShape* path = nullptr;
-        for (PDFShape* s : page->Shapes())
+        for (PDFShape* s : page->Model().PageObjects().shapes)
             if (s->IsPath() && s->IsSelected())
                 path = s;
         QVERIFY(path);
         QCOMPARE(SubPaths(path), 3);
         page->Model().Undo(true);
-        QCOMPARE(page->Shapes().size(), count);
+        QCOMPARE(page->Model().PageObjects().shapes.size(), count);
 
         page->SetTool(DocPageBase::PencilComment);
         Stroke(page, {QPoint(300, 100), QPoint(350, 150)});
         Stroke(page, {QPoint(300, 200), QPoint(350, 250)});
-        QCOMPARE(page->Shapes().size(), count);
+        QCOMPARE(page->Model().PageObjects().shapes.size(), count);
         page->SetTool(DocPageBase::None);
-        QCOMPARE(page->Shapes().size(), count + 1);
-        QCOMPARE(Subtype(page->Shapes().last()), QStringLiteral("Ink"));
+        QCOMPARE(page->Model().PageObjects().shapes.size(), count + 1);
+        QCOMPARE(Subtype(page->Model().PageObjects().shapes.last()), QStringLiteral("Ink"));
         // One comment covers both strokes.
-        const QRectF ink = page->Shapes().last()->GetRectF();
+        const QRectF ink = page->Model().PageObjects().shapes.last()->GetRectF();
         QVERIFY2(ink.contains(QRectF(302, 102, 46, 146)), qPrintable(Describe(ink)));
         QVERIFY(!page->HasPendingStroke());
     }
@@ -274,7 +274,7 @@ private slots:
         ObjectView v;
         DocPage* page = OpenPage(v, 0);
         QVERIFY(page);
-        const int count = page->Shapes().size();
+        const int count = page->Model().PageObjects().shapes.size();
         page->SetTool(tool);
         for (const QPoint& p : clicks)
             Click(page, p);
@@ -286,16 +286,17 @@ private slots:
             QTest::mouseRelease(page, Qt::RightButton, Qt::NoModifier, QPoint(500, 500));
         }
         QVERIFY(page->PolygonPoints().isEmpty());
-        QCOMPARE(page->Shapes().size(), count + (vertices ? 1 : 0));
+        QCOMPARE(page->Model().PageObjects().shapes.size(), count + (vertices ? 1 : 0));
         if (!vertices)
             return;
-        CPDF_Dictionary* dict = static_cast<AnnotShape*>(page->Shapes().last())->GetAnnotDict();
-        QCOMPARE(Subtype(page->Shapes().last()), QStringLiteral("Polygon"));
+        CPDF_Dictionary* dict =
+            static_cast<AnnotShape*>(page->Model().PageObjects().shapes.last())->GetAnnotDict();
+        QCOMPARE(Subtype(page->Model().PageObjects().shapes.last()), QStringLiteral("Polygon"));
         QCOMPARE(int(dict->GetArrayBy("Vertices")->GetCount()), 2 * vertices);
         if (tool == 38)
             QCOMPARE(QByteArray(dict->GetStringBy("IT").c_str()), QByteArray("PolygonCloud"));
         page->Model().Undo(true);
-        QCOMPARE(page->Shapes().size(), count);
+        QCOMPARE(page->Model().PageObjects().shapes.size(), count);
     }
 
     // Everything the tools draw, saved from an unrotated and a turned page: the file is clean and

@@ -143,8 +143,8 @@ private slots:
         DocPage* page = v.Open(fixture, comment ? EditAllObjects : EditForms);
         QVERIFY(page);
         int index = -1;
-        for (int i = 0; i < page->Shapes().size() && index < 0; ++i) {
-            PDFShape* shape = page->Shapes()[i];
+        for (int i = 0; i < page->Model().PageObjects().shapes.size() && index < 0; ++i) {
+            PDFShape* shape = page->Model().PageObjects().shapes[i];
             CPDF_Dictionary* dict =
                 shape->IsAnnotation() ? static_cast<AnnotShape*>(shape)->GetAnnotDict() : nullptr;
             if (dict && dict->GetRectBy("Rect").left == left)

@@ -63,7 +63,7 @@ private slots:
         DocPage* pages[2] = {first, qobject_cast<DocPage*>(v.doc->GetPageWidget(1))};
         QVERIFY(pages[1]);
         pages[1]->LoadShapes();
-        pages[1]->EnsureShapeList();
+        pages[1]->Model().EnsureObjects();
         CPDF_Font* font = CPDF_DocPageData::FromDocument(first->GetDocument())->AddStandardFont("Helvetica", false);
         QVERIFY(font);
 
@@ -78,7 +78,8 @@ private slots:
         });
 
         const QList<Word> words = MakeWords(500);
-        int before[2] = {pages[0]->Shapes().size(), pages[1]->Shapes().size()};
+        int before[2] = {pages[0]->Model().PageObjects().shapes.size(),
+                         pages[1]->Model().PageObjects().shapes.size()};
         QThreadPool pool;
         pool.setMaxThreadCount(4);
         std::atomic<int> sent{0};
@@ -98,8 +99,9 @@ private slots:
         }
         // The pages are painted and selected while the words come.
         int rounds = 0;
-        while (sent < words.size() || pages[0]->Shapes().size() + pages[1]->Shapes().size() <
-                                          before[0] + before[1] + words.size()) {
+        while (sent < words.size() ||
+               pages[0]->Model().PageObjects().shapes.size() + pages[1]->Model().PageObjects().shapes.size() <
+                   before[0] + before[1] + words.size()) {
             for (DocPage* page : pages) {
                 page->repaint();
                 page->SelectAllShapes();
@@ -110,21 +112,21 @@ private slots:
         }
         pool.waitForDone();
         QCoreApplication::processEvents();
-        QCOMPARE(pages[0]->Shapes().size(), before[0] + 250);
-        QCOMPARE(pages[1]->Shapes().size(), before[1] + 250);
+        QCOMPARE(pages[0]->Model().PageObjects().shapes.size(), before[0] + 250);
+        QCOMPARE(pages[1]->Model().PageObjects().shapes.size(), before[1] + 250);
         // The erased words are white in the page image, the paper between them stays grey.
         const QImage erased = first->OcrImages().value(0).image;
         QCOMPARE(QColor(erased.pixel(words[0].rect.center().toPoint())), QColor(Qt::white));
         QCOMPARE(QColor(erased.pixel(5, 5)), QColor(128, 128, 128));
 
         // An empty word changes nothing; a word of size 0 is written at 8.
-        const int count = first->Shapes().size();
+        const int count = first->Model().PageObjects().shapes.size();
         OcrWordRecord record;
         first->AddRecognizedText(-1, font, record, QString(), QRectF(40, 500, 50, 14), QRect(), 511);
-        QCOMPARE(first->Shapes().size(), count);
+        QCOMPARE(first->Model().PageObjects().shapes.size(), count);
         first->AddRecognizedText(-1, font, record, QStringLiteral("tiny"), QRectF(40, 520, 50, 14), QRect(), 531);
-        QCOMPARE(first->Shapes().size(), count + 1);
-        CPDF_PageObject* tiny = first->Shapes().last()->GetPageObject();
+        QCOMPARE(first->Model().PageObjects().shapes.size(), count + 1);
+        CPDF_PageObject* tiny = first->Model().PageObjects().shapes.last()->GetPageObject();
         QVERIFY(tiny && tiny->IsText());
         QCOMPARE(tiny->m_TextState.GetFontSize(), 8.0f);
 

@@ -127,7 +127,7 @@ private slots:
         ObjectView v;
         DocPage* page = v.Open(file, EditHand);
         QVERIFY(page);
-        const int shapes = page->Shapes().size();
+        const int shapes = page->Model().PageObjects().shapes.size();
         RecordingTables job;
         v.doc->ExportTables(&job);
         QCOMPARE(job.calls, 1);
@@ -148,7 +148,7 @@ private slots:
                      std::abs(got.right() - expected.right()) <= 3 && std::abs(got.bottom() - expected.bottom()) <= 3,
                  qPrintable(QStringLiteral("%1,%2 %3,%4").arg(got.left()).arg(got.top()).arg(got.right()).arg(got.bottom())));
         // The blocks built for the job are gone again.
-        QCOMPARE(page->Shapes().size(), shapes);
+        QCOMPARE(page->Model().PageObjects().shapes.size(), shapes);
     }
 
     // A blank page hands an empty table list on.

@@ -24,14 +24,14 @@ QPoint At(double x, double y) {
 }
 
 int IndexOfKind(DocPage* page, unsigned kind) {
-    for (int i = 0; i < page->Shapes().size(); ++i)
-        if (page->Shapes()[i]->GetKind() == kind)
+    for (int i = 0; i < page->Model().PageObjects().shapes.size(); ++i)
+        if (page->Model().PageObjects().shapes[i]->GetKind() == kind)
             return i;
     return -1;
 }
 
 CFX_FloatRect Bounds(DocPage* page, int index) {
-    return page->Shapes()[index]->GetPageObject()->GetBBox();
+    return page->Model().PageObjects().shapes[index]->GetPageObject()->GetBBox();
 }
 
 // An object tree that keeps the rows it is handed.
@@ -71,11 +71,11 @@ private slots:
         DocPage* page = v.Open(fixture, EditAllObjects);
         QVERIFY(page);
         // Page objects in content order, then the comment.
-        QCOMPARE(page->Shapes().size(), 4);
-        QCOMPARE(page->Shapes()[0]->GetKind(), unsigned(ShapeKindText));
-        QCOMPARE(page->Shapes()[1]->GetKind(), unsigned(ShapeKindPath));
-        QCOMPARE(page->Shapes()[2]->GetKind(), unsigned(ShapeKindImage));
-        QCOMPARE(page->Shapes()[3]->GetKind(), unsigned(ShapeKindAnnotation));
+        QCOMPARE(page->Model().PageObjects().shapes.size(), 4);
+        QCOMPARE(page->Model().PageObjects().shapes[0]->GetKind(), unsigned(ShapeKindText));
+        QCOMPARE(page->Model().PageObjects().shapes[1]->GetKind(), unsigned(ShapeKindPath));
+        QCOMPARE(page->Model().PageObjects().shapes[2]->GetKind(), unsigned(ShapeKindImage));
+        QCOMPARE(page->Model().PageObjects().shapes[3]->GetKind(), unsigned(ShapeKindAnnotation));
     }
 
     // The object tree gets one row per object of the kinds the mode lists, with the shape's
@@ -109,8 +109,8 @@ private slots:
         QList<int> got;
         for (const object_row_t& row : tree.rows) {
             got << row.index;
-            QCOMPARE(row.kind, int(page->Shapes()[row.index]->GetKind()));
-            QCOMPARE(row.typeName, page->Shapes()[row.index]->GetTypeName());
+            QCOMPARE(row.kind, int(page->Model().PageObjects().shapes[row.index]->GetKind()));
+            QCOMPARE(row.typeName, page->Model().PageObjects().shapes[row.index]->GetTypeName());
         }
         QCOMPARE(got, indexes);
         QCOMPARE(tree.value, indexes.isEmpty() ? -1 : 1);
@@ -140,12 +140,12 @@ private slots:
         DocPage* page = v.Open(fixture, mode);
         QVERIFY(page);
         QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, point);
-        const int active = page->GetActiveIndex();
+        const int active = page->Model().PageObjects().activeIndex;
         if (kind < 0) {
             QCOMPARE(active, -1);
         } else {
             QVERIFY(active >= 0);
-            QCOMPARE(int(page->Shapes()[active]->GetKind()), kind);
+            QCOMPARE(int(page->Model().PageObjects().shapes[active]->GetKind()), kind);
         }
     }
 
@@ -274,7 +274,7 @@ private slots:
         QVERIFY(page);
         const int path = IndexOfKind(page, ShapeKindPath);
         QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, At(240, 530));
-        PDFShape* shape = page->Shapes()[path];
+        PDFShape* shape = page->Model().PageObjects().shapes[path];
         const QRect r0 = shape->GetRect();
         const QPoint grip = shape->GetGripRectBottomRight().center();
         Drag(page, grip, grip - QPoint(200, 200));
@@ -297,18 +297,18 @@ private slots:
         DocPage* page = v.Open(fixture, EditAllObjects);
         QVERIFY(page);
         const int path = IndexOfKind(page, ShapeKindPath);
-        CPDF_PageObject* object = page->Shapes()[path]->GetPageObject();
+        CPDF_PageObject* object = page->Model().PageObjects().shapes[path]->GetPageObject();
         CPDF_PageObjectList* list = page->GetEnginePage()->GetPageObjectList();
         QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, At(240, 530));
         page->Model().BringToFront();
         QCOMPARE(list->IndexOf(object), list->GetCount() - 1);
-        QCOMPARE(page->Shapes()[list->GetCount() - 1]->GetPageObject(), object);
+        QCOMPARE(page->Model().PageObjects().shapes[list->GetCount() - 1]->GetPageObject(), object);
         // The last page object stays where it is even with comments after it.
         page->Model().BringForward();
         QCOMPARE(page->Model().UndoDepth(), 1);
         page->Model().Undo(true);
         QCOMPARE(list->IndexOf(object), path);
-        QCOMPARE(page->Shapes()[path]->GetPageObject(), object);
+        QCOMPARE(page->Model().PageObjects().shapes[path]->GetPageObject(), object);
         page->Model().Redo(true);
         QCOMPARE(list->IndexOf(object), list->GetCount() - 1);
     }
@@ -321,21 +321,21 @@ private slots:
         QVERIFY(page);
         const int path = IndexOfKind(page, ShapeKindPath);
         QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, At(240, 530));
-        QCOMPARE(page->Model().ActiveShape(), page->Shapes()[path]);
+        QCOMPARE(page->Model().ActiveShape(), page->Model().PageObjects().shapes[path]);
         QSignalSpy listed(page, &PageWidget::changeShapes);
         QTRY_VERIFY(page->PaintCount() > 0);
         int painted = page->PaintCount();
         v.doc->SetShapesLeft(true, 30);
         QCOMPARE(listed.count(), 1);
         QTRY_VERIFY(page->PaintCount() > painted);
-        QVERIFY(std::abs(page->Shapes()[path]->GetRectF().left() - 30) < 0.01);
+        QVERIFY(std::abs(page->Model().PageObjects().shapes[path]->GetRectF().left() - 30) < 0.01);
         painted = page->PaintCount();
         v.doc->SetAlignLeft();  // alone on the page: to its left edge
         QTRY_VERIFY(page->PaintCount() > painted);
-        QVERIFY(std::abs(page->Shapes()[path]->GetRectF().left()) < 0.01);
+        QVERIFY(std::abs(page->Model().PageObjects().shapes[path]->GetRectF().left()) < 0.01);
         QCOMPARE(listed.count(), 2);
         page->Model().Undo(true);
-        QVERIFY(std::abs(page->Shapes()[path]->GetRectF().left() - 30) < 0.01);
+        QVERIFY(std::abs(page->Model().PageObjects().shapes[path]->GetRectF().left() - 30) < 0.01);
         QCOMPARE(listed.count(), 3);
         page->ClearSelection();
         listed.clear();
@@ -350,11 +350,11 @@ private slots:
         QVERIFY(page);
         const int index = IndexOfKind(page, ShapeKindAnnotation);
         QVERIFY(index >= 0);
-        auto* shape = static_cast<AnnotShape*>(page->Shapes()[index]);
+        auto* shape = static_cast<AnnotShape*>(page->Model().PageObjects().shapes[index]);
         CPDF_Dictionary* dict = shape->GetAnnotDict();
         QVERIFY(dict);
         QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, At(400, 530));
-        QCOMPARE(page->GetActiveIndex(), index);
+        QCOMPARE(page->Model().PageObjects().activeIndex, index);
         Drag(page, At(400, 530), At(420, 530));
         QCOMPARE(dict->GetArrayBy("L")->GetNumberAt(0), 375.0f);
         QCOMPARE(dict->GetRectBy("Rect").left, 370.0f);

@@ -33,16 +33,16 @@ private slots:
         DocPage* page = v.Open(fixture, EditHand);
         QVERIFY(page);
         QVERIFY(Uncompressed(fixture, tmp.filePath("before.qdf")).contains("SECRET"));
-        const int shapesBefore = page->Shapes().size();
+        const int shapesBefore = page->Model().PageObjects().shapes.size();
         // "SECRET" spans about 67.4..116.1 on the baseline 744; the mark also touches the
         // comment and half the image.
         page->CreateRedaction(CFX_FloatRect(68, 740, 115, 754), false);
         page->CreateRedaction(CFX_FloatRect(420, 280, 460, 360), false);
-        QCOMPARE(page->Shapes().size(), shapesBefore + 2);
+        QCOMPARE(page->Model().PageObjects().shapes.size(), shapesBefore + 2);
         QVERIFY(v.doc->ApplyRedactions());
         // Two overlays came, the marks and the image went; the text object stays, cut.
         int redactions = 0, images = 0, texts = 0;
-        for (PDFShape* shape : page->Shapes()) {
+        for (PDFShape* shape : page->Model().PageObjects().shapes) {
             redactions += shape->IsRedaction() ? 1 : 0;
             images += shape->IsImage() ? 1 : 0;
             texts += shape->IsText() ? 1 : 0;
@@ -73,13 +73,13 @@ private slots:
         page->Model().Undo(true);
         int marks = 0;
         images = 0;
-        for (PDFShape* shape : page->Shapes()) {
+        for (PDFShape* shape : page->Model().PageObjects().shapes) {
             marks += shape->IsRedaction() ? 1 : 0;
             images += shape->IsImage() ? 1 : 0;
         }
         QCOMPARE(marks, 2);
         QCOMPARE(images, 1);
-        QCOMPARE(page->Shapes().size(), shapesBefore + 2);
+        QCOMPARE(page->Model().PageObjects().shapes.size(), shapesBefore + 2);
         const QString restored = tmp.filePath("restored.pdf");
         QVERIFY(v.doc->SaveFile(restored, nullptr, false));
         QVERIFY(RunTool("pdftotext", {restored, "-"}).contains("Keep SECRET words"));

@@ -49,7 +49,7 @@ private slots:
         view.doc->SetFontList(&fonts);
         DocPage* page = view.Open(fixture, EditAllObjects);
         QVERIFY(page);
-        const int objectsBefore = page->Shapes().size();
+        const int objectsBefore = page->Model().PageObjects().shapes.size();
         WatermarkOptions w;
         w.text = QStringLiteral("DRAFT");
         w.fontName = QStringLiteral("Liberation Sans");
@@ -67,8 +67,8 @@ private slots:
         QCOMPARE(CountDecorations(page->GetEnginePage(), 2), 0);
         QVERIFY(!page->Model().HasDecoration(2));
         QVERIFY(!page->RemoveDecorations(-1, QString(), 2));
-        page->EnsureShapeList();
-        QCOMPARE(page->Shapes().size(), objectsBefore);
+        page->Model().EnsureObjects();
+        QCOMPARE(page->Model().PageObjects().shapes.size(), objectsBefore);
         QVERIFY(page->IsModified(false));
     }
 
@@ -113,18 +113,18 @@ private slots:
         QVERIFY(page);
         auto blocks = [page] {
             int n = 0;
-            for (PDFShape* shape : page->Shapes())
+            for (PDFShape* shape : page->Model().PageObjects().shapes)
                 n += shape->IsTextBlock() ? 1 : 0;
             return n;
         };
         view.doc->SetEditTextElementsAsBlocks(true);
-        page->EnsureShapeList();
-        QVERIFY(page->IsEditTextAsBlocks());
+        page->Model().EnsureObjects();
+        QVERIFY(page->TakenViewSettings().editTextAsBlocks);
         // Off: the page edits single text objects; its blocks are built again loosely.
         view.doc->SetEditTextElementsAsBlocks(false);
-        QVERIFY(!page->IsEditTextAsBlocks());
+        QVERIFY(!page->TakenViewSettings().editTextAsBlocks);
         view.doc->SetEditTextElementsAsBlocks(true);
-        QVERIFY(page->IsEditTextAsBlocks());
+        QVERIFY(page->TakenViewSettings().editTextAsBlocks);
         QVERIFY(blocks() > 0);
     }
 

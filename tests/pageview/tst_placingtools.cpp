@@ -181,30 +181,30 @@ class TestPlacingTools : public QObject {
     void MoveDeleteUndoRedo(DocPage* page, int index) {
         page->SetTool(0);
         page->SetEditMode(EditAllObjects, false);
-        page->EnsureShapeList();
-        const int count = page->Shapes().size();
+        page->Model().EnsureObjects();
+        const int count = page->Model().PageObjects().shapes.size();
         QVERIFY(index >= 0 && index < count);
-        const QRect before = page->Shapes()[index]->GetRect();
+        const QRect before = page->Model().PageObjects().shapes[index]->GetRect();
         const int undo0 = page->Model().UndoDepth();
         const QPoint from = before.center();
         Drag(page, from, from + QPoint(30, 20));
-        const QRect moved = page->Shapes()[index]->GetRect();
+        const QRect moved = page->Model().PageObjects().shapes[index]->GetRect();
         QVERIFY2(Near(moved, before.translated(30, 20), 2),
                  qPrintable(QStringLiteral("%1,%2 -> %3,%4").arg(before.x()).arg(before.y()).arg(moved.x()).arg(moved.y())));
         QCOMPARE(page->Model().UndoDepth(), undo0 + 1);
         page->Model().Undo(true);
-        QVERIFY(Near(page->Shapes()[index]->GetRect(), before, 1));
+        QVERIFY(Near(page->Model().PageObjects().shapes[index]->GetRect(), before, 1));
         page->Model().Redo(true);
-        QVERIFY(Near(page->Shapes()[index]->GetRect(), moved, 1));
+        QVERIFY(Near(page->Model().PageObjects().shapes[index]->GetRect(), moved, 1));
         page->DeleteShapes({index}, true);
-        QCOMPARE(page->Shapes().size(), count - 1);
+        QCOMPARE(page->Model().PageObjects().shapes.size(), count - 1);
         page->Model().Undo(true);
-        QCOMPARE(page->Shapes().size(), count);
-        QVERIFY(Near(page->Shapes()[index]->GetRect(), moved, 1));
+        QCOMPARE(page->Model().PageObjects().shapes.size(), count);
+        QVERIFY(Near(page->Model().PageObjects().shapes[index]->GetRect(), moved, 1));
         page->Model().Redo(true);
-        QCOMPARE(page->Shapes().size(), count - 1);
+        QCOMPARE(page->Model().PageObjects().shapes.size(), count - 1);
         page->Model().Undo(true);
-        QCOMPARE(page->Shapes().size(), count);
+        QCOMPARE(page->Model().PageObjects().shapes.size(), count);
     }
 
     // Selects the shape with a click and drags its bottom-right grip by `by`; the resize is one
@@ -212,20 +212,20 @@ class TestPlacingTools : public QObject {
     void ResizeByGrip(DocPage* page, int index, QPoint by, QRect* resized) {
         page->SetTool(0);
         page->SetEditMode(EditAllObjects, false);
-        const QRect before = page->Shapes()[index]->GetRect();
+        const QRect before = page->Model().PageObjects().shapes[index]->GetRect();
         Click(page, before.center());
-        QCOMPARE(page->GetActiveIndex(), index);
+        QCOMPARE(page->Model().PageObjects().activeIndex, index);
         const int undo0 = page->Model().UndoDepth();
-        const QPoint grip = page->Shapes()[index]->GetGripRectBottomRight().center();
+        const QPoint grip = page->Model().PageObjects().shapes[index]->GetGripRectBottomRight().center();
         Drag(page, grip, grip + by);
-        *resized = page->Shapes()[index]->GetRect();
+        *resized = page->Model().PageObjects().shapes[index]->GetRect();
         QVERIFY2(Near(QRect(resized->topLeft(), QSize()), QRect(before.topLeft(), QSize()), 1),
                  qPrintable(QStringLiteral("%1,%2 -> %3,%4").arg(before.x()).arg(before.y()).arg(resized->x()).arg(resized->y())));
         QCOMPARE(page->Model().UndoDepth(), undo0 + 1);
         page->Model().Undo(true);
-        QVERIFY(Near(page->Shapes()[index]->GetRect(), before, 1));
+        QVERIFY(Near(page->Model().PageObjects().shapes[index]->GetRect(), before, 1));
         page->Model().Redo(true);
-        QVERIFY(Near(page->Shapes()[index]->GetRect(), *resized, 1));
+        QVERIFY(Near(page->Model().PageObjects().shapes[index]->GetRect(), *resized, 1));
     }
 
     // The saved file is clean under qpdf, holds `annots` annotations on its first page, and
@@ -248,7 +248,7 @@ class TestPlacingTools : public QObject {
             DocPage* page = v.Open(saved, EditHand);
             QVERIFY(page);
             QStringList found;
-            for (PDFShape* shape : page->Shapes()) {
+            for (PDFShape* shape : page->Model().PageObjects().shapes) {
                 if (shape->IsAnnotation())
                     found << Subtype(shape);
                 if (shape->IsAnnotation() || shape->IsContainer())
@@ -297,11 +297,11 @@ class TestPlacingTools : public QObject {
 
     // The creation itself is one undo step.
     void CreationUndoes(DocPage* page, int count) {
-        QCOMPARE(page->Shapes().size(), count);
+        QCOMPARE(page->Model().PageObjects().shapes.size(), count);
         page->Model().Undo(true);
-        QCOMPARE(page->Shapes().size(), count - 1);
+        QCOMPARE(page->Model().PageObjects().shapes.size(), count - 1);
         page->Model().Redo(true);
-        QCOMPARE(page->Shapes().size(), count);
+        QCOMPARE(page->Model().PageObjects().shapes.size(), count);
     }
 
     void Click(DocPage* page, QPoint at, Qt::MouseButton button = Qt::LeftButton) {
@@ -334,15 +334,15 @@ private slots:
         ObjectView v;
         DocPage* page = OpenPage(v, quarter);
         QVERIFY(page);
-        const int count = page->Shapes().size();
+        const int count = page->Model().PageObjects().shapes.size();
         page->SetTool(tool);
         Click(page, QPoint(300, 300));
-        QCOMPARE(page->Shapes().size(), count + 1);
-        PDFShape* note = page->Shapes().last();
+        QCOMPARE(page->Model().PageObjects().shapes.size(), count + 1);
+        PDFShape* note = page->Model().PageObjects().shapes.last();
         QCOMPARE(Subtype(note), QStringLiteral("Text"));
         // Nothing stays selected; the icon is centred on the click.
         QVERIFY(!note->IsSelected());
-        QCOMPARE(page->GetActiveIndex(), -1);
+        QCOMPARE(page->Model().PageObjects().activeIndex, -1);
         QVERIFY2(std::abs(note->GetRect().center().x() - 300) <= 2 && std::abs(note->GetRect().center().y() - 300) <= 2,
                  qPrintable(QStringLiteral("%1,%2").arg(note->GetRect().center().x()).arg(note->GetRect().center().y())));
         QCOMPARE(page->Model().UndoDepth(), 1);
@@ -379,21 +379,21 @@ private slots:
         DocPage* page = OpenPage(v, quarter);
         QVERIFY(page);
         QSignalSpy signs(page, &PageWidget::changeSign);
-        const int count = page->Shapes().size();
+        const int count = page->Model().PageObjects().shapes.size();
         page->SetTool(tool);
         const QPoint at(250, 300);
         if (drag.isEmpty())
             Click(page, at);
         else
             Drag(page, at, at + QPoint(drag.width(), drag.height()));
-        QCOMPARE(page->Shapes().size(), count + 1);
-        PDFShape* field = page->Shapes().last();
+        QCOMPARE(page->Model().PageObjects().shapes.size(), count + 1);
+        PDFShape* field = page->Model().PageObjects().shapes.last();
         QCOMPARE(Subtype(field), subtype);
         // The field's corner is the press point plus one pixel; it stays active.
         const QRect r = Bounds(field);
         QVERIFY2(Near(r, QRect(at + QPoint(1, 1), expected), 1),
                  qPrintable(QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())));
-        QCOMPARE(page->GetActiveIndex(), count);
+        QCOMPARE(page->Model().PageObjects().activeIndex, count);
         QCOMPARE(int(page->GetTool()), tool == 18 ? 0 : tool);
         QCOMPARE(signs.count(), tool == 18 ? 1 : 0);
         CreationUndoes(page, count + 1);
@@ -420,7 +420,7 @@ private slots:
         ObjectView v;
         DocPage* page = OpenPage(v, quarter);
         QVERIFY(page);
-        const int count = page->Shapes().size();
+        const int count = page->Model().PageObjects().shapes.size();
         // The word "Keep" at page (36..64, 744..756), dragged across as the page shows it.
         const QRect word = page->PageRectToScreen(CFX_FloatRect(37, 745, 62, 753), page->GetZoom());
         const QPoint from = quarter ? QPoint(word.center().x(), word.top() + 1) : QPoint(word.left() + 1, word.center().y());
@@ -437,11 +437,11 @@ private slots:
             QVERIFY(action);
             action->trigger();
         }
-        QCOMPARE(page->Shapes().size(), count + 1);
-        PDFShape* mark = page->Shapes().last();
+        QCOMPARE(page->Model().PageObjects().shapes.size(), count + 1);
+        PDFShape* mark = page->Model().PageObjects().shapes.last();
         QCOMPARE(Subtype(mark), subtype);
         QVERIFY(page->SelectionRects().isEmpty());
-        QCOMPARE(page->GetActiveIndex(), -1);
+        QCOMPARE(page->Model().PageObjects().activeIndex, -1);
         QVERIFY(!mark->IsSelected());
         // The quads cover the word.
         CPDF_Array* quads = static_cast<AnnotShape*>(mark)->GetAnnotDict()->GetArrayBy("QuadPoints");
@@ -475,7 +475,7 @@ private slots:
         });
         // A failed check returns early: the picker must not outlive the answers it refers to.
         const auto resetPicker = qScopeGuard([] { SetOpenFilePicker(nullptr); });
-        const int count = page->Shapes().size();
+        const int count = page->Model().PageObjects().shapes.size();
         {
             DialogAnswer answer;
             chosen = attached;
@@ -483,10 +483,11 @@ private slots:
             Click(page, QPoint(200, 200));
             QVERIFY(answer.messages.isEmpty());
         }
-        QCOMPARE(page->Shapes().size(), count + 1);
-        QCOMPARE(Subtype(page->Shapes().last()), QStringLiteral("FileAttachment"));
+        QCOMPARE(page->Model().PageObjects().shapes.size(), count + 1);
+        QCOMPARE(Subtype(page->Model().PageObjects().shapes.last()), QStringLiteral("FileAttachment"));
         // The panel got the comment's row with its file specification and its page.
-        const int objNum = int(static_cast<AnnotShape*>(page->Shapes().last())->GetAnnotDict()->GetObjNum());
+        const int objNum = int(
+            static_cast<AnnotShape*>(page->Model().PageObjects().shapes.last())->GetAnnotDict()->GetObjNum());
         QCOMPARE(panel.added, QList<int>{objNum});
         QVERIFY(panel.lastName.endsWith(QFileInfo(attached).fileName()));
         QVERIFY(panel.lastPage > 0);
@@ -511,13 +512,13 @@ private slots:
             QCOMPARE(answer.messages.size(), 1);
             QVERIFY2(answer.messages[0].contains(QFileInfo(vanishing).fileName()), qPrintable(answer.messages[0]));
         }
-        QCOMPARE(page->Shapes().size(), count + 1);
+        QCOMPARE(page->Model().PageObjects().shapes.size(), count + 1);
         // A cancelled choice changes nothing.
         chosen.clear();
         page->SetTool(DocPageBase::AttachFileComment);
         Click(page, QPoint(300, 300));
         SetOpenFilePicker(nullptr);
-        QCOMPARE(page->Shapes().size(), count + 1);
+        QCOMPARE(page->Model().PageObjects().shapes.size(), count + 1);
         QCOMPARE(panel.added.size(), 2);
 
         const QString saved = tmp.filePath(QStringLiteral("attached%1.pdf").arg(quarter));
@@ -551,13 +552,13 @@ private slots:
         DocPage* page = OpenPage(v, quarter);
         QVERIFY(page);
         v.doc->SetZoomPercent(200);
-        const int count = page->Shapes().size();
+        const int count = page->Model().PageObjects().shapes.size();
         page->ViewSettings().SetStampTool(stampFile, QString(), 0, QPixmap(20, 10));
         QCOMPARE(int(page->GetTool()), int(DocPageBase::Stamp));
         Click(page, QPoint(400, 300));
         SetStampSource(nullptr);
-        QCOMPARE(page->Shapes().size(), count + 1);
-        PDFShape* stamp = page->Shapes().last();
+        QCOMPARE(page->Model().PageObjects().shapes.size(), count + 1);
+        PDFShape* stamp = page->Model().PageObjects().shapes.last();
         QCOMPARE(Subtype(stamp), QStringLiteral("Stamp"));
         QCOMPARE(source.names.last(), QStringLiteral("Approved"));
         QCOMPARE(int(page->GetTool()), 0);
@@ -568,11 +569,16 @@ private slots:
         CreationUndoes(page, count + 1);
         // The bottom-right grip stretches it by the drag (the held corner is the grip's, at
         // most the grip's room away from the comment's own corner).
-        const QRect before = page->Shapes()[count]->GetRect();
+        const QRect before = page->Model().PageObjects().shapes[count]->GetRect();
         QRect resized;
         ResizeByGrip(page, count, QPoint(40, 20), &resized);
-        QVERIFY2(Near(resized, before.adjusted(0, 0, 40, 20), page->Shapes()[count]->GetGripSize()),
-                 qPrintable(QStringLiteral("%1x%2 -> %3x%4").arg(before.width()).arg(before.height()).arg(resized.width()).arg(resized.height())));
+        QVERIFY2(Near(resized, before.adjusted(0, 0, 40, 20),
+                      page->Model().PageObjects().shapes[count]->GetGripSize()),
+                 qPrintable(QStringLiteral("%1x%2 -> %3x%4")
+                                .arg(before.width())
+                                .arg(before.height())
+                                .arg(resized.width())
+                                .arg(resized.height())));
         MoveDeleteUndoRedo(page, count);
         const QString saved = tmp.filePath(QStringLiteral("stamped%1.pdf").arg(quarter));
         QVERIFY(v.doc->SaveFile(saved, nullptr, false));
@@ -593,29 +599,29 @@ private slots:
         ObjectView v;
         DocPage* page = OpenPage(v, quarter);
         QVERIFY(page);
-        const int count = page->Shapes().size();
+        const int count = page->Model().PageObjects().shapes.size();
         page->ViewSettings().SetInitialsTool(file, QPixmap(40, 20));
         QCOMPARE(int(page->GetTool()), int(DocPageBase::Initials));
         Click(page, QPoint(300, 300));
-        QCOMPARE(page->Shapes().size(), count + 1);
+        QCOMPARE(page->Model().PageObjects().shapes.size(), count + 1);
         QCOMPARE(int(page->GetTool()), 0);
-        const int index = page->GetActiveIndex();
+        const int index = page->Model().PageObjects().activeIndex;
         QVERIFY(index >= 0);
         // Fitted to 100 wide, keeping its proportions.
-        const QRectF r = page->Shapes()[index]->GetRectF();
+        const QRectF r = page->Model().PageObjects().shapes[index]->GetRectF();
         QVERIFY2(std::abs(r.width() - 100) < 1.5 && std::abs(r.height() - 50) < 1.5,
                  qPrintable(QStringLiteral("%1x%2").arg(r.width()).arg(r.height())));
-        QVERIFY(page->Shapes()[index]->IsInitials());
+        QVERIFY(page->Model().PageObjects().shapes[index]->IsInitials());
         CreationUndoes(page, count + 1);
         // Brought back by redo, they are still initials.
-        QVERIFY(page->Shapes()[index]->IsInitials());
+        QVERIFY(page->Model().PageObjects().shapes[index]->IsInitials());
         {
             // Active initials show one grip, at the bottom right; their top-left corner holds
             // the body, so a drag from it moves them.
             page->SetEditMode(EditAllObjects, false);
-            PDFShape* shape = page->Shapes()[index];
+            PDFShape* shape = page->Model().PageObjects().shapes[index];
             Click(page, shape->GetRect().center());
-            QCOMPARE(page->GetActiveIndex(), index);
+            QCOMPARE(page->Model().PageObjects().activeIndex, index);
             const QImage shown = page->grab().toImage();
             // A drawn grip's blue outline starts at the grip's own top-left pixel; the selection
             // frame runs two pixels inside the shape and never reaches the shape's corner.
@@ -625,16 +631,16 @@ private slots:
             const QRect before = shape->GetRect();
             const QPoint corner = shape->GetGripRectTopLeft().center();
             Drag(page, corner, corner + QPoint(-20, -10));
-            QCOMPARE(page->Shapes()[index]->GetRect(), before.translated(-20, -10));
+            QCOMPARE(page->Model().PageObjects().shapes[index]->GetRect(), before.translated(-20, -10));
             page->Model().Undo(true);
-            QCOMPARE(page->Shapes()[index]->GetRect(), before);
+            QCOMPARE(page->Model().PageObjects().shapes[index]->GetRect(), before);
         }
         // Half as wide again, give or take the grip's room, which the container's scale
         // measures along: the height follows.
         QRect resized;
         ResizeByGrip(page, index, QPoint(50, 0), &resized);
-        const QRectF grown = page->Shapes()[index]->GetRectF();
-        const int grip = page->Shapes()[index]->GetGripSize();
+        const QRectF grown = page->Model().PageObjects().shapes[index]->GetRectF();
+        const int grip = page->Model().PageObjects().shapes[index]->GetGripSize();
         QVERIFY2(grown.width() > 149 && grown.width() < 151 + 2 * grip && std::abs(grown.height() * 2 - grown.width()) < 1,
                  qPrintable(QStringLiteral("%1x%2").arg(grown.width()).arg(grown.height())));
         const QSizeF remembered = GlobalSettings::GetInitialsSize(GlobalSettings::Instance(), file);
@@ -645,8 +651,9 @@ private slots:
         page->ViewSettings().SetInitialsTool(file, QPixmap(40, 20));
         Click(page, QPoint(300, 600));
         SetStampSource(nullptr);
-        QCOMPARE(page->Shapes().size(), count + 2);
-        const QRectF again = page->Shapes()[page->GetActiveIndex()]->GetRectF();
+        QCOMPARE(page->Model().PageObjects().shapes.size(), count + 2);
+        const QRectF again =
+            page->Model().PageObjects().shapes[page->Model().PageObjects().activeIndex]->GetRectF();
         QVERIFY2(std::abs(again.width() - grown.width()) < 1 && std::abs(again.height() - grown.height()) < 1 &&
                      std::abs(again.center().x() - 300) < 2 && std::abs(again.center().y() - 600) < 2,
                  qPrintable(QStringLiteral("%1,%2 %3x%4").arg(again.x()).arg(again.y()).arg(again.width()).arg(again.height())));
@@ -678,7 +685,7 @@ private slots:
         picture.setDotsPerMeterY(qRound(dpi / 0.0254));
         const QString file = tmp.filePath(QStringLiteral("picture%1.png").arg(dpi));
         QVERIFY(picture.save(file));
-        const int count = page->Shapes().size();
+        const int count = page->Model().PageObjects().shapes.size();
         {
             // The file chooser is answered in place of a dialog.
             SetOpenFilePicker([&file](QWidget*, const QString&, const QString&, const QString&) { return file; });
@@ -687,12 +694,12 @@ private slots:
             page->SetTool(DocPageBase::AddImage);
             Click(page, QPoint(150, 160));
         }
-        QCOMPARE(page->Shapes().size(), count + 1);
-        const int index = page->GetActiveIndex();
-        QVERIFY(index >= 0 && page->Shapes()[index]->IsImage());
+        QCOMPARE(page->Model().PageObjects().shapes.size(), count + 1);
+        const int index = page->Model().PageObjects().activeIndex;
+        QVERIFY(index >= 0 && page->Model().PageObjects().shapes[index]->IsImage());
         // The shape's screen corner (its grips' room included) lies at the click.
-        QCOMPARE(page->Shapes()[index]->GetRect().topLeft(), QPoint(150, 160));
-        const QRect r = Bounds(page->Shapes()[index]);
+        QCOMPARE(page->Model().PageObjects().shapes[index]->GetRect().topLeft(), QPoint(150, 160));
+        const QRect r = Bounds(page->Model().PageObjects().shapes[index]);
         QVERIFY2(Near(r, QRect(r.topLeft(), size), 1),
                  qPrintable(QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())));
         QCOMPARE(int(page->GetTool()), 0);
@@ -785,14 +792,14 @@ private slots:
         QVERIFY(page);
         FakeMeasurementPanel panel;
         page->ViewSettings().SetMeasureDialog(&panel);
-        int count = page->Shapes().size();
+        int count = page->Model().PageObjects().shapes.size();
 
         // An area finished with two vertices makes nothing and forgets them.
         page->SetTool(DocPageBase::Area);
         Click(page, QPoint(100, 100));
         Click(page, QPoint(200, 100));
         Click(page, QPoint(150, 150), Qt::RightButton);
-        QCOMPARE(page->Shapes().size(), count);
+        QCOMPARE(page->Model().PageObjects().shapes.size(), count);
         QVERIFY(page->PolygonPoints().isEmpty());
         QCOMPARE(panel.areaCalls, 1);
 
@@ -802,11 +809,13 @@ private slots:
         Click(page, QPoint(200, 100));
         SendMouse(page, QEvent::MouseMove, QPoint(200, 200), Qt::NoButton);
         Click(page, QPoint(200, 200), Qt::RightButton);
-        QCOMPARE(page->Shapes().size(), count + 1);
-        CPDF_Array* vertices = static_cast<AnnotShape*>(page->Shapes().last())->GetAnnotDict()->GetArrayBy("Vertices");
+        QCOMPARE(page->Model().PageObjects().shapes.size(), count + 1);
+        CPDF_Array* vertices = static_cast<AnnotShape*>(page->Model().PageObjects().shapes.last())
+                                   ->GetAnnotDict()
+                                   ->GetArrayBy("Vertices");
         QVERIFY(vertices);
         QCOMPARE(vertices->GetCount(), 6);
-        QCOMPARE(Subtype(page->Shapes().last()), QStringLiteral("PolyLine"));
+        QCOMPARE(Subtype(page->Model().PageObjects().shapes.last()), QStringLiteral("PolyLine"));
         MoveDeleteUndoRedo(page, count);
         ++count;
 
@@ -816,8 +825,8 @@ private slots:
         Click(page, QPoint(400, 300));
         Click(page, QPoint(400, 400));
         Click(page, QPoint(400, 400), Qt::RightButton);
-        QCOMPARE(page->Shapes().size(), count + 1);
-        QCOMPARE(Subtype(page->Shapes().last()), QStringLiteral("Polygon"));
+        QCOMPARE(page->Model().PageObjects().shapes.size(), count + 1);
+        QCOMPARE(Subtype(page->Model().PageObjects().shapes.last()), QStringLiteral("Polygon"));
         CreationUndoes(page, count + 1);
         MoveDeleteUndoRedo(page, count);
         ++count;
@@ -825,8 +834,8 @@ private slots:
         // A distance drag.
         page->SetTool(DocPageBase::Distance);
         Drag(page, QPoint(100, 500), QPoint(250, 500));
-        QCOMPARE(page->Shapes().size(), count + 1);
-        QCOMPARE(Subtype(page->Shapes().last()), QStringLiteral("Line"));
+        QCOMPARE(page->Model().PageObjects().shapes.size(), count + 1);
+        QCOMPARE(Subtype(page->Model().PageObjects().shapes.last()), QStringLiteral("Line"));
         CreationUndoes(page, count + 1);
         MoveDeleteUndoRedo(page, count);
 
@@ -860,13 +869,13 @@ private slots:
         QVERIFY(page);
         FakeMeasurementPanel panel;
         page->ViewSettings().SetMeasureDialog(&panel);
-        const int count = page->Shapes().size();
+        const int count = page->Model().PageObjects().shapes.size();
         page->SetTool(tool);
         Click(page, QPoint(100, 300));
         if (tool == DocPageBase::Distance) {
             // The first click alone makes nothing.
             SendMouse(page, QEvent::MouseMove, QPoint(200, 320), Qt::NoButton);
-            QCOMPARE(page->Shapes().size(), count);
+            QCOMPARE(page->Model().PageObjects().shapes.size(), count);
             Click(page, QPoint(250, 300));
         } else {
             Click(page, QPoint(200, 300));
@@ -882,10 +891,11 @@ private slots:
                 page->SetTool(DocPageBase::AddStickyNote);
             }
         }
-        QCOMPARE(page->Shapes().size(), count + 1);
+        QCOMPARE(page->Model().PageObjects().shapes.size(), count + 1);
         QVERIFY(page->PolygonPoints().isEmpty());
-        CPDF_Dictionary* dict = static_cast<AnnotShape*>(page->Shapes().last())->GetAnnotDict();
-        QCOMPARE(Subtype(page->Shapes().last()), subtype);
+        CPDF_Dictionary* dict =
+            static_cast<AnnotShape*>(page->Model().PageObjects().shapes.last())->GetAnnotDict();
+        QCOMPARE(Subtype(page->Model().PageObjects().shapes.last()), subtype);
         CPDF_Array* points = dict->GetArrayBy(tool == DocPageBase::Distance ? "L" : "Vertices");
         QVERIFY(points);
         QCOMPARE(points->GetCount(), numbers);
@@ -900,7 +910,8 @@ private slots:
         };
         QVERIFY(appearance().contains("(12.5 mm) Tj"));
         // Another colour and width draw the comment again, label included.
-        static_cast<AnnotShape*>(page->Shapes().last())->SetCommentProperties(QColor(Qt::blue), -1, 3, -1);
+        static_cast<AnnotShape*>(page->Model().PageObjects().shapes.last())
+            ->SetCommentProperties(QColor(Qt::blue), -1, 3, -1);
         const QByteArray again = appearance();
         QVERIFY2(again.contains("(12.5 mm) Tj") && again.contains("0.000000 0.000000 1.000000 rg"), again.constData());
         page->ViewSettings().SetMeasureDialog(nullptr);
@@ -914,19 +925,19 @@ private slots:
         ObjectView v;
         DocPage* page = OpenPage(v, quarter);
         QVERIFY(page);
-        const int count = page->Shapes().size();
+        const int count = page->Model().PageObjects().shapes.size();
         page->SetTool(DocPageBase::MarkForRedaction);
         Drag(page, QPoint(300, 300), QPoint(303, 302));
-        QCOMPARE(page->Shapes().size(), count + 1);
-        QVERIFY(page->Shapes().last()->IsRedaction());
-        const QRect r = Bounds(page->Shapes().last());
+        QCOMPARE(page->Model().PageObjects().shapes.size(), count + 1);
+        QVERIFY(page->Model().PageObjects().shapes.last()->IsRedaction());
+        const QRect r = Bounds(page->Model().PageObjects().shapes.last());
         QVERIFY2(Near(r, QRect(300, 300, 5, 5), 1), qPrintable(QStringLiteral("%1x%2").arg(r.width()).arg(r.height())));
         CreationUndoes(page, count + 1);
         // A mark big enough to be held by its body.
         page->SetTool(DocPageBase::MarkForRedaction);
         Drag(page, QPoint(100, 400), QPoint(220, 460));
-        QCOMPARE(page->Shapes().size(), count + 2);
-        QVERIFY(page->Shapes().last()->IsRedaction());
+        QCOMPARE(page->Model().PageObjects().shapes.size(), count + 2);
+        QVERIFY(page->Model().PageObjects().shapes.last()->IsRedaction());
         MoveDeleteUndoRedo(page, count + 1);
     }
 
@@ -950,14 +961,14 @@ private slots:
         // (x, 792 - y) in PDF space; turned by 90 degrees it is (y, x).
         const QPoint from = quarter ? QPoint(290, 240) : QPoint(240, 792 - 530);
         const QPoint to = quarter ? QPoint(530, 450) : QPoint(450, 792 - 290);
-        const int count = page->Shapes().size();
+        const int count = page->Model().PageObjects().shapes.size();
         int images = 0;
-        for (PDFShape* shape : page->Shapes())
+        for (PDFShape* shape : page->Model().PageObjects().shapes)
             images += shape->IsImage() ? 1 : 0;
         QCOMPARE(images, 1);
         page->SetTool(DocPageBase::MarkForRedaction);
         Drag(page, from, to);
-        QCOMPARE(page->Shapes().size(), count + 1);
+        QCOMPARE(page->Model().PageObjects().shapes.size(), count + 1);
         page->SetTool(0);
         QVERIFY(page->ApplyRedaction(nullptr));
         SetRedactionAreaFactory(nullptr);
@@ -970,7 +981,7 @@ private slots:
         QVERIFY(log.applied[0]->IsPathOrShading());
         int marks = 0, annots = 0;
         images = 0;
-        for (PDFShape* shape : page->Shapes()) {
+        for (PDFShape* shape : page->Model().PageObjects().shapes) {
             marks += shape->IsRedaction() ? 1 : 0;
             annots += shape->IsAnnotation() ? 1 : 0;
             images += shape->IsImage() ? 1 : 0;
@@ -978,12 +989,12 @@ private slots:
         QCOMPARE(marks, 0);
         QCOMPARE(annots, 0);
         QCOMPARE(images, 0);
-        QVERIFY(page->Shapes().contains(log.applied[0]));
+        QVERIFY(page->Model().PageObjects().shapes.contains(log.applied[0]));
         page->Model().Undo(true);
-        QCOMPARE(page->Shapes().size(), count + 1);
-        QVERIFY(page->Shapes().last()->IsRedaction());
+        QCOMPARE(page->Model().PageObjects().shapes.size(), count + 1);
+        QVERIFY(page->Model().PageObjects().shapes.last()->IsRedaction());
         images = 0;
-        for (PDFShape* shape : page->Shapes())
+        for (PDFShape* shape : page->Model().PageObjects().shapes)
             images += shape->IsImage() ? 1 : 0;
         QCOMPARE(images, 1);
     }
@@ -1099,10 +1110,10 @@ private slots:
         ObjectView v;
         DocPage* page = OpenPage(v, 0);
         QVERIFY(page);
-        const int count = page->Shapes().size();
+        const int count = page->Model().PageObjects().shapes.size();
         page->CreateRedaction(CFX_FloatRect(300, float(400 - height), float(300 + width), 400), false);
         QVERIFY(page->ApplyRedaction(nullptr));
-        QCOMPARE(page->Shapes().size(), count + 1);
+        QCOMPARE(page->Model().PageObjects().shapes.size(), count + 1);
         const QString saved = tmp.filePath(QStringLiteral("overlay%1.pdf").arg(lines));
         QVERIFY(v.doc->SaveFile(saved, nullptr, false));
         GlobalSettings::SetRedactedOverlayText(s, false);
@@ -1113,8 +1124,8 @@ private slots:
         QVERIFY2(text.simplified() == expected,
                  qPrintable(text + "|" + RunTool("pdftotext", {"-bbox", saved, "-"}).right(900)));
         page->Model().Undo(true);
-        QCOMPARE(page->Shapes().size(), count + 1);
-        QVERIFY(page->Shapes().last()->IsRedaction());
+        QCOMPARE(page->Model().PageObjects().shapes.size(), count + 1);
+        QVERIFY(page->Model().PageObjects().shapes.last()->IsRedaction());
     }
 
     void crop_data() {
@@ -1159,7 +1170,8 @@ private slots:
         };
         page->SetTool(DocPageBase::EditBox);
         Drag(page, QPoint(250, 300), QPoint(370, 330));
-        CPDF_Dictionary* widget = static_cast<AnnotShape*>(page->Shapes().last())->GetAnnotDict();
+        CPDF_Dictionary* widget =
+            static_cast<AnnotShape*>(page->Model().PageObjects().shapes.last())->GetAnnotDict();
         QVERIFY(widget);
         QCOMPARE(widget->GetIntegerBy("F"), 4);
         CPDF_Dictionary* form = v.doc->GetCPDFDocument()->GetRoot()->GetDictBy("AcroForm");
@@ -1169,9 +1181,9 @@ private slots:
         page->Model().Undo(true);
         QVERIFY(!listed(fields, widget));
         page->Model().Redo(true);
-        widget = static_cast<AnnotShape*>(page->Shapes().last())->GetAnnotDict();
+        widget = static_cast<AnnotShape*>(page->Model().PageObjects().shapes.last())->GetAnnotDict();
         QVERIFY(listed(fields, widget));
-        page->SetActiveShape(page->Shapes().size() - 1, true);
+        page->SetActiveShape(page->Model().PageObjects().shapes.size() - 1, true);
         page->Model().ChangeFieldName("Group.Name");
         CPDF_Dictionary* group = widget->GetDictBy("Parent");
         QVERIFY(group);
@@ -1179,7 +1191,8 @@ private slots:
         QCOMPARE(widget->GetUnicodeTextBy("T").ToQString(), QString("Name"));
         QVERIFY(listed(fields, group) && !listed(fields, widget));
         page->AddFormField("Group.Other", "text", 100, 200, 200, 180);
-        CPDF_Dictionary* other = static_cast<AnnotShape*>(page->Shapes().last())->GetAnnotDict();
+        CPDF_Dictionary* other =
+            static_cast<AnnotShape*>(page->Model().PageObjects().shapes.last())->GetAnnotDict();
         QCOMPARE(other->GetDictBy("Parent"), group);
         QCOMPARE(group->GetArrayBy("Kids")->GetCount(), 2);
         QCOMPARE(other->GetIntegerBy("F"), 4);
@@ -1201,10 +1214,11 @@ private slots:
         page->SetTool(DocPageBase::Link);
         Click(page, QPoint(100, 100));
         QCOMPARE(page->Model().UndoDepth(), 1);
-        const int count = page->Shapes().size();
+        const int count = page->Model().PageObjects().shapes.size();
         page->AddFormField("Field1", kind, 100, 200, 200, 180);
-        QCOMPARE(page->Shapes().size(), count + 1);
-        CPDF_Dictionary* dict = static_cast<AnnotShape*>(page->Shapes().last())->GetAnnotDict();
+        QCOMPARE(page->Model().PageObjects().shapes.size(), count + 1);
+        CPDF_Dictionary* dict =
+            static_cast<AnnotShape*>(page->Model().PageObjects().shapes.last())->GetAnnotDict();
         QCOMPARE(QByteArray(dict->GetStringBy("FT").c_str()), fieldType);
         if (kind == "slider")
             QVERIFY(dict->GetIntegerBy("Ff") & (1 << 15));

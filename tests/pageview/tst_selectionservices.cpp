@@ -74,8 +74,8 @@ QPoint At(double x, double y) {
 }
 
 int Find(DocPage* page, const std::function<bool(PDFShape*)>& what, int nth = 0) {
-    for (int i = 0; i < page->Shapes().size(); ++i)
-        if (what(page->Shapes()[i]) && nth-- == 0)
+    for (int i = 0; i < page->Model().PageObjects().shapes.size(); ++i)
+        if (what(page->Model().PageObjects().shapes[i]) && nth-- == 0)
             return i;
     return -1;
 }
@@ -226,9 +226,9 @@ private slots:
         const int square = Find(page, [](PDFShape* s) { return s->GetLayerObjNum() == 1006; });
         QVERIFY(square >= 0);
         QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, At(325, 625));
-        QVERIFY(page->GetActiveIndex() != square);
+        QVERIFY(page->Model().PageObjects().activeIndex != square);
         Drag(page, At(290, 660), At(360, 590));
-        QVERIFY(!page->Shapes()[square]->IsSelected());
+        QVERIFY(!page->Model().PageObjects().shapes[square]->IsSelected());
     }
 
     // Text and path setters touch only their own kind; one undo step each.
@@ -252,11 +252,11 @@ private slots:
         QCOMPARE(page->Model().UndoDepth(), depth);
         page->Model().SetPathColors(Qt::green, Qt::green);
         QCOMPARE(page->Model().UndoDepth(), depth + 1);
-        QCOMPARE(page->Shapes()[path]->GetFillColor(), QColor(Qt::green));
+        QCOMPARE(page->Model().PageObjects().shapes[path]->GetFillColor(), QColor(Qt::green));
         QCOMPARE(GlobalSettings::GetDefaultPathColorFill(GlobalSettings::Instance()), QColor(Qt::green));
         QVERIFY(changes.count() > 0);
         page->Model().Undo(true);
-        QCOMPARE(page->Shapes()[path]->GetFillColor(), QColor(Qt::blue));
+        QCOMPARE(page->Model().PageObjects().shapes[path]->GetFillColor(), QColor(Qt::blue));
         (void)image;
     }
 
@@ -267,8 +267,8 @@ private slots:
         DocPage* page = Open(v, EditAllObjects);
         QVERIFY(page);
         QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, At(420, 320));
-        const int image = page->GetActiveIndex();
-        PDFShape* shape = page->Shapes()[image];
+        const int image = page->Model().PageObjects().activeIndex;
+        PDFShape* shape = page->Model().PageObjects().shapes[image];
         page->Model().SetWidth(true, 1);
         QVERIFY(qAbs(shape->GetRectF().width() - 2.5) < 0.05);
         page->Model().SetWidth(true, 40);
@@ -287,7 +287,7 @@ private slots:
         QVERIFY(qAbs(shape->GetRectF().height() - 792) < 0.05);
         QVERIFY(qAbs(shape->GetRectF().left()) < 0.05 && qAbs(shape->GetRectF().top()) < 0.05);
         page->Model().Undo(true);
-        QVERIFY(qAbs(page->Shapes()[image]->GetRectF().width() - 612) > 1);
+        QVERIFY(qAbs(page->Model().PageObjects().shapes[image]->GetRectF().width() - 612) > 1);
         CheckSaved(v, "geometry.pdf");
     }
 
@@ -308,7 +308,7 @@ private slots:
         page->ViewSettings().SetGrid({100, 100, 2, 0, 0, 0.5, QColor(Qt::gray), true});
         page->ViewSettings().SetSnapToGrid(true);
         QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, At(420, 320));
-        PDFShape* shape = page->Shapes()[page->GetActiveIndex()];
+        PDFShape* shape = page->Model().PageObjects().shapes[page->Model().PageObjects().activeIndex];
         Drag(page, At(420, 320), At(420 - (400 - left), 320));
         QVERIFY(qAbs(shape->GetRectF().left() - snapped) < 0.05);
     }
@@ -321,15 +321,15 @@ private slots:
         QVERIFY(page);
         const int opaque = Find(page, IsStrokeOnly, 0), clear = Find(page, IsStrokeOnly, 1);
         QVERIFY(opaque >= 0 && clear >= 0);
-        QCOMPARE(StrokeAlpha(page->Shapes()[clear]), 0.0f);
+        QCOMPARE(StrokeAlpha(page->Model().PageObjects().shapes[clear]), 0.0f);
         const auto hidden = page->HideColoredStrokesForPrinting();
         QCOMPARE(hidden.size(), 1);
-        QCOMPARE(hidden[0].shape, page->Shapes()[opaque]);
+        QCOMPARE(hidden[0].shape, page->Model().PageObjects().shapes[opaque]);
         QCOMPARE(hidden[0].strokeAlpha, 1.0f);
-        QCOMPARE(StrokeAlpha(page->Shapes()[opaque]), 0.0f);
-        QCOMPARE(page->TakeColouredHairlines(), QList<PDFShape*>{page->Shapes()[opaque]});
-        QCOMPARE(StrokeAlpha(page->Shapes()[opaque]), 1.0f);
-        QCOMPARE(StrokeAlpha(page->Shapes()[clear]), 0.0f);
+        QCOMPARE(StrokeAlpha(page->Model().PageObjects().shapes[opaque]), 0.0f);
+        QCOMPARE(page->TakeColouredHairlines(), QList<PDFShape*>{page->Model().PageObjects().shapes[opaque]});
+        QCOMPARE(StrokeAlpha(page->Model().PageObjects().shapes[opaque]), 1.0f);
+        QCOMPARE(StrokeAlpha(page->Model().PageObjects().shapes[clear]), 0.0f);
         QVERIFY(!page->IsModified(false));
     }
 
@@ -341,31 +341,34 @@ private slots:
         QVERIFY(page);
         QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, At(240, 530));
         QTest::mouseClick(page, Qt::LeftButton, Qt::ControlModifier, At(420, 320));
-        const QPointF originalGap = page->Shapes()[Find(page, IsImage)]->GetRectF().topLeft() -
-                                    page->Shapes()[Find(page, [](PDFShape* s) {
-                                                       return s->IsPath() && !IsStrokeOnly(s);
-                                                   })]->GetRectF().topLeft();
+        const QPointF originalGap =
+            page->Model().PageObjects().shapes[Find(page, IsImage)]->GetRectF().topLeft() -
+            page->Model()
+                .PageObjects()
+                .shapes[Find(page, [](PDFShape* s) { return s->IsPath() && !IsStrokeOnly(s); })]
+                ->GetRectF()
+                .topLeft();
         QVector<PageCopyRecord> records;
         v.doc->CopySelection(records);
         QCOMPARE(records.size(), 2);
         // The active image also went to the system clipboard as a bitmap.
         QVERIFY(!QApplication::clipboard()->image().isNull());
-        const int before = page->Shapes().size();
+        const int before = page->Model().PageObjects().shapes.size();
         v.doc->PasteObjects(records, false, {}, true);
-        QCOMPARE(page->Shapes().size(), before + 2);
+        QCOMPARE(page->Model().PageObjects().shapes.size(), before + 2);
         // The two copies keep their distance.
         QVector<int> selected;
         selected = page->Model().SelectedIndexes();
         QCOMPARE(selected.size(), 2);
-        const QPointF gap = page->Shapes()[selected[1]]->GetRectF().topLeft() -
-                            page->Shapes()[selected[0]]->GetRectF().topLeft();
+        const QPointF gap = page->Model().PageObjects().shapes[selected[1]]->GetRectF().topLeft() -
+                            page->Model().PageObjects().shapes[selected[0]]->GetRectF().topLeft();
         QVERIFY(qAbs(gap.x() - originalGap.x()) < 0.5 && qAbs(gap.y() - originalGap.y()) < 0.5);
         page->Model().Undo(true);
-        QCOMPARE(page->Shapes().size(), before);
+        QCOMPARE(page->Model().PageObjects().shapes.size(), before);
         // Onto page 2.
         v.doc->PasteObjects(records, true, {1}, true);
         auto* second = qobject_cast<DocPage*>(v.doc->GetPageWidget(1));
-        QVERIFY(second && second->Shapes().size() >= 3);
+        QVERIFY(second && second->Model().PageObjects().shapes.size() >= 3);
         CheckSaved(v, "pasted-pages.pdf");
         // Page 2 of the saved file shows the pasted rectangle at its copied place.
         RunTool("pdftoppm", {"-f", "2", "-l", "2", "-r", "72", "-png", "-singlefile", tmp.filePath("pasted-pages.pdf"),
@@ -378,17 +381,17 @@ private slots:
         // The text field into another document that has a field of that name.
         page->SetEditMode(EditForms, false);
         QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, At(100, 610));
-        QVERIFY(page->GetActiveIndex() >= 0);
+        QVERIFY(page->Model().PageObjects().activeIndex >= 0);
         QVector<PageCopyRecord> field;
         v.doc->CopySelection(field);
         QCOMPARE(field.size(), 1);
         ObjectView other;
         DocPage* target = Open(other, EditForms);
         QVERIFY(target);
-        const int count = target->Shapes().size();
+        const int count = target->Model().PageObjects().shapes.size();
         other.doc->PasteObjects(field, false, {}, true);
-        QCOMPARE(target->Shapes().size(), count + 1);
-        auto* pasted = static_cast<AnnotShape*>(target->Shapes().last());
+        QCOMPARE(target->Model().PageObjects().shapes.size(), count + 1);
+        auto* pasted = static_cast<AnnotShape*>(target->Model().PageObjects().shapes.last());
         QCOMPARE(pasted->GetFieldName(), QStringLiteral("Name_1"));
         CheckSaved(other, "pasted-field.pdf");
     }
@@ -403,12 +406,14 @@ private slots:
         v.doc->SetFontList(&fonts);
         GlobalSettings::SetDefaultFont(GlobalSettings::Instance(), "Liberation Sans");
         QCursor::setPos(page->mapToGlobal(At(300, 300)));
-        const int before = page->Shapes().size();
+        const int before = page->Model().PageObjects().shapes.size();
         QCOMPARE(page->PasteText(QStringLiteral("https://example.com/page")), 2);
-        QCOMPARE(page->Shapes().size(), before + 3);
+        QCOMPARE(page->Model().PageObjects().shapes.size(), before + 3);
         const int link = Find(page, [](PDFShape* s) { return s->IsLink(); });
         QVERIFY(link >= 0);
-        CPDF_Dictionary* action = static_cast<AnnotShape*>(page->Shapes()[link])->GetAnnotDict()->GetDictBy("A");
+        CPDF_Dictionary* action = static_cast<AnnotShape*>(page->Model().PageObjects().shapes[link])
+                                      ->GetAnnotDict()
+                                      ->GetDictBy("A");
         QVERIFY(action);
         QCOMPARE(QByteArray(action->GetStringBy("URI").c_str()), QByteArray("https://example.com/page"));
         QVERIFY(Find(page, [](PDFShape* s) {
@@ -416,14 +421,14 @@ private slots:
                 }) >= 0);
         const int text = Find(page, [](PDFShape* s) { return s->IsText() && s->GetText().contains("example"); });
         QVERIFY(text >= 0);
-        QCOMPARE(page->Shapes()[text]->GetFillColor(), QColor(2, 2, 230));
+        QCOMPARE(page->Model().PageObjects().shapes[text]->GetFillColor(), QColor(2, 2, 230));
         CheckSaved(v, "url.pdf");
         QVERIFY(RunTool("pdftotext", {tmp.filePath("url.pdf"), "-"}).contains("https://example.com/page"));
         page->Model().Undo(true);
-        QCOMPARE(page->Shapes().size(), before);
+        QCOMPARE(page->Model().PageObjects().shapes.size(), before);
         // Plain text is one new text object.
         QCOMPARE(page->PasteText(QStringLiteral("plain words")), 2);
-        QCOMPARE(page->Shapes().size(), before + 1);
+        QCOMPARE(page->Model().PageObjects().shapes.size(), before + 1);
     }
 
     // Pasted images are sized by their horizontal resolution.
@@ -442,7 +447,7 @@ private slots:
         QVERIFY(page);
         QCursor::setPos(page->mapToGlobal(At(300, 400)));
         page->PasteImage(ImageWithDpm(dotsPerMetre));
-        PDFShape* shape = page->Shapes()[page->GetActiveIndex()];
+        PDFShape* shape = page->Model().PageObjects().shapes[page->Model().PageObjects().activeIndex];
         QVERIFY(shape->IsImage());
         QVERIFY2(qAbs(shape->GetRectF().width() - 200 * pointsPerPixel) < 0.05,
                  qPrintable(QString::number(shape->GetRectF().width())));
@@ -458,22 +463,22 @@ private slots:
         QVERIFY(page);
         const int path = Find(page, [](PDFShape* s) { return s->IsPath() && !IsStrokeOnly(s); });
         const int image = Find(page, IsImage);
-        PDFShape* next = page->Shapes()[image + 1];
+        PDFShape* next = page->Model().PageObjects().shapes[image + 1];
         QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, At(240, 530));
         QTest::mouseClick(page, Qt::LeftButton, Qt::ControlModifier, At(420, 320));
-        const int before = page->Shapes().size();
+        const int before = page->Model().PageObjects().shapes.size();
         v.doc->DeleteObject(false, false);
-        QCOMPARE(page->Shapes().size(), before - 2);
-        QCOMPARE(page->GetActiveIndex(), path);
-        QCOMPARE(page->Shapes()[page->GetActiveIndex()], next);
+        QCOMPARE(page->Model().PageObjects().shapes.size(), before - 2);
+        QCOMPARE(page->Model().PageObjects().activeIndex, path);
+        QCOMPARE(page->Model().PageObjects().shapes[page->Model().PageObjects().activeIndex], next);
         page->Model().Undo(true);
-        QCOMPARE(page->Shapes().size(), before);
-        QVERIFY(page->Shapes()[image]->IsImage());
+        QCOMPARE(page->Model().PageObjects().shapes.size(), before);
+        QVERIFY(page->Model().PageObjects().shapes[image]->IsImage());
         QVector<PageCopyRecord> cut;
         QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, At(420, 320));
         v.doc->CutSelection(cut);
         QCOMPARE(cut.size(), 1);
-        QCOMPARE(page->Shapes().size(), before - 1);
+        QCOMPARE(page->Model().PageObjects().shapes.size(), before - 1);
         CheckSaved(v, "deleted.pdf");
     }
 
@@ -485,9 +490,13 @@ private slots:
             DocPage* page = Open(v, EditForms);
             QVERIFY(page);
             QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, At(100, 670));
-            QVERIFY(page->Shapes()[page->GetActiveIndex()]->IsSignatureField());
+            QVERIFY(page->Model()
+                        .PageObjects()
+                        .shapes[page->Model().PageObjects().activeIndex]
+                        ->IsSignatureField());
             ChooseFromMenu(page, At(100, 670), QStringLiteral("Clear Signature"));
-            auto* sig = static_cast<AnnotShape*>(page->Shapes()[page->GetActiveIndex()]);
+            auto* sig = static_cast<AnnotShape*>(
+                page->Model().PageObjects().shapes[page->Model().PageObjects().activeIndex]);
             QVERIFY(sig->GetSignatureContents().isEmpty());
             QVERIFY(page->IsModified(false));
         }
@@ -550,7 +559,8 @@ private slots:
         DocPage* page = Open(v, EditAllObjects);
         QVERIFY(page);
         QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, At(420, 320));
-        auto* image = static_cast<PdfShapeImage*>(page->Shapes()[page->GetActiveIndex()]);
+        auto* image = static_cast<PdfShapeImage*>(
+            page->Model().PageObjects().shapes[page->Model().PageObjects().activeIndex]);
         const QString chosen = out.filePath("edit/me.png");
         QDir().mkpath(out.filePath("edit"));
         AnswerFileDialog(chosen);
@@ -603,7 +613,8 @@ private slots:
         DocPage* page = Open(v, EditAllObjects);
         QVERIFY(page);
         QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, At(420, 320));
-        auto* image = static_cast<PdfShapeImage*>(page->Shapes()[page->GetActiveIndex()]);
+        auto* image = static_cast<PdfShapeImage*>(
+            page->Model().PageObjects().shapes[page->Model().PageObjects().activeIndex]);
         AnswerFileDialog(out.filePath("green.png"));
         ChooseFromMenu(page, At(420, 320), QStringLiteral("Replace Image"));
         bool isMask = false;
@@ -620,9 +631,9 @@ private slots:
         DocPage* page = Open(v, EditAllObjects);
         QVERIFY(page);
         QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, At(240, 530));
-        const int path = page->GetActiveIndex();
+        const int path = page->Model().PageObjects().activeIndex;
         page->Model().SetLayer(1006);
-        QCOMPARE(int(page->Shapes()[path]->GetLayerObjNum()), 1006);
+        QCOMPARE(int(page->Model().PageObjects().shapes[path]->GetLayerObjNum()), 1006);
         QString preselected;
         AnswerWhenShown([&preselected] {
             auto* dialog = ShownModal<QInputDialog>();
@@ -638,11 +649,11 @@ private slots:
         page->SetActiveShape(path, false);
         ChooseFromMenu(page, At(100, 300), QStringLiteral("Set layer to objects"));
         QCOMPARE(preselected, QStringLiteral("Hidden"));
-        QCOMPARE(int(page->Shapes()[path]->GetLayerObjNum()), 0);
+        QCOMPARE(int(page->Model().PageObjects().shapes[path]->GetLayerObjNum()), 0);
         // A number that is not a group removes the layer too.
         page->Model().SetLayer(1006);
         page->Model().SetLayer(10);
-        QCOMPARE(int(page->Shapes()[path]->GetLayerObjNum()), 0);
+        QCOMPARE(int(page->Model().PageObjects().shapes[path]->GetLayerObjNum()), 0);
         CheckSaved(v, "layers.pdf");
     }
 
@@ -698,7 +709,7 @@ private slots:
         auto inView = [&](int y) { return page->mapFromGlobal(area->mapToGlobal(QPoint(area->width() / 2, y))); };
         const QPoint image(840, 2 * (792 - 320));
         QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, image);
-        QVERIFY(page->GetActiveIndex() >= 0);
+        QVERIFY(page->Model().PageObjects().activeIndex >= 0);
         QSignalSpy moves(page, &PageWidget::moveDoc);
         SendMouse(page, QEvent::MouseButtonPress, image, Qt::LeftButton);
         SendMouse(page, QEvent::MouseMove, inView(area->height() / 2 - 10), Qt::LeftButton);
@@ -727,10 +738,13 @@ private slots:
         changes.clear();
         page->Model().ChangeTextValue(QStringLiteral("typed"), false);
         QCOMPARE(changes.count(), 0);
-        QCOMPARE(static_cast<AnnotShape*>(page->Shapes()[page->GetActiveIndex()])->GetValue(), QStringLiteral("typed"));
+        QCOMPARE(static_cast<AnnotShape*>(
+                     page->Model().PageObjects().shapes[page->Model().PageObjects().activeIndex])
+                     ->GetValue(),
+                 QStringLiteral("typed"));
         page->SetEditMode(EditAllObjects, false);
         QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, At(45, 748));
-        QVERIFY(page->Shapes()[page->GetActiveIndex()]->IsText());
+        QVERIFY(page->Model().PageObjects().shapes[page->Model().PageObjects().activeIndex]->IsText());
         const int depth = page->Model().UndoDepth();
         page->Model().ChangeLineHeight(4);
         QCOMPARE(page->Model().UndoDepth(), depth);
@@ -761,22 +775,22 @@ private slots:
         DocPage* page = Open(v, EditAllObjects);
         QVERIFY(page);
         QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, At(240, 530));
-        const int rect = page->GetActiveIndex();
-        QVERIFY(rect >= 0 && page->Shapes()[rect]->IsPath());
+        const int rect = page->Model().PageObjects().activeIndex;
+        QVERIFY(rect >= 0 && page->Model().PageObjects().shapes[rect]->IsPath());
         QTest::mouseDClick(page, Qt::LeftButton, Qt::NoModifier, At(240, 530));
         Drag(page, At(280, 560), At(300, 600));
-        CFX_FloatRect box = page->Shapes()[rect]->GetPageObject()->GetBBox();
+        CFX_FloatRect box = page->Model().PageObjects().shapes[rect]->GetPageObject()->GetBBox();
         QVERIFY2(box.top > 595 && box.right > 295,
                  qPrintable(QString("%1 %2 %3 %4").arg(box.left).arg(box.bottom).arg(box.right).arg(box.top)));
-        const int count = page->Shapes().size();
+        const int count = page->Model().PageObjects().shapes.size();
         bool changed = false;
         page->DeleteSelection(false, changed);
-        QCOMPARE(page->Shapes().size(), count);
-        box = page->Shapes()[rect]->GetPageObject()->GetBBox();
+        QCOMPARE(page->Model().PageObjects().shapes.size(), count);
+        box = page->Model().PageObjects().shapes[rect]->GetPageObject()->GetBBox();
         QVERIFY2(box.top < 565 && box.right < 285,
                  qPrintable(QString("%1 %2 %3 %4").arg(box.left).arg(box.bottom).arg(box.right).arg(box.top)));
         page->Model().Undo(true);
-        QVERIFY(page->Shapes()[rect]->GetPageObject()->GetBBox().top > 595);
+        QVERIFY(page->Model().PageObjects().shapes[rect]->GetPageObject()->GetBBox().top > 595);
         CheckSaved(v, "nodes.pdf");
     }
 
@@ -789,7 +803,7 @@ private slots:
         QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, At(420, 320));
         page->Model().SetLeft(true, 20);
         QVERIFY(v.doc->CanUndo());
-        page->DropUndoHistory();
+        page->Model().DropUndoHistory();
         QVERIFY(!v.doc->CanUndo());
     }
 };

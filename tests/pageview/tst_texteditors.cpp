@@ -97,7 +97,7 @@ void Type(QWidget* w, const QString& text) {
 // text is picked or no editor opens.
 TextEditor* TypeAtEndInPlace(DocPage* page, QPoint at, char c) {
     QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, at);
-    if (page->GetActiveIndex() < 0)
+    if (page->Model().PageObjects().activeIndex < 0)
         return nullptr;
     emit page->signalEditText();
     TextEditor* inPlace = page->GetTextEditor();
@@ -297,11 +297,11 @@ private slots:
         DocPage* page = v.Open(file, EditAllObjects);
         QVERIFY(page);
         page->ViewSettings().SetFonts(&fonts);
-        QCOMPARE(page->Shapes().size(), 2);
-        auto* text = static_cast<PdfShapeText*>(page->Shapes()[1]);
+        QCOMPARE(page->Model().PageObjects().shapes.size(), 2);
+        auto* text = static_cast<PdfShapeText*>(page->Model().PageObjects().shapes[1]);
         const QRectF before = text->GetRectF();
         QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, text->GetRect().center());
-        QCOMPARE(page->GetActiveIndex(), 1);
+        QCOMPARE(page->Model().PageObjects().activeIndex, 1);
         emit page->signalEditText();
         TextEditor* editor = page->GetTextEditor();
         QVERIFY(editor);
@@ -420,12 +420,12 @@ private slots:
         page->Model().Undo(false);
         QCOMPARE(page->Model().UndoDepth(), depth - 1);
         bool foundAfterUndo = false, foundAfterRedo = false;
-        for (PDFShape* s : page->Shapes())
+        for (PDFShape* s : page->Model().PageObjects().shapes)
             if (s->IsText() && Chars(static_cast<PdfShapeText*>(s)).startsWith("Keep SECRET words"))
                 foundAfterUndo = Chars(static_cast<PdfShapeText*>(s)).endsWith("X");
         QVERIFY(!foundAfterUndo);
         page->Model().Redo(false);
-        for (PDFShape* s : page->Shapes())
+        for (PDFShape* s : page->Model().PageObjects().shapes)
             if (s->IsText() && Chars(static_cast<PdfShapeText*>(s)).startsWith("Keep SECRET words"))
                 foundAfterRedo = Chars(static_cast<PdfShapeText*>(s)).endsWith("X");
         QVERIFY(foundAfterRedo);
@@ -497,10 +497,10 @@ private slots:
         QVERIFY(page);
         v.doc->AddDefaultFont();
         QCursor::setPos(page->mapToGlobal(QPoint(300, 300)));
-        const int before = page->Shapes().size();
+        const int before = page->Model().PageObjects().shapes.size();
         QCOMPARE(page->PasteText("Pasted\nlines"), 2);
         QVERIFY(!page->GetTextEditor());
-        QCOMPARE(page->Shapes().size(), before + 1);
+        QCOMPARE(page->Model().PageObjects().shapes.size(), before + 1);
         int index = -1;
         auto* text = static_cast<PdfShapeText*>(page->GetCurrentShape(index));
         QVERIFY(text && text->IsText());
@@ -514,7 +514,7 @@ private slots:
         QVERIFY(v.doc->SaveFile(saved, nullptr, false));
         Check(saved, "Pasted\nlines", "LiberationSans");
         page->Model().Undo(false);
-        QCOMPARE(page->Shapes().size(), before);
+        QCOMPARE(page->Model().PageObjects().shapes.size(), before);
     }
 
     // The window hands the text panel to the controller once, before the pages are made: the
@@ -598,11 +598,11 @@ private slots:
         QVERIFY(!page->GetRTFEditor());
 
         // One undo removes the container, one redo brings it back.
-        const int before = page->Shapes().size();
+        const int before = page->Model().PageObjects().shapes.size();
         page->Model().Undo(false);
-        QCOMPARE(page->Shapes().size(), before - 1);
+        QCOMPARE(page->Model().PageObjects().shapes.size(), before - 1);
         page->Model().Redo(false);
-        QCOMPARE(page->Shapes().size(), before);
+        QCOMPARE(page->Model().PageObjects().shapes.size(), before);
 
         page->CommitPendingChanges();
         const QString saved = tmp.filePath("richtext.pdf");
@@ -687,7 +687,7 @@ private slots:
         QVERIFY(page);
         auto blocks = [page] {
             int n = 0;
-            for (PDFShape* shape : page->Shapes())
+            for (PDFShape* shape : page->Model().PageObjects().shapes)
                 n += shape->IsTextBlock() ? 1 : 0;
             return n;
         };
@@ -697,8 +697,9 @@ private slots:
         QVERIFY(editor);
         Type(editor->Edit(), "ab");
         int text = -1;
-        for (int i = 0; i < page->Shapes().size() && text < 0; ++i)
-            if (page->Shapes()[i]->IsText() && page->Shapes()[i]->GetText().contains("SECRET"))
+        for (int i = 0; i < page->Model().PageObjects().shapes.size() && text < 0; ++i)
+            if (page->Model().PageObjects().shapes[i]->IsText() &&
+                page->Model().PageObjects().shapes[i]->GetText().contains("SECRET"))
                 text = i;
         QVERIFY(text >= 0);
         page->SelectShapes({text}, text);

@@ -143,7 +143,7 @@ class TestUndoStress : public QObject {
         }
         AnnotShape* RandomComment(bool notesOnly) {
             QList<AnnotShape*> found;
-            for (PDFShape* s : page->Shapes()) {
+            for (PDFShape* s : page->Model().PageObjects().shapes) {
                 if (!s->IsAnnotation() || !s->IsMarkup())
                     continue;
                 auto* c = static_cast<AnnotShape*>(s);
@@ -167,7 +167,7 @@ class TestUndoStress : public QObject {
                 page = other;
                 page->LoadShapes();
                 page->ViewSettings().SetMouseMoveTime(0);
-                page->EnsureShapeList();
+                page->Model().EnsureObjects();
             }
         }
         void SetMode(int mode) {
@@ -231,7 +231,7 @@ class TestUndoStress : public QObject {
             }
         }
         void MoveSomething() {
-            const QList<PDFShape*>& shapes = page->Shapes();
+            const QList<PDFShape*>& shapes = page->Model().PageObjects().shapes;
             if (shapes.isEmpty())
                 return;
             PDFShape* s = shapes[int(rng.bounded(shapes.size()))];
@@ -243,12 +243,12 @@ class TestUndoStress : public QObject {
         void DeleteSomething() {
             if (Mode() == EditHand) {
                 if (AnnotShape* c = RandomComment(false)) {
-                    page->SetHoveredComment(page->Shapes().indexOf(c));
+                    page->SetHoveredComment(page->Model().PageObjects().shapes.indexOf(c));
                     page->DeleteComment();
                 }
                 return;
             }
-            const QList<PDFShape*>& shapes = page->Shapes();
+            const QList<PDFShape*>& shapes = page->Model().PageObjects().shapes;
             if (shapes.isEmpty())
                 return;
             const QPoint at = shapes[int(rng.bounded(shapes.size()))]->GetRect().center();
@@ -374,7 +374,7 @@ class TestUndoStress : public QObject {
             } else {
                 name = "colour";
                 if (AnnotShape* c = RandomComment(false)) {
-                    page->SetHoveredComment(page->Shapes().indexOf(c));
+                    page->SetHoveredComment(page->Model().PageObjects().shapes.indexOf(c));
                     page->ActColorChange(QColor(int(rng.bounded(256)), 0, 0));
                 }
             }
@@ -546,7 +546,7 @@ private slots:
         const QString saved = tmp.filePath(QStringLiteral("saved%1%2%3.pdf").arg(seed).arg(shared ? "s" : "").arg(inTab ? "t" : ""));
         Session s(shared ? sharedFixture : fixture, seed, saved, inTab, pages);
         QVERIFY(s.page);
-        const int startAnnotations = CountAnnotations(s.page->Shapes());
+        const int startAnnotations = CountAnnotations(s.page->Model().PageObjects().shapes);
         const int startPage = 0;
         // The engine's pages in order, with their turns.
         auto pageList = [&s] {
@@ -587,7 +587,7 @@ private slots:
         if (s.saves == 0) {
             QCOMPARE(s.doc->PageCount(), 4);
             s.GoTo(startPage);
-            QCOMPARE(CountAnnotations(s.page->Shapes()), startAnnotations);
+            QCOMPARE(CountAnnotations(s.page->Model().PageObjects().shapes), startAnnotations);
         }
         for (int guard = 0; history.CanRedo() && guard < 10000; ++guard)
             history.Redo();

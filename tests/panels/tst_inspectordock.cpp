@@ -62,7 +62,7 @@ class TestInspectorDock : public QObject {
     // The page view's index of its first object that passes `test`; -1 for none.
     template <typename Test>
     int IndexOf(Test test) const {
-        const QList<PDFShape*>& shapes = Page()->Shapes();
+        const QList<PDFShape*>& shapes = Page()->Model().PageObjects().shapes;
         for (int i = 0; i < shapes.size(); ++i)
             if (test(shapes[i]))
                 return i;
@@ -181,11 +181,11 @@ private slots:
         QVERIFY(row);
         tree->setCurrentItem(row);
         QVERIFY(Inspector()->CurrentObject());
-        QCOMPARE(Inspector()->CurrentObject(), Page()->Shapes().value(path));
+        QCOMPARE(Inspector()->CurrentObject(), Page()->Model().PageObjects().shapes.value(path));
 
         Inspector()->m_pathFillColor->SetCurrentColor(Qt::green);
         emit Inspector()->m_pathFillColor->activated(QColor(Qt::green));
-        QCOMPARE(Page()->Shapes().value(path)->GetFillColor(), QColor(Qt::green));
+        QCOMPARE(Page()->Model().PageObjects().shapes.value(path)->GetFillColor(), QColor(Qt::green));
         QVERIFY(tab_->Document()->CanUndo());
 
         tab_->Undo();

@@ -98,8 +98,8 @@ class TestObjectTreeView : public QObject {
             auto* page = qobject_cast<DocPage*>(Page(i));
             if (!page)
                 return -1;
-            page->EnsureShapeList();
-            const auto& shapes = page->Shapes();
+            page->Model().EnsureObjects();
+            const auto& shapes = page->Model().PageObjects().shapes;
             for (int k = 0; k < shapes.size(); ++k) {
                 if (int(shapes[k]->GetKind()) == kind &&
                     (annotType == -2 || shapes[k]->GetAnnotType() == annotType))

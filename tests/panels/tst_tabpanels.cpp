@@ -269,12 +269,12 @@ private slots:
         // typewriter there, with an editor of its own.
         QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(page->width() / 2, page->height() * 3 / 4));
         QTRY_VERIFY_WITH_TIMEOUT(!page->GetAnnotTextEditor(), 60000);
-        const int count = page->Shapes().size();
+        const int count = page->Model().PageObjects().shapes.size();
         window_->Form()->ActionByName(QStringLiteral("actionTypewriter_Comment"))->trigger();
         QCOMPARE(Document()->GetTool(), 31);
         const QPoint second(page->width() / 4, page->height() * 2 / 3);
         QTest::mouseClick(page, Qt::LeftButton, {}, second);
-        QCOMPARE(page->Shapes().size(), count + 1);
+        QCOMPARE(page->Model().PageObjects().shapes.size(), count + 1);
         QVERIFY(page->GetAnnotTextEditor());
         QVERIFY(page->GetAnnotTextEditor()->geometry().adjusted(-40, -40, 40, 40).contains(second));
         // With that editor still open, the tool armed again: the press closes it and places the
@@ -282,7 +282,7 @@ private slots:
         window_->Form()->ActionByName(QStringLiteral("actionTypewriter_Comment"))->trigger();
         const QPoint third(page->width() / 2, page->height() / 3);
         QTest::mouseClick(page, Qt::LeftButton, {}, third);
-        QCOMPARE(page->Shapes().size(), count + 2);
+        QCOMPARE(page->Model().PageObjects().shapes.size(), count + 2);
         QVERIFY(page->GetAnnotTextEditor());
         QVERIFY(page->GetAnnotTextEditor()->geometry().adjusted(-40, -40, 40, 40).contains(third));
         BoxAnswerer answer(tr("Close Without Saving"));

@@ -737,13 +737,13 @@ private slots:
             for (int k = 0; k < doc->PageCount(); ++k) {
                 auto* page = qobject_cast<DocPageBase*>(doc->GetPageWidget(k));
                 QVERIFY(page);
-                QCOMPARE(page->FieldHighlightColor(), QColor(Qt::magenta));
-                QVERIFY(page->RecreatesForms());
-                QVERIFY(page->ReplacesColours());
-                QCOMPARE(page->PaperColor(), QColor(10, 20, 30));
-                QCOMPARE(page->MouseMoveTime(), 350);
-                QVERIFY(page->GridShown());
-                QCOMPARE(page->GridSpacingX(), 30.0);
+                QCOMPARE(page->TakenViewSettings().fieldHighlightColor, QColor(Qt::magenta));
+                QVERIFY(page->TakenViewSettings().recreatesForms);
+                QVERIFY(page->TakenViewSettings().replacesColours);
+                QCOMPARE(page->TakenViewSettings().paperColor, QColor(10, 20, 30));
+                QCOMPARE(page->TakenViewSettings().mouseMoveTime, 350);
+                QVERIFY(page->TakenViewSettings().gridShown);
+                QCOMPARE(page->TakenViewSettings().gridSpacingX, 30.0);
             }
         }
         QVERIFY(window.Form()->actionReplace_Document_Colors->isChecked());
@@ -753,11 +753,13 @@ private slots:
         fourth->GetPageWidget(0);
         QVERIFY(!appearance(fourth).contains("STALE"));
         QVERIFY(!appearance(fourth).isEmpty());
-        QCOMPARE(qobject_cast<DocPageBase*>(fourth->GetPageWidget(0))->PaperColor(), QColor(10, 20, 30));
+        QCOMPARE(qobject_cast<DocPageBase*>(fourth->GetPageWidget(0))->TakenViewSettings().paperColor,
+                 QColor(10, 20, 30));
         fourth->SetDisplayFlags(1, 2, 3);
         fourth->SetPageOptions(7, 9);
         auto* page = qobject_cast<DocPageBase*>(fourth->GetPageWidget(1));
-        QCOMPARE(QByteArray(reinterpret_cast<const char*>(page->DisplayFlags()), 3), QByteArray("\x01\x02\x03"));
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(page->TakenViewSettings().displayFlags), 3),
+                 QByteArray("\x01\x02\x03"));
         QCOMPARE(page->ViewSettings().PageOption(), 7);
         QCOMPARE(int(page->ViewSettings().PageByteOption()), 9);
     }
@@ -782,17 +784,17 @@ private slots:
         QTabPage* tab = window.DocTab()->PageAt(0);
         auto* page = qobject_cast<DocPageBase*>(tab->Document()->GetPageWidget(0));
         QVERIFY(page);
-        QVERIFY(page->ReplacesColours());
-        QCOMPARE(page->PaperColor(), QColor(10, 20, 30));
-        QCOMPARE(page->MouseMoveTime(), 350);
+        QVERIFY(page->TakenViewSettings().replacesColours);
+        QCOMPARE(page->TakenViewSettings().paperColor, QColor(10, 20, 30));
+        QCOMPARE(page->TakenViewSettings().mouseMoveTime, 350);
         QVERIFY(!tab->WheelZoomEnabled());
         QVERIFY(window.Form()->actionReplace_Document_Colors->isChecked());
         QVERIFY(window.DocTab()->tabBarAutoHide());
         window.Form()->actionReplace_Document_Colors->trigger();
-        QVERIFY(!page->ReplacesColours());
+        QVERIFY(!page->TakenViewSettings().replacesColours);
         QVERIFY(window.OpenDocument(second, QString()));
         auto* later = qobject_cast<DocPageBase*>(window.DocTab()->PageAt(1)->Document()->GetPageWidget(0));
-        QVERIFY(later && !later->ReplacesColours());
+        QVERIFY(later && !later->TakenViewSettings().replacesColours);
         QVERIFY(!GlobalSettings::GetReplaceDocColor(settings));
         window.hide();
     }
