@@ -3,8 +3,8 @@
 // (geometry, loading, painting and rendering, the caret and the selection it reads, the save,
 // and what it asks of one page's view: keys, search hits, floating windows, printing); they
 // answer an empty result here and the page view overrides them. The settings every page
-// follows are in the document's view settings (document/documentviewsettings.h); the page
-// commands the controller only passes on go through the table of document/pagecommands.h.
+// follows are in the document's view settings (document/documentviewsettings.h); what belongs
+// to the page apart from any view is its page model (model/pagemodel.h).
 #pragma once
 
 #include <QColor>

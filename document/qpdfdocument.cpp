@@ -27,7 +27,7 @@
 #include "engine_ext/doc/openaction.h"
 #include "engine/doc/cpdf_dest.h"
 #include "engine/writer/cpdf_pagetree.h"
-#include "document/pagecommands.h"
+#include "document/pagewidget.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The tab's setters of the selected form fields and comments: each is a method of the current
 // page's model, which tells the page's view and the document's observers.
-#include "document/pagecommands.h"
+#include "document/pagewidget.h"
 #include "document/qpdfdocument.h"
 #include "engine/forms/cpdf_formcontrol.h"
 #include "model/pagemodel.h"

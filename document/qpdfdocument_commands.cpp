@@ -5,7 +5,6 @@
 #include <QKeyEvent>
 #include <QProgressBar>
 
-#include <tuple>
 
 #include "engine_ext/fontmatching/fontmatching.h"
 #include "app/settings/globalsettings.h"
@@ -26,17 +25,7 @@
 #include "engine/writer/cpdf_pagetree.h"
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_document.h"
-#include "document/pagecommands.h"
-
-// Runs the command on the page with the arguments of a parenthesised list.
-#define PAGE_RUN(page, Call, Args) \
-    std::apply([&](auto&&... a) { return RunPageCommand(page, PageCmd::Call, std::forward<decltype(a)>(a)...); }, \
-               std::forward_as_tuple Args)
-
-#define FORWARD_CURRENT(Name, Call, Params, Args) \
-    void QPDFDocument::Name Params {              \
-        ForCurrentPage([&](PageWidget* p) { PAGE_RUN(p, Call, Args); }); \
-    }
+#include "document/pagewidget.h"
 
 void QPDFDocument::SetLayerToSelectedObjects() {
     ForCurrentPage([](PageWidget* p) { p->ActSetLayersToObjects(); });
@@ -53,8 +42,6 @@ void QPDFDocument::CopySelection(QVector<PageCopyRecord>& records) {
 void QPDFDocument::CutSelection(QVector<PageCopyRecord>& records) {
     ForCurrentPage([&](PageWidget* p) { p->CutSelected(records); });
 }
-
-#undef FORWARD_CURRENT
 
 // The object-editing commands act on the current page's model.
 void QPDFDocument::BringForward() {
@@ -151,8 +138,6 @@ void QPDFDocument::GetSelectedShapeIndexes(QVector<int>& indexes) {
     indexes.clear();
     ForCurrentPageModel([&](PageModel& page) { indexes = page.SelectedIndexes(); });
 }
-
-#undef PAGE_RUN
 
 // Settings of every page go to the view's record, which pages made later read too.
 void QPDFDocument::SetEditTextElementsAsBlocks(bool on) {

@@ -24,7 +24,7 @@
 #include "engine_ext/docutil/docutil.h"
 #include "engine_ext/fontmatching/fontmatching.h"
 #include "platform/system/safefile.h"
-#include "document/pagecommands.h"
+#include "document/pagewidget.h"
 #include "model/redactionsupport.h"
 #include "model/replacedimages.h"
 

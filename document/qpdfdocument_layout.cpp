@@ -7,7 +7,7 @@
 #include "app/widgets/qpageruler.h"
 #include "document/documentservices.h"
 #include "document/qpdfdocument.h"
-#include "document/pagecommands.h"
+#include "document/pagewidget.h"
 
 namespace {
 

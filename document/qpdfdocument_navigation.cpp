@@ -7,7 +7,7 @@
 
 #include "document/documentservices.h"
 #include "document/qpdfdocument.h"
-#include "document/pagecommands.h"
+#include "document/pagewidget.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "app/widgets/qpageruler.h"
-#include "document/pagecommands.h"
+#include "document/pagewidget.h"
 #include "document/qpdfdocument.h"
 #include "engine/api/fpdf_formfill.h"
 #include "engine/page/cpdf_page.h"

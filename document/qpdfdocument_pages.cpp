@@ -19,7 +19,7 @@
 #include "engine/page/cpdf_page.h"
 #include "engine/parser/cpdf_document.h"
 #include "engine/writer/cpdf_pagetree.h"
-#include "document/pagecommands.h"
+#include "document/pagewidget.h"
 
 namespace {
 

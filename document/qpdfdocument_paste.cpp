@@ -3,7 +3,7 @@
 // records.
 #include <QImage>
 
-#include "document/pagecommands.h"
+#include "document/pagewidget.h"
 #include "document/qpdfdocument.h"
 
 void QPDFDocument::PasteObjects(QVector<PageCopyRecord>& records, bool several, QList<int> pages,

@@ -5,7 +5,7 @@
 
 #include "document/documentservices.h"
 #include "document/qpdfdocument.h"
-#include "document/pagecommands.h"
+#include "document/pagewidget.h"
 #include "model/documentsearch.h"
 
 class QPDFDocument::SearchPeer : public SearchPages {

@@ -1,6 +1,5 @@
 #include "pageview/docpage.h"
 #include "pageview/readingorder.h"
-#include "pageview/pagecommandtable.h"
 
 #include <QAction>
 #include <QApplication>
@@ -1154,6 +1153,5 @@ QString DocPage::ReadingTextOfPage() const {
 // ---- queries -------------------------------------------------------------------------------------------------------
 
 void InstallDocPageFactory() {
-    FillPageCommandTable();
     SetDefaultPageWidgetFactory([](PageWidgetContext& context) -> PageWidget* { return new DocPage(context); });
 }

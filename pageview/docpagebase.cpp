@@ -1,5 +1,4 @@
 #include "pageview/docpagebase.h"
-#include "pageview/pagecommandtable.h"
 
 #include <QAction>
 #include <QCursor>
@@ -82,9 +81,6 @@ DocPageBase::DocPageBase(PageWidgetContext& context)
       hoverIndex(Model().PageObjects().hoverIndex),
       undoRecordOpen(Model().PageObjects().undoRecordOpen),
       undoGroupPending(Model().PageObjects().undoGroupPending) {
-    // A controller given the page view's widgets through its own factory runs the page
-    // commands through the table too.
-    FillPageCommandTable();
     // Numbers in new page content are written with a decimal point.
     std::setlocale(LC_NUMERIC, "C");
     QLocale::setDefault(QLocale::c());

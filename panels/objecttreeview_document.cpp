@@ -3,7 +3,6 @@
 // the rows chosen in it.
 #include <QScopedValueRollback>
 
-#include "document/pagecommands.h"
 #include "document/pagewidget.h"
 #include "document/qpdfdocument.h"
 #include "panels/objecttreeview.h"

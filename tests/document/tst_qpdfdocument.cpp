@@ -23,7 +23,7 @@
 #include "productpage.h"
 #include "tests/rendercompare.h"
 #include "document/enginecallbacks.h"
-#include "document/pagecommands.h"
+#include "document/pagewidget.h"
 #include "engine_ext/geometry/pagetransforms.h"
 #include "engine_ext/doc/resourceregistry.h"
 #include "engine/api/fpdf_formfill.h"

@@ -1,6 +1,0 @@
-#include "document/pagecommands.h"
-
-PageCommandTable& PageCommands() {
-    static PageCommandTable table;
-    return table;
-}
