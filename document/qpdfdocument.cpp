@@ -16,18 +16,18 @@
 #include "app/widgets/qpageruler.h"
 #include "document/documentservices.h"
 #include "document/enginecallbacks.h"
-#include "engine_ext/doc/resourceregistry.h"
-#include "model/pageoperations.h"
+#include "document/pagewidget.h"
+#include "engine/doc/cpdf_dest.h"
 #include "engine/forms/cpdfdoc_environment.h"
 #include "engine/forms/cpdfsdk_document.h"
 #include "engine/page/cpdf_page.h"
 #include "engine/parser/cpdf_array.h"
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_document.h"
-#include "engine_ext/doc/openaction.h"
-#include "engine/doc/cpdf_dest.h"
 #include "engine/writer/cpdf_pagetree.h"
-#include "document/pagewidget.h"
+#include "engine_ext/doc/openaction.h"
+#include "engine_ext/doc/resourceregistry.h"
+#include "model/pageoperations.h"
 
 namespace {
 

@@ -30,9 +30,9 @@
 #include "document/documentservices.h"
 #include "document/enginecallbacks.h"
 #include "document/qpdfdocument.h"
-#include "engine_ext/geometry/pagetransforms.h"
 #include "engine/forms/cpdfdoc_environment.h"
 #include "engine/page/cpdf_page.h"
+#include "engine_ext/geometry/pagetransforms.h"
 #include "platform/system/openfiles.h"
 #include "platform/system/safefile.h"
 

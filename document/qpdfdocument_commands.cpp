@@ -5,27 +5,26 @@
 #include <QKeyEvent>
 #include <QProgressBar>
 
-
-#include "engine_ext/fontmatching/fontmatching.h"
+#include "app/log/logger.h"
 #include "app/settings/globalsettings.h"
 #include "document/enginecallbacks.h"
+#include "document/pagewidget.h"
 #include "document/qpdfdocument.h"
 #include "engine/api/fpdf_formfill.h"
-#include "engine/forms/cpdf_interform.h"
-#include "engine/forms/cpdfdoc_environment.h"
-#include "engine/forms/cpdfsdk_document.h"
-#include "engine/forms/cpdfsdk_actionhandler.h"
-#include "engine/forms/cpdfsdk_interform.h"
 #include "engine/doc/cpdf_dest.h"
-#include "engine/parser/cpdf_array.h"
-#include "app/log/logger.h"
 #include "engine/font/cpdf_docpagedata.h"
 #include "engine/font/cpdf_font.h"
+#include "engine/forms/cpdf_interform.h"
+#include "engine/forms/cpdfdoc_environment.h"
+#include "engine/forms/cpdfsdk_actionhandler.h"
+#include "engine/forms/cpdfsdk_document.h"
+#include "engine/forms/cpdfsdk_interform.h"
 #include "engine/page/cpdf_page.h"
-#include "engine/writer/cpdf_pagetree.h"
+#include "engine/parser/cpdf_array.h"
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_document.h"
-#include "document/pagewidget.h"
+#include "engine/writer/cpdf_pagetree.h"
+#include "engine_ext/fontmatching/fontmatching.h"
 
 void QPDFDocument::SetLayerToSelectedObjects() {
     ForCurrentPage([](PageWidget* p) { p->ActSetLayersToObjects(); });

@@ -7,9 +7,8 @@
 #include <QProgressBar>
 #include <QUuid>
 
-
 #include "app/settings/globalsettings.h"
-#include "engine_ext/geometry/pagetransforms.h"
+#include "document/pagewidget.h"
 #include "document/qpdfdocument.h"
 #include "engine/forms/cfdf_document.h"
 #include "engine/forms/cpdf_interform.h"
@@ -23,10 +22,10 @@
 #include "engine/parser/cpdf_reference.h"
 #include "engine_ext/docutil/docutil.h"
 #include "engine_ext/fontmatching/fontmatching.h"
-#include "platform/system/safefile.h"
-#include "document/pagewidget.h"
+#include "engine_ext/geometry/pagetransforms.h"
 #include "model/redactionsupport.h"
 #include "model/replacedimages.h"
+#include "platform/system/safefile.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "app/settings/globalsettings.h"
 #include "app/widgets/qpageruler.h"
 #include "document/documentservices.h"
-#include "document/qpdfdocument.h"
 #include "document/pagewidget.h"
+#include "document/qpdfdocument.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <QTimer>
 
 #include "document/documentservices.h"
-#include "document/qpdfdocument.h"
 #include "document/pagewidget.h"
+#include "document/qpdfdocument.h"
 
 namespace {
 

@@ -5,9 +5,7 @@
 
 #include "app/settings/globalsettings.h"
 #include "app/widgets/qpageruler.h"
-#include "model/docsecurityinfo.h"
-#include "model/pageimport.h"
-#include "model/pageoperations.h"
+#include "document/pagewidget.h"
 #include "document/qpdfdocument.h"
 #include "engine/api/fpdf_formfill.h"
 #include "engine/api/fpdf_ppo.h"
@@ -19,7 +17,9 @@
 #include "engine/page/cpdf_page.h"
 #include "engine/parser/cpdf_document.h"
 #include "engine/writer/cpdf_pagetree.h"
-#include "document/pagewidget.h"
+#include "model/docsecurityinfo.h"
+#include "model/pageimport.h"
+#include "model/pageoperations.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <QScrollBar>
 
 #include "document/documentservices.h"
-#include "document/qpdfdocument.h"
 #include "document/pagewidget.h"
+#include "document/qpdfdocument.h"
 #include "model/documentsearch.h"
 
 class QPDFDocument::SearchPeer : public SearchPages {

@@ -455,6 +455,7 @@ public:
 
     // The font is an engine font of the document (CPDF_Font); with undo.
     void SetFontForSelection(void* font) override;
+
 protected:
     void SaveDefaultPathStyle();
 public:
@@ -474,12 +475,14 @@ public:
     // Clipboard and deletion.
     void CopySelected(QVector<PageCopyRecord>& clipboard) override;
     void CutSelected(QVector<PageCopyRecord>& clipboard) override;
+
 protected:
     void DeleteSelected(bool* emitChange);
 public:
     void PasteObjects(QVector<PageCopyRecord>& clipboard, bool atMouse);
     void PasteObjectsAt(QVector<PageCopyRecord>& records, bool atCopyPosition) override;
     void PasteImage(const QImage& image) override;
+
 protected:
     // Pasted text as a new text object at the cursor; a web address is coloured, underlined and
     // gets a link (one undo step for all three).
