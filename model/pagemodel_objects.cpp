@@ -8,6 +8,7 @@
 #include "engine/page/cpdf_page.h"
 #include "engine/page/cpdf_pageobject.h"
 #include "engine/parser/cpdf_dictionary.h"
+#include "engine/parser/cpdf_document.h"
 #include "engine/parser/cpdf_reference.h"
 #include "model/documentmodel.h"
 #include "model/optionalcontent.h"
