@@ -396,3 +396,6 @@ private:
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(PageModel::Changes)
+
+// The image objects of a parsed engine page (0 for none).
+int CountImageObjects(CPDF_Page* page);

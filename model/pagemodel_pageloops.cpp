@@ -52,13 +52,15 @@ void PageModel::CollectHeaderFooterEntries(QMap<QString, ManageHeaderData>& entr
               });
 }
 
+int CountImageObjects(CPDF_Page* page) {
+    int count = 0;
+    if (page)
+        for (const auto& object : *page->GetPageObjectList())
+            if (object && object->IsImage())
+                ++count;
+    return count;
+}
+
 int PageModel::CountImages() {
-    return OnContent(*this, document_ ? document_->Document() : engineDocument_, [](CPDF_Page* page) {
-        int count = 0;
-        if (page)
-            for (const auto& object : *page->GetPageObjectList())
-                if (object && object->IsImage())
-                    ++count;
-        return count;
-    });
+    return OnContent(*this, document_ ? document_->Document() : engineDocument_, CountImageObjects);
 }

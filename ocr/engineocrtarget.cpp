@@ -10,6 +10,7 @@
 #include "model/documentfonts.h"
 #include "model/documentmodel.h"
 #include "model/enginepageset.h"
+#include "model/pagemodel.h"
 #include "pageview/enginepageshapes.h"
 #include "pageview/recognizedwords.h"
 #include "shapes/pageshapelist.h"
@@ -54,13 +55,7 @@ int EngineOcrTarget::PageCount() {
 }
 
 int EngineOcrTarget::PageImageCount(int index) {
-    CPDF_Page* page = index >= 0 && index < pages_.Count() ? pages_.EnginePage(index) : nullptr;
-    int count = 0;
-    if (page)
-        for (const auto& object : *page->GetPageObjectList())
-            if (object && object->IsImage())
-                ++count;
-    return count;
+    return CountImageObjects(index >= 0 && index < pages_.Count() ? pages_.EnginePage(index) : nullptr);
 }
 
 bool EngineOcrTarget::HasPage(int index) {
