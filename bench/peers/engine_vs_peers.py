@@ -106,6 +106,32 @@ def make_many_pages(work, pages=10000):
     return path
 
 
+LOAD_FLOOR_SOURCE = r"""
+#include <dlfcn.h>
+#include <stdio.h>
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (!dlopen(argv[i], RTLD_LAZY | RTLD_LOCAL)) {
+            fprintf(stderr, "%s\n", dlerror());
+            return 1;
+        }
+    return 0;
+}
+"""
+
+
+def make_load_floor(work):
+    """A program that only loads the libraries it is given, or None without a C compiler."""
+    if not shutil.which("cc"):
+        return None
+    source, binary = os.path.join(work, "load-floor.c"), os.path.join(work, "load-floor")
+    with open(source, "w") as f:
+        f.write(LOAD_FLOOR_SOURCE)
+    if subprocess.run(["cc", "-O2", source, "-o", binary, "-ldl"], capture_output=True).returncode != 0:
+        return None
+    return binary
+
+
 # Mean processor seconds of each command of the last hyperfine run.
 cpu = []
 
@@ -160,6 +186,24 @@ class Table:
                   (p, geomean(times), worst[0], worst[1][0], geomean(cpus), geomean(mems)))
 
 
+def load_floor(probe, work, outdir, runs):
+    """How much of a small page's render is the start of the raster library alone: the bitmap
+    device paints with Qt's raster engine, so every page render loads QtGui and what it needs."""
+    floor = make_load_floor(work)
+    if not floor:
+        print("  raster library floor: no C compiler, skipped")
+        return
+    path = os.path.join(CORPUS, "pdfjs/issue8372.pdf")
+    cmds = [floor, floor + " libQt5Gui.so.5",
+            "%s render %s --dpi 72 --pages 1-1 --out %s" % (probe, path, outdir),
+            "mutool draw -q -r 72 -o %s/m-%%d.png %s 1-1" % (outdir, path)]
+    empty, gui, ours, mutool = hyperfine(cmds, max(runs, 10), work, "floor")
+    print("  raster library floor: loading libQt5Gui.so.5 and its libraries, nothing else, takes %.1f ms "
+          "(an empty process %.1f ms); page 1 of issue8372.pdf: ours %.1f ms, mutool %.1f ms. The load alone "
+          "is %.2fx mutool's whole render; ours without it would be %.2fx." %
+          (gui * 1e3, empty * 1e3, ours * 1e3, mutool * 1e3, (gui - empty) / mutool, (ours - gui + empty) / mutool))
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--probe", default="build/bin/pdfprobe")
@@ -198,6 +242,8 @@ def main():
             kbs = [peak_kb(c) for c in cmds]
             table.add("%s %s" % (kind, os.path.basename(path)), times[0], times[1:], kbs[0], kbs[1:])
         table.summary()
+        if dpi == "72":
+            load_floor(probe, work, outdir, args.runs)
     if args.quick:
         return
 

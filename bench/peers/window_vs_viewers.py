@@ -27,6 +27,11 @@ The same watcher runs for every viewer, so its own cost is shared.
 A viewer that is not installed is skipped and the table says so. The peers are benchmark peers
 only; nothing else in the project needs them.
 
+"qt-floor" is not a viewer: it is the least a Qt Widgets program takes to the same point, built by
+the script from a few lines (one window of the program's first size that paints a white page and
+its frame, no document read), watched the same way. It shows how much of a start is Qt's own: the
+libraries, the platform plug-in, the fonts and the first paint, which every Qt window pays.
+
 Prints, per file, each viewer's median time and memory and ours / peer; below 1 is faster or
 smaller. The goal lines compare against at most 0.8x Evince, 0.6x Okular and 2.5x mupdf-x11.
 """
@@ -206,6 +211,47 @@ def watch(screen, blank, cmd, env, settle, limit, shot=None):
     return since - start, kb, cpu, settled
 
 
+QT_FLOOR_SOURCE = r"""
+#include <QApplication>
+#include <QPainter>
+#include <QWidget>
+class Page : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), QColor(0x80, 0x80, 0x80));
+        const QRect page(rect().width() / 4, 40, rect().width() / 2, rect().height() - 80);
+        p.fillRect(page, Qt::white);
+        p.setPen(Qt::black);
+        p.drawRect(page);
+        p.drawText(page.adjusted(20, 20, -20, -20), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("Page 1"));
+    }
+};
+int main(int argc, char** argv) {
+    QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
+    QApplication app(argc, argv);
+    Page window;
+    window.resize(1024, 768);
+    window.show();
+    return app.exec();
+}
+"""
+
+
+def build_qt_floor(work):
+    """The floor program in work, or None when no compiler or Qt development files are found."""
+    if not shutil.which("c++") or not shutil.which("pkg-config"):
+        return None
+    flags = subprocess.run(["pkg-config", "--cflags", "--libs", "Qt5Widgets"], capture_output=True, text=True)
+    if flags.returncode != 0:
+        return None
+    source, binary = os.path.join(work, "qt-floor.cpp"), os.path.join(work, "qt-floor")
+    with open(source, "w") as f:
+        f.write(QT_FLOOR_SOURCE)
+    built = subprocess.run(["c++", "-O2", "-fPIC", source, "-o", binary] + flags.stdout.split(), capture_output=True)
+    return [binary] if built.returncode == 0 else None
+
+
 def viewer_commands(program):
     # The distribution's mupdf wrapper runs the X11 viewer from its library folder.
     mupdf = shutil.which("mupdf-x11") or next((p for p in ("/usr/lib/mupdf/mupdf-x11",) if os.access(p, os.X_OK)), None)
@@ -224,7 +270,7 @@ def main():
     ap.add_argument("--display", default="")
     ap.add_argument("--settle", type=float, default=0.6, help="seconds without change that end a start")
     ap.add_argument("--limit", type=float, default=60.0)
-    ap.add_argument("--viewers", default="pardeel,evince,okular,mupdf-x11")
+    ap.add_argument("--viewers", default="pardeel,evince,okular,mupdf-x11,qt-floor")
     ap.add_argument("--baseline", default="", help="another build of the program, measured beside it as a peer")
     ap.add_argument("--files", default=",".join(k for k, _ in FILES))
     ap.add_argument("--shots", default="", help="folder for a picture of each settled screen of the first round")
@@ -246,6 +292,12 @@ def main():
     files = [(k, os.path.join(CORPUS, rel)) for k, rel in FILES if k in args.files.split(",")]
 
     work = tempfile.mkdtemp(prefix="pardeel-window-bench-")
+    if "qt-floor" in wanted:
+        floor = build_qt_floor(work)
+        if floor:
+            viewers.append(("qt-floor", floor))
+        else:
+            print("qt-floor: no compiler or Qt development files, skipped")
     bus = None
     try:
         display = args.display or os.environ.get("DISPLAY", "")
@@ -305,6 +357,15 @@ def main():
             if p in GOALS:
                 print("  worst pardeel / %s: wall %.2fx cpu %.2fx (goal at most %.1fx)%s" %
                       (p, worst[p][0], worst[p][1], GOALS[p], "" if worst[p][0] <= GOALS[p] else "  MISSED"))
+        if "qt-floor" in peers:
+            # How close any Qt window can come to each goal: the floor's own time over the peer's.
+            for p in peers:
+                if p not in GOALS:
+                    continue
+                ratios = [statistics.median(x[0] for x in samples[(label, "qt-floor")]) /
+                          statistics.median(x[0] for x in samples[(label, p)]) for label, _ in files]
+                print("  qt-floor / %s: wall %.2fx to %.2fx (the least a Qt Widgets window takes, against the goal "
+                      "of %.1fx)" % (p, min(ratios), max(ratios), GOALS[p]))
     finally:
         if bus:
             bus.terminate()
