@@ -208,7 +208,13 @@ def page_colours_in_three_tabs():
         settle()
         shot = screenshot("display_page")
         # The check box of the group "Replace Document Colors" is switched by a click on its title.
-        return dialog if click_words(shot, "Replace", "Document") else None
+        if not click_words(shot, "Replace", "Document"):
+            return None
+        # The group's settings turn on with it; on a loaded machine the click may still be on its
+        # way, so the dialog is left alone until the screen shows it.
+        before = open(shot, "rb").read()
+        changed = wait_for(lambda: open(screenshot("display_page_clicked"), "rb").read() != before, 20)
+        return dialog if changed else None
 
     dialog = open_display_page()
     check(dialog is not None, "the Display page shows Replace Document Colors (display_page.png)")
@@ -226,10 +232,14 @@ def page_colours_in_three_tabs():
     subprocess.run(["xdotool", "key", "Return"])
     check(wait_for(lambda: visible_window("Settings") is None, 20), "OK closes the preferences")
     settle()
+    check(wait_for(lambda: "replace_doc_color=true" in home.settings(), 20), "OK stores the replaced colours")
     coloured = []
     for i in range(3):
         subprocess.run(["xdotool", "windowfocus", "--sync", window], capture_output=True)
-        coloured.append(page_colour_count(screenshot("colours_tab_%d" % i)))
+        # Each tab repaints with the colour when it shows; wait for that rather than one picture.
+        counts = []
+        wait_for(lambda: counts.append(page_colour_count(screenshot("colours_tab_%d" % i))) or counts[-1] > 20000, 20)
+        coloured.append(counts[-1])
         subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+Tab"])
         settle()
     check(all(count > 20000 for count in coloured),
