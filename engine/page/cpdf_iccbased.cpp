@@ -261,9 +261,12 @@ private:
     static void TransformRunsOf(const CPDF_IccTransform& t, uint8_t* d, const uint8_t* s, int n) {
         if (n <= 0)
             return;
+        // Built from the bytes themselves: copying three bytes into a word and reading it back
+        // stalls on every pixel.
         auto key = [](const uint8_t* p) {
             uint32_t k = 0;
-            std::memcpy(&k, p, NC);
+            for (int c = 0; c < NC; ++c)
+                k |= uint32_t(p[c]) << (8 * c);
             return k;
         };
         std::vector<uint8_t> firsts(size_t(n) * NC);
