@@ -560,7 +560,16 @@ void AverageSamples(DecodedSamples& s, SampleLayout& l, int* width, int* height,
         int shift = 0;
         while ((uint64_t(1) << shift) < wholeCount)
             ++shift;
-        for (int bx = 0; bx < rw; ++bx) {
+        int bx = 0;
+        if (shifted && outBpc == 8) {
+            // The blocks that span the whole block width, in one plain loop over their sums.
+            const size_t n = size_t(w >> level) * size_t(nComps);
+            const uint32_t half = uint32_t(wholeCount / 2);
+            for (size_t i = 0; i < n; ++i)
+                dst[i] = uint8_t((sums[i] + half) >> shift);
+            bx = w >> level;
+        }
+        for (; bx < rw; ++bx) {
             const int x0 = bx << level;
             const uint64_t count = uint64_t(std::min(w, x0 + block) - x0) * uint64_t(y1 - y0);
             const bool whole = shifted && count == wholeCount;
