@@ -164,7 +164,8 @@ private:
                 return entry.second;
         }
         const FX_LcmsApi* lcms = FX_Lcms();
-        cmsHPROFILE profile = lcms->cmsOpenProfileFromMem(bytes.data(), static_cast<cmsUInt32Number>(bytes.size()));
+        cmsHPROFILE profile =
+            lcms->cmsOpenProfileFromMem(bytes.data(), static_cast<cmsUInt32Number>(bytes.size()));
         if (!profile)
             return nullptr;
         opened.emplace_back(bytes, profile);
