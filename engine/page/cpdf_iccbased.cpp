@@ -152,12 +152,12 @@ private:
         r->m_bLab = space < 0;
         return r;
     }
-    // The profile opened from `bytes`, kept open with the last few others (and the sRGB profile)
-    // for the life of the process: a transform copies what it needs from its profiles, and the
-    // next transform of the same profile (another intent or depth) then reads the profile's
-    // curves once instead of again. Only called under Get's lock.
+    // The profile opened from `bytes`. It stays open, with the one opened before it and the sRGB
+    // profile: a transform copies what it needs from its profiles, and the next transform of the
+    // same profile (another intent or depth) then reads the profile's curves once instead of
+    // again. Only called under Get's lock.
     static cmsHPROFILE OpenedProfile(const std::vector<uint8_t>& bytes) {
-        constexpr size_t kKeptProfiles = 4;
+        constexpr size_t kKeptProfiles = 2;
         static std::deque<std::pair<std::vector<uint8_t>, cmsHPROFILE>> opened;
         for (const auto& entry : opened) {
             if (entry.first == bytes)
