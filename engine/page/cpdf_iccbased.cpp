@@ -7,6 +7,8 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "engine/page/fx_lcms.h"
 #include "engine/parser/cpdf_objects.h"
@@ -111,15 +113,13 @@ private:
         const FX_LcmsApi* lcms = FX_Lcms();
         if (!lcms)
             return nullptr;
-        cmsHPROFILE src = lcms->cmsOpenProfileFromMem(profile.data(), static_cast<cmsUInt32Number>(profile.size()));
+        cmsHPROFILE src = OpenedProfile(profile);
         if (!src)
             return nullptr;
         int space = SpaceOf(lcms->cmsGetColorSpace(src));
         int n = space < 0 ? -space : space;
-        if (!n || n != components) {
-            lcms->cmsCloseProfile(src);
+        if (!n || n != components)
             return nullptr;
-        }
         cmsUInt32Number format = 0;
         switch (space) {
             case 1:
@@ -135,15 +135,15 @@ private:
                 format = sixteenBit ? TYPE_Lab_16 : TYPE_Lab_8;
                 break;
         }
-        cmsHPROFILE dst = lcms->cmsCreate_sRGBProfile();
+        static const cmsHPROFILE dst = lcms->cmsCreate_sRGBProfile();
+        if (!dst)
+            return nullptr;
         // lcms's optimised pipelines resample steep curves coarsely near black; 16-bit input is
         // there for precision, so it goes through the exact pipeline.
         cmsUInt32Number flags = cmsFLAGS_NOCACHE | (sixteenBit ? cmsFLAGS_NOOPTIMIZE : 0);
         // 8-bit transforms convert image lines only: they write the lines' order directly.
         const cmsUInt32Number out = sixteenBit ? TYPE_RGB_8 : TYPE_BGR_8;
         cmsHTRANSFORM t = lcms->cmsCreateTransform(src, format, dst, out, LcmsIntent(intent), flags);
-        lcms->cmsCloseProfile(src);
-        lcms->cmsCloseProfile(dst);
         if (!t)
             return nullptr;
         auto r = std::shared_ptr<CPDF_IccTransform>(new CPDF_IccTransform);
@@ -152,6 +152,30 @@ private:
         r->m_bLab = space < 0;
         return r;
     }
+    // The profile opened from `bytes`. It stays open, with the one opened before it and the sRGB
+    // profile: a transform copies what it needs from its profiles, and the next transform of the
+    // same profile (another intent or depth) then reads the profile's curves once instead of
+    // again. Only called under Get's lock.
+    static cmsHPROFILE OpenedProfile(const std::vector<uint8_t>& bytes) {
+        constexpr size_t kKeptProfiles = 2;
+        static std::deque<std::pair<std::vector<uint8_t>, cmsHPROFILE>> opened;
+        for (const auto& entry : opened) {
+            if (entry.first == bytes)
+                return entry.second;
+        }
+        const FX_LcmsApi* lcms = FX_Lcms();
+        cmsHPROFILE profile =
+            lcms->cmsOpenProfileFromMem(bytes.data(), static_cast<cmsUInt32Number>(bytes.size()));
+        if (!profile)
+            return nullptr;
+        opened.emplace_back(bytes, profile);
+        if (opened.size() > kKeptProfiles) {
+            lcms->cmsCloseProfile(opened.front().second);
+            opened.pop_front();
+        }
+        return profile;
+    }
+
     cmsHTRANSFORM m_Transform = nullptr;
     int m_nComponents = 0;
     bool m_bLab = false;
@@ -261,9 +285,12 @@ private:
     static void TransformRunsOf(const CPDF_IccTransform& t, uint8_t* d, const uint8_t* s, int n) {
         if (n <= 0)
             return;
+        // Built from the bytes themselves: copying three bytes into a word and reading it back
+        // stalls on every pixel.
         auto key = [](const uint8_t* p) {
             uint32_t k = 0;
-            std::memcpy(&k, p, NC);
+            for (int c = 0; c < NC; ++c)
+                k |= uint32_t(p[c]) << (8 * c);
             return k;
         };
         std::vector<uint8_t> firsts(size_t(n) * NC);

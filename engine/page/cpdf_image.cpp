@@ -552,21 +552,45 @@ void AverageSamples(DecodedSamples& s, SampleLayout& l, int* width, int* height,
         const int y0 = by << level, y1 = std::min(h, y0 + block);
         SumSampleBlocks(s.data.data(), s.data.size(), l.pitch, l.bpc, nComps, w, y0, y1, level, sums);
         uint8_t* dst = out.data() + size_t(by) * outPitch;
-        for (int bx = 0; bx < rw; ++bx) {
+        // Samples of 8 and 16 bits average to round(sum / count), a shift for whole blocks
+        // whose count is a power of two; shallower samples scale to 0..255 as they average.
+        const bool plainAverage = outBpc == 16 || l.maxSample == 255;
+        const uint64_t wholeCount = uint64_t(block) * uint64_t(y1 - y0);
+        const bool shifted = plainAverage && (wholeCount & (wholeCount - 1)) == 0;
+        int shift = 0;
+        while ((uint64_t(1) << shift) < wholeCount)
+            ++shift;
+        int bx = 0;
+        if (shifted && outBpc == 8) {
+            // The blocks that span the whole block width, in one plain loop over their sums.
+            const size_t n = size_t(w >> level) * size_t(nComps);
+            const uint32_t half = uint32_t(wholeCount / 2);
+            for (size_t i = 0; i < n; ++i)
+                dst[i] = uint8_t((sums[i] + half) >> shift);
+            bx = w >> level;
+        }
+        for (; bx < rw; ++bx) {
             const int x0 = bx << level;
             const uint64_t count = uint64_t(std::min(w, x0 + block) - x0) * uint64_t(y1 - y0);
+            const bool whole = shifted && count == wholeCount;
             for (int c = 0; c < nComps; ++c) {
                 const uint64_t sum = sums[size_t(bx) * nComps + c];
                 const size_t i = size_t(bx) * nComps + c;
+                uint64_t v;
+                if (whole)
+                    v = (sum + count / 2) >> shift;
+                else if (plainAverage)
+                    v = (sum + count / 2) / count;
+                else {
+                    // Average in sample units, scaled to 0..255.
+                    const uint64_t denom = count * l.maxSample;
+                    v = (sum * 255 + denom / 2) / denom;
+                }
                 if (outBpc == 16) {
-                    const uint32_t v = uint32_t((sum + count / 2) / count);
                     dst[i * 2] = uint8_t(v >> 8);
                     dst[i * 2 + 1] = uint8_t(v);
                 } else {
-                    // Average in sample units, scaled to 0..255.
-                    const uint64_t scale = 255;
-                    const uint64_t denom = count * l.maxSample;
-                    dst[i] = uint8_t((sum * scale + denom / 2) / denom);
+                    dst[i] = uint8_t(v);
                 }
             }
         }

@@ -201,6 +201,49 @@ bool Inflate(FX_ByteSpan in, int windowBits, BoundedOutput& out, bool* anyOutput
     return ended;
 }
 
+// The whole-buffer codec, opened the first time a large buffer is compressed or a large image
+// inflated: it writes zlib data of about the same size as zlib itself in half the time or less,
+// and inflates several times faster.
+#define FX_DEFLATE_FUNCTIONS(X)                                                                \
+    X(libdeflate_alloc_compressor)                                                             \
+    X(libdeflate_zlib_compress_bound)                                                          \
+    X(libdeflate_zlib_compress) X(libdeflate_free_compressor) X(libdeflate_alloc_decompressor) \
+        X(libdeflate_zlib_decompress) X(libdeflate_free_decompressor)
+
+struct FX_DeflateApi {
+    FX_DEFLATE_FUNCTIONS(FX_DECLARE_LIBRARY_FUNCTION)
+};
+
+const FX_DeflateApi* FX_Deflate() {
+    return FX_LibraryApiOnce<FX_DeflateApi>({"libdeflate.so.0"}, [](auto resolve, FX_DeflateApi* api) {
+        return FX_DEFLATE_FUNCTIONS(FX_RESOLVE_LIBRARY_FUNCTION) true;
+    });
+}
+
+// Below this a buffer goes through zlib: the whole-buffer codec's set-up costs more than it saves.
+constexpr size_t kWholeBufferFrom = size_t(64) << 10;
+
+// Inflates zlib data that holds at most `room` bytes in one call, into `out`. False, with `out`
+// empty, when the codec is not there, the data is damaged or cut short, or it holds more than
+// `room`: the caller then inflates piecewise, which keeps what a damaged stream yields.
+bool WholeBufferDecode(FX_ByteSpan in, size_t room, std::vector<uint8_t>* out) {
+    const FX_DeflateApi* api = room >= kWholeBufferFrom ? FX_Deflate() : nullptr;
+    libdeflate_decompressor* decompressor = api ? api->libdeflate_alloc_decompressor() : nullptr;
+    if (!decompressor)
+        return false;
+    out->resize(room);
+    size_t produced = 0;
+    const libdeflate_result rc =
+        api->libdeflate_zlib_decompress(decompressor, in.data, in.size, out->data(), room, &produced);
+    api->libdeflate_free_decompressor(decompressor);
+    if (rc != LIBDEFLATE_SUCCESS) {
+        out->clear();
+        return false;
+    }
+    out->resize(produced);
+    return true;
+}
+
 }  // namespace
 
 FX_DecodeResult FX_ApplyPredictor(FX_ByteSpan in, const FX_DecodeParams& params, size_t outputLimit) {
@@ -263,16 +306,24 @@ FX_DecodeResult FX_FlateDecode(FX_ByteSpan in, const FX_DecodeParams& params, si
         inflateLimit = outputLimit > SIZE_MAX - extra ? SIZE_MAX : outputLimit + extra;
     }
     BoundedOutput inflated(inflateLimit);
+    size_t room = 0;  // what the data should inflate to, when the caller knows it
     if (sizeHint) {
         // Room for the rows' predictor tags too, but never more than the input can inflate to
         // (deflate expands at most 1032 times): a damaged image does not reserve its full size.
         const size_t tags = png && layout.rowBytes ? sizeHint / layout.rowBytes + 1 : 0;
         const size_t expected = sizeHint > SIZE_MAX - tags ? SIZE_MAX : sizeHint + tags;
         const size_t most = in.size > SIZE_MAX / 1032 ? SIZE_MAX : in.size * 1032 + 64;
-        inflated.Reserve(std::min(expected, most));
+        room = std::min({expected, most, inflateLimit});
+        inflated.Reserve(room);
     }
     bool anyOutput = false;
-    bool ended = Inflate(in, MAX_WBITS, inflated, &anyOutput);
+    bool ended = false;
+    if (room && WholeBufferDecode(in, room, &inflated.Data())) {
+        ended = true;
+        anyOutput = inflated.Size() > 0;
+    } else {
+        ended = Inflate(in, MAX_WBITS, inflated, &anyOutput);
+    }
     if (!ended && !anyOutput && !inflated.Exceeded()) {
         // No zlib header: some writers store raw deflate data.
         BoundedOutput raw(inflateLimit);
@@ -306,25 +357,6 @@ FX_DecodeResult FX_FlateDecode(FX_ByteSpan in, const FX_DecodeParams& params, si
 }
 
 namespace {
-
-// The whole-buffer compressor, opened the first time a large buffer is compressed: at the same
-// level it writes zlib data of about the same size as zlib itself in half the time or less.
-#define FX_DEFLATE_FUNCTIONS(X)    \
-    X(libdeflate_alloc_compressor) \
-    X(libdeflate_zlib_compress_bound) X(libdeflate_zlib_compress) X(libdeflate_free_compressor)
-
-struct FX_DeflateApi {
-    FX_DEFLATE_FUNCTIONS(FX_DECLARE_LIBRARY_FUNCTION)
-};
-
-const FX_DeflateApi* FX_Deflate() {
-    return FX_LibraryApiOnce<FX_DeflateApi>({"libdeflate.so.0"}, [](auto resolve, FX_DeflateApi* api) {
-        return FX_DEFLATE_FUNCTIONS(FX_RESOLVE_LIBRARY_FUNCTION) true;
-    });
-}
-
-// Below this a buffer goes through zlib: the whole-buffer compressor's set-up costs more than it saves.
-constexpr size_t kWholeBufferFrom = size_t(64) << 10;
 
 // The zlib data of `in` at `level` (-1 to 9) through the whole-buffer compressor; false when it is
 // not there or fails.

@@ -64,6 +64,8 @@ private slots:
     void lzwEarlyChange();
     void damagedInput_data();
     void damagedInput();
+    void inflateOfKnownSize_data();
+    void inflateOfKnownSize();
     void outputLimit_data();
     void outputLimit();
     void chain();
@@ -344,6 +346,56 @@ void TestStreamFilters::damagedInput() {
         QVERIFY(b.data.size() > noise.size() / 3);
         QVERIFY(std::equal(b.data.begin(), b.data.begin() + long(noise.size() / 3), noise.begin()));
     }
+}
+
+void TestStreamFilters::inflateOfKnownSize_data() {
+    // Each case is inflated with the size the caller expects (an image's rows x row bytes),
+    // which decodes large data in one call, and without it, piecewise: both must give the same
+    // bytes and status, damaged data included.
+    QTest::addColumn<QByteArray>("encoded");
+    QTest::addColumn<int>("predictor");
+    QTest::addColumn<int>("sizeHint");
+    QTest::addColumn<int>("limit");  // 0: none
+    const std::vector<uint8_t> plain = Sample(3, 300000);
+    const int size = int(plain.size());
+    auto bytes = [](const std::vector<uint8_t>& v) {
+        return QByteArray(reinterpret_cast<const char*>(v.data()), int(v.size()));
+    };
+    const QByteArray whole = bytes(FX_FlateEncode(plain));
+    QTest::newRow("whole") << whole << 1 << size << 0;
+    QTest::newRow("more data than expected") << whole << 1 << size / 2 << 0;
+    QTest::newRow("less data than expected") << whole << 1 << size * 2 << 0;
+    QTest::newRow("cut short") << whole.left(whole.size() / 2) << 1 << size << 0;
+    QByteArray garbage = whole;
+    for (int i = garbage.size() / 2; i < garbage.size() / 2 + 64; ++i)
+        garbage[i] = char(0xFF);
+    QTest::newRow("garbage inside") << garbage << 1 << size << 0;
+    QByteArray checksum = whole;
+    checksum[checksum.size() - 1] = char(checksum[checksum.size() - 1] ^ 0x5A);
+    QTest::newRow("wrong checksum") << checksum << 1 << size << 0;
+    QTest::newRow("bytes after the end") << whole + QByteArray(100, 'x') << 1 << size << 0;
+    QTest::newRow("raw deflate") << whole.mid(2, whole.size() - 6) << 1 << size << 0;
+    QTest::newRow("limit below the size") << whole << 1 << size << size / 3;
+    const FX_DecodeParams png = PredictorParams(12, 3, 8, 100);
+    const QByteArray predicted = bytes(FX_FlateEncode(FX_PredictorEncode(plain, png)));
+    QTest::newRow("png rows") << predicted << 12 << size << 0;
+    QTest::newRow("png rows cut short") << predicted.left(predicted.size() * 3 / 4) << 12 << size << 0;
+}
+
+void TestStreamFilters::inflateOfKnownSize() {
+    QFETCH(QByteArray, encoded);
+    QFETCH(int, predictor);
+    QFETCH(int, sizeHint);
+    QFETCH(int, limit);
+    const FX_DecodeParams p = predictor > 1 ? PredictorParams(predictor, 3, 8, 100) : FX_DecodeParams();
+    const FX_ByteSpan in(reinterpret_cast<const uint8_t*>(encoded.constData()), size_t(encoded.size()));
+    const size_t outputLimit = limit ? size_t(limit) : size_t(1) << 30;
+    const FX_DecodeResult piecewise = FX_FlateDecode(in, p, outputLimit);
+    const FX_DecodeResult sized = FX_FlateDecode(in, p, outputLimit, size_t(sizeHint));
+    QCOMPARE(int(sized.status), int(piecewise.status));
+    QCOMPARE(sized.data.size(), piecewise.data.size());
+    QVERIFY(sized.data == piecewise.data);
+    QVERIFY(!piecewise.data.empty());
 }
 
 void TestStreamFilters::outputLimit_data() {
