@@ -91,9 +91,10 @@ void ReadDocSecurity(CPDF_Document* doc, const QString& password, DocSecurityInf
                 // as user password, and works out once whether it is the owner password too (an
                 // AES-256 check costs as much as the opening) for everyone who asks.
                 const bool opening = &form == &forms.first();
-                const bool user =
-                    opening ? standard->OpenedWithUserPassword() : standard->CheckPassword(ToBytes(form), false);
-                const bool owner = opening ? standard->IsOwner() : standard->CheckPassword(ToBytes(form), true);
+                const bool user = opening ? standard->OpenedWithUserPassword()
+                                          : standard->CheckPassword(ToBytes(form), false);
+                const bool owner =
+                    opening ? standard->IsOwner() : standard->CheckPassword(ToBytes(form), true);
                 if (user) {
                     info.userPassword = password;
                     info.fullAccess = owner;
