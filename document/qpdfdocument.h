@@ -590,6 +590,10 @@ private:
     QWidget* ScrollAreaWidget() const;
     int ViewportHeight() const;
     int ViewportWidth() const;
+    // The view's top for a place asked at `top`, within the scroll range: a page near the end goes
+    // only as far up as the document's end lets it, where the scroll bar stops, so the view shows
+    // what the bar says and the next scroll continues from there.
+    int TopInRange(int top) const;
     PageWidget* Current() const;
     PageWidget* PageAt(int index) const;
     void DoLayout();

@@ -3,6 +3,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <algorithm>
+
 #include "app/settings/globalsettings.h"
 #include "app/widgets/qpageruler.h"
 #include "document/documentservices.h"
@@ -66,6 +68,10 @@ int QPDFDocument::ViewportHeight() const {
     return Viewport() ? Viewport()->height() : 0;
 }
 
+int QPDFDocument::TopInRange(int top) const {
+    return std::max(0, std::min(top, height() - ViewportHeight()));
+}
+
 void QPDFDocument::SetResolution(int dpi) {
     const int logical = logicalDpiX();
     resolution_ = dpi > 0 ? dpi : logical;
@@ -77,6 +83,8 @@ void QPDFDocument::RecalcLayout() {
     if (pages_.isEmpty() || ViewportWidth() <= 0)
         return;
     const int reference = currentPage_ >= 0 && currentPage_ < pages_.size() ? currentPage_ : 0;
+    const double zoomBefore = zoom_;
+    const QPointF top = ViewTopOnCurrentPage();
     QWidget* area = ScrollAreaWidget();
     const int areaWidth = area ? area->width() : ViewportWidth();
     const int areaHeight = area ? area->height() : ViewportHeight();
@@ -89,6 +97,12 @@ void QPDFDocument::RecalcLayout() {
         zoom_ = b > a ? a / PageWidth(reference) : b / PageHeight(reference);
     }
     DoLayout();
+    // A fit mode fitted the page at another zoom (the view's size or the page's changed): the
+    // view keeps its place on the current page, which stays current.
+    if (!singlePage_ && zoom_ != zoomBefore) {
+        move(x(), -TopInRange(PageRect(reference).y() + qRound(top.y() * zoom_)));
+        currentPage_ = reference;
+    }
 }
 
 void QPDFDocument::DoLayout() {

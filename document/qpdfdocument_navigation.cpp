@@ -29,11 +29,13 @@ void QPDFDocument::GoToPage(int page, bool alignBottom) {
         LayoutPages();
         CheckFit();
     } else {
+        // A fit mode fits the page gone to before it is placed.
+        CheckFit();
         const int T = IsGridShown() ? rulerThickness_ : 0;
         int y = PageRect(page).y() - T;
         if (alignBottom)
             y += PageRect(page).height() - ViewportHeight();
-        move(x(), -y);
+        move(x(), -TopInRange(y));
         currentPage_ = page;
     }
     UpdatePageViews(QRectF());
@@ -48,8 +50,9 @@ void QPDFDocument::GoToPagePosition(int page, int yPoints, int xPoints) {
         LayoutPages();
         CheckFit();
     } else {
+        CheckFit();
         const int left = x() > 0 ? x() : int(-(xPoints * zoom_));
-        move(left, int(-(yPoints * zoom_ + PageRect(page).y())));
+        move(left, -TopInRange(int(yPoints * zoom_ + PageRect(page).y())));
         currentPage_ = page;
     }
     UpdatePageViews(QRectF());
@@ -84,12 +87,13 @@ int QPDFDocument::GoToLastPage() {
     currentPage_ = last;
     if (singlePage_) {
         LayoutPages();
+        CheckFit();
     } else {
+        CheckFit();
         const int T = IsGridShown() ? rulerThickness_ : 0;
-        move(x(), -(PageRect(last).y() - T));
+        move(x(), -TopInRange(PageRect(last).y() - T));
         currentPage_ = last;
     }
-    CheckFit();
     UpdatePageViews(QRectF());
     emit changePage();
     return currentPage_;
@@ -108,7 +112,7 @@ int QPDFDocument::GoToNextPage() {
         if (bar && bar->value() == bar->maximum() && bar->maximum() != 0)
             move(x(), -(PageRect(target).y() - T));
     } else {
-        move(x(), -(PageRect(target).y() - T));
+        move(x(), -TopInRange(PageRect(target).y() - T));
         currentPage_ = target;
     }
     const double zoomBefore = zoom_;
@@ -116,7 +120,7 @@ int QPDFDocument::GoToNextPage() {
     if (!singlePage_ && zoom_ != zoomBefore) {
         // A fit mode fits the new page, whose size may differ: the pages moved, so the view
         // goes to its start again.
-        move(x(), -(PageRect(target).y() - T));
+        move(x(), -TopInRange(PageRect(target).y() - T));
         currentPage_ = target;
     }
     UpdatePageViews(QRectF());
@@ -141,13 +145,13 @@ int QPDFDocument::GoToPreviousPage() {
         if (bar && bar->value() == 0 && bar->maximum() != 0)
             move(x(), -(PageRect(target).y() + PageRect(target).height() + T));
     } else {
-        move(x(), -(PageRect(target).y() - T));
+        move(x(), -TopInRange(PageRect(target).y() - T));
         currentPage_ = target;
     }
     const double zoomBefore = zoom_;
     CheckFit();
     if (!singlePage_ && zoom_ != zoomBefore) {
-        move(x(), -(PageRect(target).y() - T));
+        move(x(), -TopInRange(PageRect(target).y() - T));
         currentPage_ = target;
     }
     UpdatePageViews(QRectF());

@@ -85,13 +85,19 @@ void ReadDocSecurity(CPDF_Document* doc, const QString& password, DocSecurityInf
             info.handlerKind = 1;
             info.fullAccess = false;
             info.permissions = standard->GetPermissions();
-            for (const QByteArray& form : PasswordForms(password, revision)) {
-                bool userHasOwnerRights = false;
-                const bool user = standard->CheckPassword(ToBytes(form), false, &userHasOwnerRights);
-                const bool owner = standard->CheckPassword(ToBytes(form), true);
+            const QList<QByteArray> forms = PasswordForms(password, revision);
+            for (const QByteArray& form : forms) {
+                // For the form the document was opened with, the handler knows whether it passed
+                // as user password, and works out once whether it is the owner password too (an
+                // AES-256 check costs as much as the opening) for everyone who asks.
+                const bool opening = &form == &forms.first();
+                const bool user = opening ? standard->OpenedWithUserPassword()
+                                          : standard->CheckPassword(ToBytes(form), false);
+                const bool owner =
+                    opening ? standard->IsOwner() : standard->CheckPassword(ToBytes(form), true);
                 if (user) {
                     info.userPassword = password;
-                    info.fullAccess = userHasOwnerRights;
+                    info.fullAccess = owner;
                 }
                 if (owner) {
                     info.ownerPassword = password;

@@ -46,7 +46,8 @@ void ToFlags(DocSecurityInfo& info);
 // Latin-1 and windows-1251 when the text converts to them without loss.
 QList<QByteArray> PasswordForms(const QString& password, int revision);
 
-// Fills the record from the document's security handler and the password that opened it.
+// Fills the record from the document's security handler and the password that opened it (its
+// UTF-8 form is the one the handler opened with).
 // The password's byte forms are tried locally (UTF-8, Latin-1, windows-1251 below revision 5);
 // nothing of the application's text codecs changes.
 void ReadDocSecurity(CPDF_Document* doc, const QString& password, DocSecurityInfo& info);

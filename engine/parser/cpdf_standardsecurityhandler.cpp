@@ -123,6 +123,7 @@ bool CPDF_StandardSecurityHandler::InitWithPassword(const CPDF_Dictionary* pEncr
                                                     const CFX_ByteString& fileId,
                                                     const CFX_ByteString& password) {
     m_Owner.Set(false);
+    m_bUserPassword = false;
     m_bAttachmentsLocked = false;
     CRYPT_Cleanse(m_Key);
     m_Key.clear();
@@ -175,6 +176,7 @@ bool CPDF_StandardSecurityHandler::CheckPasswordAtKeyLength(const CFX_ByteString
     for (const std::string& candidate : candidates) {
         if (PDF_CheckUserPassword(m_Params, candidate, key)) {
             m_Owner.Defer(password.str());
+            m_bUserPassword = true;
             return true;
         }
     }
@@ -283,6 +285,7 @@ bool CPDF_StandardSecurityHandler::OnCreate(CPDF_Dictionary* pEncryptDict,
             pEncryptDict->SetAtInteger("V", 5);
     }
     m_Owner.Set(false);
+    m_bUserPassword = false;
     m_bAttachmentsLocked = false;
     CRYPT_Cleanse(m_Key);
     m_Key.clear();

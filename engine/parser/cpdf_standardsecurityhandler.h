@@ -23,6 +23,9 @@ public:
     // For a file opened with its user password this checks the same password as owner password
     // on first call (an AES-256 check costs as much as the opening itself) and keeps the answer.
     bool IsOwner() const override;
+    // Whether the password the handler was opened with passed as user password (it may also be
+    // the owner password: IsOwner tells).
+    bool OpenedWithUserPassword() const { return m_bUserPassword; }
     bool GetCryptInfo(int& cipher, const uint8_t*& key, int& keyLength) const override;
     bool IsMetadataEncrypted() const override { return m_Params.encryptMetadata; }
     CPDF_StandardSecurityHandler* GetStandardHandler() override { return this; }
@@ -98,6 +101,7 @@ private:
     int m_Version = 0;
     int m_Cipher = FXCIPHER_NONE;
     OwnerAnswer m_Owner;
+    bool m_bUserPassword = false;
     bool m_bAttachmentsLocked = false;
     std::string m_Key;
 };

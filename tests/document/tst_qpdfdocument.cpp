@@ -147,6 +147,12 @@ private slots:
             QTest::newRow(qPrintable(c.first + " wrong")) << out << "nope" << 4 << false;
             QTest::newRow(qPrintable(c.first + " user")) << out << "user" << 0 << false;
             QTest::newRow(qPrintable(c.first + " owner")) << out << "owner" << 0 << true;
+            // One password for both: opened as user password, it gives owner rights too.
+            const QString same = dir.Path(c.first + "-same.pdf");
+            args.replaceInStrings(QRegularExpression("^(user|owner)$"), "same");
+            args.last() = same;
+            QVERIFY(Qpdf(args).isEmpty());
+            QTest::newRow(qPrintable(c.first + " same")) << same << "same" << 0 << true;
         }
     }
     void loadCodes() {
@@ -164,6 +170,8 @@ private slots:
         }
         QCOMPARE(v.doc->PageCount(), 10);
         QCOMPARE(v.doc->GetSecurity().fullAccess, fullAccess);
+        QCOMPARE(v.doc->GetSecurity().userPassword, password == "owner" ? QString() : password);
+        QCOMPARE(v.doc->GetSecurity().ownerPassword, fullAccess ? password : QString());
         QCOMPARE(v.doc->GetSecurity().handlerKind, 1);
         QCOMPARE(v.doc->GetEditMode(), fullAccess ? 0 : 5);
     }

@@ -105,6 +105,13 @@ private slots:
         window_->resize(1000, 800);
         window_->show();
         QTRY_VERIFY_WITH_TIMEOUT(window_->IsInitializationFinished(), 60000);
+        // The commands are attached before the window shows, as the program does.
+        ruled_ = std::make_unique<MainWindow>(nullptr, QStringLiteral("/opt/pardeel/"), QString(), 0, false,
+                                              false, false, false);
+        AttachDocumentCommands(ruled_.get());
+        ruled_->resize(1000, 800);
+        ruled_->show();
+        QTRY_VERIFY_WITH_TIMEOUT(ruled_->IsInitializationFinished(), 60000);
     }
 
     void init() {
@@ -481,14 +488,6 @@ private slots:
                                     << "Rotate_Clockwise_90_degrees Delete_Pages Add_Text Edit_Text Edit_Document "
                                        "Typewriter_Comment Highlight_Text Add_Sticky_Note Reset_Forms";
     }
-    void ruledWindowStarts() {
-        ruled_ = std::make_unique<MainWindow>(nullptr, QStringLiteral("/opt/pardeel/"), QString(), 0, false,
-                                              false, false, false);
-        AttachDocumentCommands(ruled_.get());
-        ruled_->resize(1000, 800);
-        ruled_->show();
-        QTRY_VERIFY_WITH_TIMEOUT(ruled_->IsInitializationFinished(), 60000);
-    }
     void permissionRules() {
         QFETCH(QStringList, restrictions);
         QFETCH(QString, enabled);
@@ -561,18 +560,49 @@ private slots:
     }
 
     // Keyboard navigation moves the document itself; the scroll bar must follow at once, and a
-    // scroll that comes next continues from the new place.
+    // scroll that comes next continues from the new place. The window has the side panels, which
+    // take the page view into their splitter as the document opens; what the view shows must
+    // still be where the bar says once the window has handled its pending events.
+    void scrollBarFollowsKeyboardNavigation_data() {
+        QTest::addColumn<int>("openAt");
+        QTest::addColumn<bool>("thumbnails");
+        QTest::newRow("opened at the first page") << 0 << false;
+        QTest::newRow("opened at a far page") << 60 << false;
+        QTest::newRow("thumbnails shown") << 0 << true;
+    }
     void scrollBarFollowsKeyboardNavigation() {
+        QFETCH(int, openAt);
+        QFETCH(bool, thumbnails);
+        while (ruled_->DocTab()->count() > 0)
+            ruled_->CloseRequested(0, true);
         const QString path = dir_.filePath("long.pdf");
         QFile::remove(path);
-        QVERIFY(WriteFixturePdf(path, NumberedPages(120)));
-        window_->OpenFile(path);
-        QCOMPARE(window_->DocTab()->count(), 1);
-        QPDFDocument* doc = window_->CurrentDocument();
-        ScrollArea* area = window_->DocTab()->CurrentPage()->PageScrollArea();
+        // A narrow first page: the width fit of the first page is not that of the others.
+        QVector<FixturePage> pages = NumberedPages(120);
+        pages[0].size = QSizeF(500, 792);
+        QVERIFY(WriteFixturePdf(path, pages));
+        ruled_->OpenFileAtPage(path, openAt);
+        QCOMPARE(ruled_->DocTab()->count(), 1);
+        QPDFDocument* doc = ruled_->CurrentDocument();
+        ScrollArea* area = ruled_->DocTab()->CurrentPage()->PageScrollArea();
         QScrollBar* bar = area->verticalScrollBar();
+        auto inStep = [&](int page) {
+            QCOMPARE(doc->CurrentPage(), page);
+            QCOMPARE(bar->value(), -doc->y());
+            QVERIFY(area->isVisible());
+        };
+        for (int pass = 0; pass < (thumbnails ? 3 : 2); ++pass) {
+            // At once, after the pending events, and after the thumbnails panel opened.
+            if (pass == 2)
+                ruled_->Form()->actionPages->trigger();
+            if (pass > 0)
+                QCoreApplication::processEvents();
+            inStep(openAt);
+            if (QTest::currentTestFailed())
+                return;
+        }
         auto trigger = [this](const char* name) {
-            QAction* action = window_->findChild<QAction*>(QLatin1String(name));
+            QAction* action = ruled_->findChild<QAction*>(QLatin1String(name));
             QVERIFY(action && action->isEnabled());
             action->trigger();
         };
@@ -580,12 +610,18 @@ private slots:
             const char* action;
             int page;
         };
-        for (const Step& step : {Step{"actionNext_Page", 1}, Step{"actionNext_Page", 2}, Step{"actionLast_Page", 119},
-                                 Step{"actionPrevious_Page", 118}, Step{"actionFirst_Page", 0}, Step{"actionLast_Page", 119}}) {
+        for (const Step& step : {Step{"actionNext_Page", openAt + 1}, Step{"actionNext_Page", openAt + 2},
+                                 Step{"actionLast_Page", 119}, Step{"actionPrevious_Page", 118},
+                                 Step{"actionFirst_Page", 0}, Step{"actionLast_Page", 119}}) {
             trigger(step.action);
             QVERIFY(!QTest::currentTestFailed());
-            QCOMPARE(doc->CurrentPage(), step.page);
-            QCOMPARE(bar->value(), -doc->y());
+            for (int pass = 0; pass < 2; ++pass) {
+                if (pass > 0)
+                    QCoreApplication::processEvents();
+                inStep(step.page);
+                if (QTest::currentTestFailed())
+                    return;
+            }
         }
         QVERIFY(bar->value() > bar->maximum() / 2);
         // One step up from the end stays near the end.
@@ -594,7 +630,7 @@ private slots:
         QCOMPARE(bar->value(), before - bar->singleStep());
         QCOMPARE(-doc->y(), bar->value());
         QVERIFY(doc->CurrentPage() >= 117);
-        window_->CloseRequested(0, true);
+        ruled_->CloseRequested(0, true);
     }
 
     void cleanupTestCase() {

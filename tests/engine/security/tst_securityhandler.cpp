@@ -715,14 +715,17 @@ private slots:
 
         CPDF_StandardSecurityHandler handler;
         QVERIFY(handler.InitWithPassword(&both, id, "same"));
+        QVERIFY(handler.OpenedWithUserPassword());
         const CPDF_StandardSecurityHandler copy(handler);
         QVERIFY(handler.IsOwner());
         QVERIFY(copy.IsOwner());
         QCOMPARE(static_cast<uint32_t>(handler.GetPermissions()), static_cast<uint32_t>(-3904));
 
         QVERIFY(handler.InitWithPassword(&emptyUser, id, ""));
+        QVERIFY(handler.OpenedWithUserPassword());
         QVERIFY(!handler.IsOwner());
         QVERIFY(handler.InitWithPassword(&emptyUser, id, "owner"));
+        QVERIFY(!handler.OpenedWithUserPassword());
         QVERIFY(handler.IsOwner());
         CPDF_StandardSecurityHandler assigned;
         QVERIFY(assigned.InitWithPassword(&both, id, "same"));
