@@ -226,9 +226,11 @@ void TestImages::packedRowsSampleBySample_data() {
     }
     // Deeper samples reduced: whole blocks, the partial last column and row, and missing rows.
     QTest::newRow("2-bit gray, width 11, level 1") << grey << 2 << 11 << 1 << false << none << false << false;
-    QTest::newRow("4-bit gray, width 7, level 2, short") << grey << 4 << 7 << 2 << true << none << false << false;
+    QTest::newRow("4-bit gray, width 7, level 2, short")
+        << grey << 4 << 7 << 2 << true << none << false << false;
     QTest::newRow("8-bit gray, width 37, level 1") << grey << 8 << 37 << 1 << false << none << false << false;
-    QTest::newRow("8-bit gray, width 45, level 3, short") << grey << 8 << 45 << 3 << true << none << false << false;
+    QTest::newRow("8-bit gray, width 45, level 3, short")
+        << grey << 8 << 45 << 3 << true << none << false << false;
     QTest::newRow("image mask, width 21, short") << QString() << 1 << 21 << 0 << true << none << false << true;
     QTest::newRow("image mask, Decode [1 0], short") << QString() << 1 << 21 << 0 << true << none << true << true;
 }
