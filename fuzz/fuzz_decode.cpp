@@ -11,8 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // it must give what the piecewise road gives, damaged data included.
         const FX_DecodeParams params = FuzzDecodeParams(data);
         const FX_ByteSpan in(data + kFuzzDecodeParamBytes, size - kFuzzDecodeParamBytes);
-        const FX_DecodeResult sized =
-            FX_FlateDecode(in, params, kFuzzDecodeOutputLimit, std::max<size_t>(r.data.size(), size_t(64) << 10));
+        const FX_DecodeResult sized = FX_FlateDecode(in, params, kFuzzDecodeOutputLimit,
+                                                     std::max<size_t>(r.data.size(), size_t(64) << 10));
         if (sized.status != r.status || sized.data != r.data)
             std::abort();
     }

@@ -548,6 +548,8 @@ void AverageSamples(DecodedSamples& s, SampleLayout& l, int* width, int* height,
     std::vector<uint8_t> out(outPitch * rh);
     std::vector<uint32_t> sums(size_t(rw) * nComps);
     const int block = 1 << level;
+    std::vector<uint8_t> levels;  // the 8-bit level of each sum of a whole block (shallow samples)
+    uint64_t levelsCount = 0;     // the samples in the block the levels are for
     for (int by = 0; by < rh; ++by) {
         const int y0 = by << level, y1 = std::min(h, y0 + block);
         SumSampleBlocks(s.data.data(), s.data.size(), l.pitch, l.bpc, nComps, w, y0, y1, level, sums);
@@ -560,13 +562,26 @@ void AverageSamples(DecodedSamples& s, SampleLayout& l, int* width, int* height,
         int shift = 0;
         while ((uint64_t(1) << shift) < wholeCount)
             ++shift;
+        // The blocks that span the whole block width go in one plain loop over their sums.
+        const size_t wholeSums = size_t(w >> level) * size_t(nComps);
         int bx = 0;
         if (shifted && outBpc == 8) {
-            // The blocks that span the whole block width, in one plain loop over their sums.
-            const size_t n = size_t(w >> level) * size_t(nComps);
             const uint32_t half = uint32_t(wholeCount / 2);
-            for (size_t i = 0; i < n; ++i)
+            for (size_t i = 0; i < wholeSums; ++i)
                 dst[i] = uint8_t((sums[i] + half) >> shift);
+            bx = w >> level;
+        } else if (!plainAverage) {
+            if (levelsCount != wholeCount) {
+                // Each sum a whole block of shallow samples can have, scaled once.
+                const uint64_t denom = wholeCount * l.maxSample;
+                levels.resize(size_t(denom) + 1);
+                for (uint64_t sum = 0; sum <= denom; ++sum)
+                    levels[size_t(sum)] = uint8_t((sum * 255 + denom / 2) / denom);
+                levelsCount = wholeCount;
+            }
+            const size_t last = levels.size() - 1;
+            for (size_t i = 0; i < wholeSums; ++i)
+                dst[i] = levels[std::min<size_t>(sums[i], last)];
             bx = w >> level;
         }
         for (; bx < rw; ++bx) {

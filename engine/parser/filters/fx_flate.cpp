@@ -204,19 +204,21 @@ bool Inflate(FX_ByteSpan in, int windowBits, BoundedOutput& out, bool* anyOutput
 // The whole-buffer codec, opened the first time a large buffer is compressed or a large image
 // inflated: it writes zlib data of about the same size as zlib itself in half the time or less,
 // and inflates several times faster.
-#define FX_DEFLATE_FUNCTIONS(X)                                                                \
-    X(libdeflate_alloc_compressor)                                                             \
-    X(libdeflate_zlib_compress_bound)                                                          \
-    X(libdeflate_zlib_compress) X(libdeflate_free_compressor) X(libdeflate_alloc_decompressor) \
-        X(libdeflate_zlib_decompress) X(libdeflate_free_decompressor)
+#define FX_DEFLATE_FUNCTIONS(X)    \
+    X(libdeflate_alloc_compressor) \
+    X(libdeflate_zlib_compress_bound) X(libdeflate_zlib_compress) X(libdeflate_free_compressor)
+#define FX_INFLATE_FUNCTIONS(X) \
+    X(libdeflate_alloc_decompressor) X(libdeflate_zlib_decompress) X(libdeflate_free_decompressor)
 
 struct FX_DeflateApi {
     FX_DEFLATE_FUNCTIONS(FX_DECLARE_LIBRARY_FUNCTION)
+    FX_INFLATE_FUNCTIONS(FX_DECLARE_LIBRARY_FUNCTION)
 };
 
 const FX_DeflateApi* FX_Deflate() {
     return FX_LibraryApiOnce<FX_DeflateApi>({"libdeflate.so.0"}, [](auto resolve, FX_DeflateApi* api) {
-        return FX_DEFLATE_FUNCTIONS(FX_RESOLVE_LIBRARY_FUNCTION) true;
+        const bool compressor = FX_DEFLATE_FUNCTIONS(FX_RESOLVE_LIBRARY_FUNCTION) true;
+        return compressor && FX_INFLATE_FUNCTIONS(FX_RESOLVE_LIBRARY_FUNCTION) true;
     });
 }
 

@@ -224,6 +224,13 @@ void TestImages::packedRowsSampleBySample_data() {
         QTest::addRow("image mask, width 45, level %d", level)
             << QString() << 1 << 45 << level << (level != 2) << none << (level == 3) << true;
     }
+    // Deeper samples reduced: whole blocks, the partial last column and row, and missing rows.
+    QTest::newRow("2-bit gray, width 11, level 1") << grey << 2 << 11 << 1 << false << none << false << false;
+    QTest::newRow("4-bit gray, width 7, level 2, short")
+        << grey << 4 << 7 << 2 << true << none << false << false;
+    QTest::newRow("8-bit gray, width 37, level 1") << grey << 8 << 37 << 1 << false << none << false << false;
+    QTest::newRow("8-bit gray, width 45, level 3, short")
+        << grey << 8 << 45 << 3 << true << none << false << false;
     QTest::newRow("image mask, width 21, short") << QString() << 1 << 21 << 0 << true << none << false << true;
     QTest::newRow("image mask, Decode [1 0], short") << QString() << 1 << 21 << 0 << true << none << true << true;
 }
@@ -286,13 +293,14 @@ void TestImages::packedRowsSampleBySample() {
                 for (int y = by * block; y < std::min(height, (by + 1) * block); ++y) {
                     const bool rowPresent = int64_t(y + 1) * pitch <= data.size();
                     for (int x = bx * block; x < std::min(width, (bx + 1) * block); ++x, ++count)
-                        sum += imageMask && !rowPresent ? 1 : PackedSample(data, pitch, 1, x, y);
+                        sum += imageMask && !rowPresent ? 1 : PackedSample(data, pitch, bpc, x, y);
                 }
                 if (imageMask) {
                     const uint64_t painting = inverted ? sum : count - sum;
                     expected = uint32_t((painting * 255 + count / 2) / count);
                 } else {
-                    const uint32_t g = uint32_t((sum * 255 + count / 2) / count);
+                    const uint64_t denom = count * maxSample;
+                    const uint32_t g = uint32_t((sum * 255 + denom / 2) / denom);
                     expected = 0xFF000000 | g << 16 | g << 8 | g;
                 }
             }
