@@ -181,12 +181,6 @@ DocumentPanels::DocumentPanels(QTabPage* tab, bool attach) : QObject(tab), tab_(
             grid->addWidget(banners_, 0, 0);
             grid->addWidget(splitter, 1, 0);
             grid->setRowStretch(1, 1);
-            // The layout would show the splitter, and the page view in it, only on the next turn
-            // of the event loop. Until then the view is hidden at its old size: a document opened
-            // meanwhile is laid out for that size, its scroll bar misses the document's moves, and
-            // the page it opened at is lost when the view shows. Show and size them now.
-            splitter->show();
-            grid->activate();
         }
     }
     connect(tab_, &QTabPage::changePage, this, &DocumentPanels::ChangePage);

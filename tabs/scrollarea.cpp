@@ -108,7 +108,13 @@ bool ScrollArea::eventFilter(QObject* object, QEvent* event) {
 
 void ScrollArea::resizeEvent(QResizeEvent* event) {
     connectorVisible = false;
+    // The bars take the new size's range and the base class puts the document where they say. A
+    // document that moved while the area was hidden (its bars could not follow then: the side
+    // panels take the area into their splitter as the document opens) keeps that place.
+    const int top = widget() ? widget()->y() : 0;
     QScrollArea::resizeEvent(event);
+    if (widget() && !ctrlMode)
+        verticalScrollBar()->setValue(-top);
     emit setWidth();
 }
 

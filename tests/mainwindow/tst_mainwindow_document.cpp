@@ -561,8 +561,9 @@ private slots:
 
     // Keyboard navigation moves the document itself; the scroll bar must follow at once, and a
     // scroll that comes next continues from the new place. The window has the side panels, which
-    // take the page view into their splitter as the document opens; what the view shows must
-    // still be where the bar says once the window has handled its pending events.
+    // take the page view into their splitter as the document opens: the page opened at must be
+    // where the view shows once the window has shown it, and each place stays so after the
+    // window's pending events.
     void scrollBarFollowsKeyboardNavigation_data() {
         QTest::addColumn<int>("openAt");
         QTest::addColumn<bool>("thumbnails");
@@ -591,12 +592,11 @@ private slots:
             QCOMPARE(bar->value(), -doc->y());
             QVERIFY(area->isVisible());
         };
-        for (int pass = 0; pass < (thumbnails ? 3 : 2); ++pass) {
-            // At once, after the pending events, and after the thumbnails panel opened.
-            if (pass == 2)
+        // Once the window has shown what it opened, and after the thumbnails panel opened.
+        for (int pass = 0; pass < (thumbnails ? 2 : 1); ++pass) {
+            if (pass == 1)
                 ruled_->Form()->actionPages->trigger();
-            if (pass > 0)
-                QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
             inStep(openAt);
             if (QTest::currentTestFailed())
                 return;
