@@ -135,7 +135,10 @@ private:
                 format = sixteenBit ? TYPE_Lab_16 : TYPE_Lab_8;
                 break;
         }
-        static const cmsHPROFILE dst = lcms->cmsCreate_sRGBProfile();
+        KeptProfiles& kept = Kept(lcms);
+        if (!kept.srgb)
+            kept.srgb = lcms->cmsCreate_sRGBProfile();
+        const cmsHPROFILE dst = kept.srgb;
         if (!dst)
             return nullptr;
         // lcms's optimised pipelines resample steep curves coarsely near black; 16-bit input is
@@ -156,14 +159,31 @@ private:
     // profile: a transform copies what it needs from its profiles, and the next transform of the
     // same profile (another intent or depth) then reads the profile's curves once instead of
     // again. Only called under Get's lock.
+    // The profiles kept open, closed when the process ends.
+    struct KeptProfiles {
+        const FX_LcmsApi* lcms = nullptr;
+        cmsHPROFILE srgb = nullptr;
+        std::deque<std::pair<std::vector<uint8_t>, cmsHPROFILE>> opened;
+        ~KeptProfiles() {
+            for (const auto& entry : opened)
+                lcms->cmsCloseProfile(entry.second);
+            if (srgb)
+                lcms->cmsCloseProfile(srgb);
+        }
+    };
+    static KeptProfiles& Kept(const FX_LcmsApi* lcms) {
+        static KeptProfiles kept;
+        kept.lcms = lcms;
+        return kept;
+    }
     static cmsHPROFILE OpenedProfile(const std::vector<uint8_t>& bytes) {
         constexpr size_t kKeptProfiles = 2;
-        static std::deque<std::pair<std::vector<uint8_t>, cmsHPROFILE>> opened;
+        const FX_LcmsApi* lcms = FX_Lcms();
+        auto& opened = Kept(lcms).opened;
         for (const auto& entry : opened) {
             if (entry.first == bytes)
                 return entry.second;
         }
-        const FX_LcmsApi* lcms = FX_Lcms();
         cmsHPROFILE profile =
             lcms->cmsOpenProfileFromMem(bytes.data(), static_cast<cmsUInt32Number>(bytes.size()));
         if (!profile)
