@@ -163,7 +163,9 @@ private slots:
         QVERIFY(QFile::exists(leftover));
         {
             MainWindow alone(nullptr, QStringLiteral("/opt/pardeel/"), QString(), 0, false, false, false, false);
-            QVERIFY(!QFile::exists(leftover));
+            // The folder is read beside the start, on the shared pool: on a loaded machine that
+            // may come after the window is made.
+            QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(leftover), 60000);
         }
         QVERIFY(QFile::exists(other));
         QFile::remove(other);
