@@ -86,11 +86,12 @@ void ReadDocSecurity(CPDF_Document* doc, const QString& password, DocSecurityInf
             info.fullAccess = false;
             info.permissions = standard->GetPermissions();
             const QList<QByteArray> forms = PasswordForms(password, revision);
-            for (const QByteArray& form : forms) {
-                // For the form the document was opened with, the handler knows whether it passed
-                // as user password, and works out once whether it is the owner password too (an
-                // AES-256 check costs as much as the opening) for everyone who asks.
-                const bool opening = &form == &forms.first();
+            for (int i = 0; i < forms.size(); ++i) {
+                const QByteArray& form = forms.at(i);
+                // For the form the document was opened with (the first), the handler knows whether
+                // it passed as user password, and works out once whether it is the owner password
+                // too (an AES-256 check costs as much as the opening) for everyone who asks.
+                const bool opening = i == 0;
                 const bool user = opening ? standard->OpenedWithUserPassword()
                                           : standard->CheckPassword(ToBytes(form), false);
                 const bool owner =

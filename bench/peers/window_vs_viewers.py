@@ -28,8 +28,8 @@ A viewer that is not installed is skipped and the table says so. The peers are b
 only; nothing else in the project needs them.
 
 "qt-floor" is not a viewer: it is the least a Qt Widgets program takes to the same point, built by
-the script from a few lines (one window of the program's first size that paints a white page and
-its frame, no document read), watched the same way. It shows how much of a start is Qt's own: the
+the script from a few lines (one window of about the program's first size that paints a white page
+and its frame, no document read), watched the same way. It shows how much of a start is Qt's own: the
 libraries, the platform plug-in, the fonts and the first paint, which every Qt window pays.
 
 Prints, per file, each viewer's median time and memory and ours / peer; below 1 is faster or
@@ -335,8 +335,9 @@ def main():
         print("\nProcess start to first page on screen, median of %d rounds: wall ms, processor ms up to "
               "that picture, resident MB then; ours / peer for each" % runs)
         worst = {p: [0.0, 0.0] for p in peers}
+        medians = {}
         for label, path in files:
-            med = {}
+            med = medians[label] = {}
             for name, _ in viewers:
                 ss = samples[(label, name)]
                 med[name] = (statistics.median(x[0] for x in ss), statistics.median(x[2] for x in ss),
@@ -362,8 +363,7 @@ def main():
             for p in peers:
                 if p not in GOALS:
                     continue
-                ratios = [statistics.median(x[0] for x in samples[(label, "qt-floor")]) /
-                          statistics.median(x[0] for x in samples[(label, p)]) for label, _ in files]
+                ratios = [medians[label]["qt-floor"][0] / medians[label][p][0] for label, _ in files]
                 print("  qt-floor / %s: wall %.2fx to %.2fx (the least a Qt Widgets window takes, against the goal "
                       "of %.1fx)" % (p, min(ratios), max(ratios), GOALS[p]))
     finally:

@@ -135,7 +135,7 @@ private:
                 format = sixteenBit ? TYPE_Lab_16 : TYPE_Lab_8;
                 break;
         }
-        KeptProfiles& kept = Kept(lcms);
+        KeptProfiles& kept = Kept();
         if (!kept.srgb)
             kept.srgb = lcms->cmsCreate_sRGBProfile();
         const cmsHPROFILE dst = kept.srgb;
@@ -155,31 +155,31 @@ private:
         r->m_bLab = space < 0;
         return r;
     }
-    // The profile opened from `bytes`. It stays open, with the one opened before it and the sRGB
-    // profile: a transform copies what it needs from its profiles, and the next transform of the
-    // same profile (another intent or depth) then reads the profile's curves once instead of
-    // again. Only called under Get's lock.
-    // The profiles kept open, closed when the process ends.
+    // The profiles kept open, closed when the process ends. Made only once lcms has loaded, whose
+    // function table outlives them.
     struct KeptProfiles {
-        const FX_LcmsApi* lcms = nullptr;
         cmsHPROFILE srgb = nullptr;
         std::deque<std::pair<std::vector<uint8_t>, cmsHPROFILE>> opened;
         ~KeptProfiles() {
+            const FX_LcmsApi* lcms = FX_Lcms();
             for (const auto& entry : opened)
                 lcms->cmsCloseProfile(entry.second);
             if (srgb)
                 lcms->cmsCloseProfile(srgb);
         }
     };
-    static KeptProfiles& Kept(const FX_LcmsApi* lcms) {
+    static KeptProfiles& Kept() {
         static KeptProfiles kept;
-        kept.lcms = lcms;
         return kept;
     }
+    // The profile opened from `bytes`. It stays open, with the one opened before it and the sRGB
+    // profile: a transform copies what it needs from its profiles, and the next transform of the
+    // same profile (another intent or depth) then reads the profile's curves once instead of
+    // again. Only called under Get's lock.
     static cmsHPROFILE OpenedProfile(const std::vector<uint8_t>& bytes) {
         constexpr size_t kKeptProfiles = 2;
         const FX_LcmsApi* lcms = FX_Lcms();
-        auto& opened = Kept(lcms).opened;
+        auto& opened = Kept().opened;
         for (const auto& entry : opened) {
             if (entry.first == bytes)
                 return entry.second;

@@ -550,13 +550,13 @@ void AverageSamples(DecodedSamples& s, SampleLayout& l, int* width, int* height,
     const int block = 1 << level;
     std::vector<uint8_t> levels;  // the 8-bit level of each sum of a whole block (shallow samples)
     uint64_t levelsCount = 0;     // the samples in the block the levels are for
+    // Samples of 8 and 16 bits average to round(sum / count), a shift for whole blocks whose
+    // count is a power of two; shallower samples scale to 0..255 as they average.
+    const bool plainAverage = outBpc == 16 || l.maxSample == 255;
     for (int by = 0; by < rh; ++by) {
         const int y0 = by << level, y1 = std::min(h, y0 + block);
         SumSampleBlocks(s.data.data(), s.data.size(), l.pitch, l.bpc, nComps, w, y0, y1, level, sums);
         uint8_t* dst = out.data() + size_t(by) * outPitch;
-        // Samples of 8 and 16 bits average to round(sum / count), a shift for whole blocks
-        // whose count is a power of two; shallower samples scale to 0..255 as they average.
-        const bool plainAverage = outBpc == 16 || l.maxSample == 255;
         const uint64_t wholeCount = uint64_t(block) * uint64_t(y1 - y0);
         const bool shifted = plainAverage && (wholeCount & (wholeCount - 1)) == 0;
         int shift = 0;

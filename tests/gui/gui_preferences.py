@@ -237,9 +237,9 @@ def page_colours_in_three_tabs():
     for i in range(3):
         subprocess.run(["xdotool", "windowfocus", "--sync", window], capture_output=True)
         # Each tab repaints with the colour when it shows; wait for that rather than one picture.
-        counts = []
-        wait_for(lambda: counts.append(page_colour_count(screenshot("colours_tab_%d" % i))) or counts[-1] > 20000, 20)
-        coloured.append(counts[-1])
+        tab_colour = lambda: page_colour_count(screenshot("colours_tab_%d" % i))
+        wait_for(lambda: tab_colour() > 20000, 20)
+        coloured.append(tab_colour())
         subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+Tab"])
         settle()
     check(all(count > 20000 for count in coloured),
