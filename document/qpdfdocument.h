@@ -203,6 +203,13 @@ public:
     void ApplyViewState(const ControllerViewState& view);
     // The view as it is now is where the history starts: no view before it, none after.
     void StartViewHistory();
+    // The place a navigation asked for while the view could not show it yet (hidden, or shown
+    // but not settled at its size), kept on its page: the scroll area cuts a place it cannot
+    // reach at the size it has then, and puts the view back here once it shows. A scroll of the
+    // user's forgets it.
+    bool HasAskedPlace() const { return askedPlace_.set; }
+    void RestoreAskedPlace();
+    void ForgetAskedPlace() { askedPlace_.set = false; }
     void Undo();
     void Redo();
 
@@ -594,6 +601,10 @@ private:
     // only as far up as the document's end lets it, where the scroll bar stops, so the view shows
     // what the bar says and the next scroll continues from there.
     int TopInRange(int top) const;
+    // Notes top (the view's top asked for, in the document's pixels, before the scroll range
+    // cuts it) as the place asked for, while the view cannot show it yet; current says the page
+    // noted is to be the current one again (a page gone to, not only a top).
+    void NoteAskedPlace(int top, bool current = true);
     PageWidget* Current() const;
     PageWidget* PageAt(int index) const;
     void DoLayout();
@@ -687,6 +698,12 @@ private:
     QStack<ControllerViewState> nextViews_;
     ControllerViewState recordedView_;
     bool recording_ = false;
+    struct AskedPlace {
+        bool set = false;
+        bool current = false;
+        int page = 0;
+        double top = 0.0;  // points below the page's top (negative above it)
+    } askedPlace_;
     QTimer* viewTimer_ = nullptr;
     int wheelCounter_ = 0;
     int scrollValue_ = 7;

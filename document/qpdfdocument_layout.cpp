@@ -280,6 +280,7 @@ double QPDFDocument::RescaleTop() {
 
 void QPDFDocument::SetContentTop(double top) {
     move(x(), int(top));
+    NoteAskedPlace(-y(), false);
 }
 
 int QPDFDocument::GetContentTop() const {

@@ -25,19 +25,23 @@ void QPDFDocument::GoToPage(int page, bool alignBottom) {
     if (page < 0 || page >= pages_.size())
         return;
     currentPage_ = page;
+    int asked = 0;
     if (singlePage_) {
         LayoutPages();
         CheckFit();
+        asked = -y();
     } else {
         // A fit mode fits the page gone to before it is placed.
         CheckFit();
         const int T = IsGridShown() ? rulerThickness_ : 0;
-        int y = PageRect(page).y() - T;
+        int top = PageRect(page).y() - T;
         if (alignBottom)
-            y += PageRect(page).height() - ViewportHeight();
-        move(x(), -TopInRange(y));
+            top += PageRect(page).height() - ViewportHeight();
+        move(x(), -TopInRange(top));
         currentPage_ = page;
+        asked = top;
     }
+    NoteAskedPlace(asked);
     UpdatePageViews(QRectF());
     emit changePage();
 }
@@ -46,15 +50,19 @@ void QPDFDocument::GoToPagePosition(int page, int yPoints, int xPoints) {
     if (page < 0 || page >= pages_.size())
         return;
     currentPage_ = page;
+    int asked = 0;
     if (singlePage_) {
         LayoutPages();
         CheckFit();
+        asked = -y();
     } else {
         CheckFit();
         const int left = x() > 0 ? x() : int(-(xPoints * zoom_));
-        move(left, -TopInRange(int(yPoints * zoom_ + PageRect(page).y())));
+        asked = int(yPoints * zoom_ + PageRect(page).y());
+        move(left, -TopInRange(asked));
         currentPage_ = page;
     }
+    NoteAskedPlace(asked);
     UpdatePageViews(QRectF());
     emit changePage();
 }
@@ -76,6 +84,7 @@ void QPDFDocument::GoToFirstPage() {
         move(x(), 0);
     currentPage_ = 0;
     CheckFit();
+    NoteAskedPlace(-y());
     UpdatePageViews(QRectF());
     emit changePage();
 }
@@ -94,6 +103,8 @@ int QPDFDocument::GoToLastPage() {
         move(x(), -TopInRange(PageRect(last).y() - T));
         currentPage_ = last;
     }
+    // At the end the view shows the last page as far up as it goes.
+    NoteAskedPlace(singlePage_ ? -y() : PageRect(last).y() - (IsGridShown() ? rulerThickness_ : 0));
     UpdatePageViews(QRectF());
     emit changePage();
     return currentPage_;
@@ -123,6 +134,7 @@ int QPDFDocument::GoToNextPage() {
         move(x(), -TopInRange(PageRect(target).y() - T));
         currentPage_ = target;
     }
+    NoteAskedPlace(singlePage_ ? -y() : PageRect(target).y() - T);
     UpdatePageViews(QRectF());
     emit changePage();
     return currentPage_;
@@ -154,6 +166,7 @@ int QPDFDocument::GoToPreviousPage() {
         move(x(), -TopInRange(PageRect(target).y() - T));
         currentPage_ = target;
     }
+    NoteAskedPlace(singlePage_ ? -y() : PageRect(target).y() - T);
     UpdatePageViews(QRectF());
     emit changePage();
     return currentPage_;
@@ -314,6 +327,7 @@ void QPDFDocument::ApplyViewState(const ControllerViewState& v) {
     // A document narrower than the view sits in its middle wherever it was recorded: the view may
     // have changed width since (its scroll bar came or went).
     move(width() <= ViewportWidth() ? (ViewportWidth() - width()) / 2 : v.left, v.top);
+    NoteAskedPlace(-y());
 }
 
 void QPDFDocument::ClearViewHistory() {
@@ -337,6 +351,48 @@ void QPDFDocument::RelayoutForViewSize() {
     RecalcLayout();
     recordedView_ = {facing_, cover_, fitWidth_, fitPage_, singlePage_, x(), y(), currentPage_, zoom_};
     recording_ = recording;
+}
+
+void QPDFDocument::NoteAskedPlace(int top, bool current) {
+    // A view that shows settled shows the place itself.
+    if ((isVisible() && !askedPlace_.set) || pages_.isEmpty() || !(zoom_ > 0))
+        return;
+    int page = currentPage_;
+    if (!current && !singlePage_) {
+        // The page the view's top is on.
+        page = 0;
+        while (page + 1 < pages_.size() && PageRect(page + 1).y() <= top)
+            ++page;
+    }
+    if (page < 0 || page >= pages_.size())
+        return;
+    askedPlace_ = {true, current, page, (top - (singlePage_ ? 0 : PageRect(page).y())) / zoom_};
+}
+
+void QPDFDocument::RestoreAskedPlace() {
+    if (!askedPlace_.set || askedPlace_.page >= pages_.size() || ViewportWidth() <= 0)
+        return;
+    const AskedPlace asked = askedPlace_;
+    if (singlePage_ && asked.page != currentPage_) {
+        currentPage_ = asked.page;
+        LayoutPages();
+    }
+    const int top = -TopInRange((singlePage_ ? 0 : PageRect(asked.page).y()) + qRound(asked.top * zoom_));
+    if (top == y() && (!asked.current || currentPage_ == asked.page))
+        return;
+    // The place is the one the history knows: the cut that moved the view from it was no view
+    // the user saw, and going back to it is none either.
+    const bool recording = recording_;
+    recording_ = true;
+    move(x(), top);
+    recording_ = recording;
+    if (asked.current)
+        currentPage_ = asked.page;
+    if (!previousViews_.isEmpty() && previousViews_.top().top == y() && previousViews_.top().zoom == zoom_)
+        previousViews_.pop();
+    recordedView_ = {facing_, cover_, fitWidth_, fitPage_, singlePage_, x(), y(), currentPage_, zoom_};
+    UpdatePageViews(QRectF());
+    emit changePage();
 }
 
 QPointF QPDFDocument::ViewTopOnCurrentPage() const {

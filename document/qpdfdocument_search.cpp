@@ -131,6 +131,7 @@ void QPDFDocument::GotoSearchResult(const search_st_t& hit, int align) {
         if (ScrollArea())
             ScrollArea()->SyncScrollBars();
     }
+    NoteAskedPlace(-y());
     setUpdatesEnabled(true);
     emit searchResultShown(hit);
 }

@@ -106,6 +106,17 @@ QTabPage::QTabPage(QWidget* parent, bool javaScript, bool javaScriptConsole, int
     connect(scrollArea_, &ScrollArea::scrollBy, this, &QTabPage::ScrollBy);
     connect(scrollArea_, &ScrollArea::wheel_event, this, &QTabPage::wheel_event);
     connect(scrollArea_, &ScrollArea::setWidth, document_, [this] { document_->RelayoutForViewSize(); });
+    // A place asked for while the view was hidden holds until the view has shown and settled at
+    // its size, unless the user scrolls first.
+    connect(scrollArea_, &ScrollArea::documentShown, document_, [this](bool settled) {
+        // Hidden again before it settled (the side panels took it in): it shows once more.
+        if (!document_->isVisible())
+            return;
+        document_->RestoreAskedPlace();
+        if (settled)
+            document_->ForgetAskedPlace();
+    });
+    connect(scrollArea_, &ScrollArea::userScrolled, document_, [this] { document_->ForgetAskedPlace(); });
 }
 
 QTabPage::~QTabPage() {

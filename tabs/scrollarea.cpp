@@ -25,6 +25,9 @@ ScrollArea::ScrollArea(QWidget* parent) : QScrollArea(parent), verticalBar(new p
     setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     connect(verticalBar, &privateScrollBar::MousePress, this, &ScrollArea::mousePress);
     connect(verticalBar, &privateScrollBar::MouseRelease, this, &ScrollArea::mouseRelease);
+    // Actions come from the user only (a press on the bar, the wheel, the keys); the document's
+    // own moves set the value.
+    connect(verticalBar, &QAbstractSlider::actionTriggered, this, &ScrollArea::userScrolled);
 }
 
 // The scroll area took the bar over as its child and deletes it with itself.
@@ -57,8 +60,10 @@ void ScrollArea::SyncScrollBars() {
 }
 
 void ScrollArea::ScrollByOffset(int dx, int dy) {
-    if (dy != 0)
+    if (dy != 0) {
         verticalScrollBar()->setValue(verticalScrollBar()->value() - dy);
+        emit userScrolled();
+    }
     if (dx != 0)
         horizontalScrollBar()->setValue(horizontalScrollBar()->value() - dx);
 }
@@ -103,6 +108,12 @@ bool ScrollArea::eventFilter(QObject* object, QEvent* event) {
     const bool handled = QScrollArea::eventFilter(object, event);
     if (object == widget() && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
         SyncScrollBars();
+    if (object == widget() && event->type() == QEvent::Show) {
+        // Its moves and size, held back while it was hidden, have come (the bars have the range
+        // of its size now); the area's own size may still change as its neighbours show.
+        emit documentShown(false);
+        QTimer::singleShot(0, this, [this] { emit documentShown(true); });
+    }
     return handled;
 }
 

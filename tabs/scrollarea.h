@@ -26,7 +26,10 @@ protected:
 
 // The scroll area of a tab page. In Ctrl mode wheel turns go out as wheel_event() (the tab
 // zooms) and scroll-bar changes do not move the contents; after a wheel page flip the document
-// blocks the wheel for a moment; a connector wedge can be painted over the viewport.
+// blocks the wheel for a moment; a connector wedge can be painted over the viewport. While the
+// area is hidden its bars keep the range of its last size, and a place the document moved to
+// then can be cut to that range as it shows: documentShown() lets the document go back to the
+// place it was asked for, userScrolled() tells that a scroll of the user's replaced it.
 class ScrollArea : public QScrollArea, public DocumentScrollArea {
     Q_OBJECT
 public:
@@ -63,6 +66,11 @@ signals:
     void wheel_event(int delta);
     void MousePress();
     void MouseRelease();
+    // The document in the area has shown: at once, and again once the events of its showing
+    // are done (settled), when the area has its final size.
+    void documentShown(bool settled);
+    // The user moved the view (the bar, the wheel, the keys, a drag of the hand tool).
+    void userScrolled();
 
 protected:
     void wheelEvent(QWheelEvent* event) override;

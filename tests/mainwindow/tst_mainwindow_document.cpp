@@ -30,6 +30,7 @@
 #include "model/docsecurityinfo.h"
 #include "pageview/docpage.h"
 #include "platform/system/tempfolder.h"
+#include "tabs/appsession.h"
 #include "tabs/qdoctab.h"
 #include "tabs/qtabpage.h"
 #include "tabs/scrollarea.h"
@@ -95,6 +96,27 @@ class TestMainWindowDocument : public QObject {
         return WriteFixturePdf(path, NumberedPages(3)) ? path : QString();
     }
 
+    // The book the place tests open: a narrow first page, so the width fit of the first page is
+    // not that of the others.
+    static constexpr int kBookPages = 352;
+    QString Book() {
+        const QString path = dir_.filePath("long.pdf");
+        if (QFile::exists(path))
+            return path;
+        QVector<FixturePage> pages = NumberedPages(kBookPages);
+        pages[0].size = QSizeF(500, 792);
+        return WriteFixturePdf(path, pages) ? path : QString();
+    }
+    void CloseAllRuled() {
+        while (ruled_->DocTab()->count() > 0)
+            ruled_->CloseRequested(0, true);
+    }
+    // Waits until the view has shown and settled at its size: no asked place is pending.
+    static void WaitSettled(QPDFDocument* doc, ScrollArea* area) {
+        QTRY_VERIFY_WITH_TIMEOUT(area->isVisible() && !doc->HasAskedPlace(), 60000);
+        QCoreApplication::processEvents();
+    }
+
 private slots:
     void initTestCase() {
         InstallDocPageFactory();
@@ -105,6 +127,8 @@ private slots:
         window_->resize(1000, 800);
         window_->show();
         QTRY_VERIFY_WITH_TIMEOUT(window_->IsInitializationFinished(), 60000);
+        // Sessions bring back the views of their documents.
+        GlobalSettings::SetRestoreLastSessionFiles(GlobalSettings::Instance(), true);
         // The commands are attached before the window shows, as the program does.
         ruled_ = std::make_unique<MainWindow>(nullptr, QStringLiteral("/opt/pardeel/"), QString(), 0, false,
                                               false, false, false);
@@ -562,28 +586,59 @@ private slots:
     // Keyboard navigation moves the document itself; the scroll bar must follow at once, and a
     // scroll that comes next continues from the new place. The window has the side panels, which
     // take the page view into their splitter as the document opens: the page opened at must be
-    // where the view shows once the window has shown it, and each place stays so after the
-    // window's pending events.
+    // where the view shows once the window has shown it and settled, whichever road opened it (a
+    // page asked for on opening, a restored session, a file reopened with its view), and each
+    // place stays so after the window's pending events.
     void scrollBarFollowsKeyboardNavigation_data() {
         QTest::addColumn<int>("openAt");
         QTest::addColumn<bool>("thumbnails");
-        QTest::newRow("opened at the first page") << 0 << false;
-        QTest::newRow("opened at a far page") << 60 << false;
-        QTest::newRow("thumbnails shown") << 0 << true;
+        QTest::addColumn<QString>("road");
+        const int last = kBookPages - 1;
+        QTest::newRow("opened at the first page") << 0 << false << "open";
+        QTest::newRow("opened at page 100") << 99 << false << "open";
+        QTest::newRow("opened at the last page") << last << false << "open";
+        QTest::newRow("first page, thumbnails shown") << 0 << true << "open";
+        QTest::newRow("page 100, thumbnails shown") << 99 << true << "open";
+        QTest::newRow("last page, thumbnails shown") << last << true << "open";
+        QTest::newRow("session at page 100") << 99 << false << "session";
+        QTest::newRow("session at page 100, thumbnails shown") << 99 << true << "session";
+        QTest::newRow("reopened at page 100") << 99 << false << "reopened";
     }
     void scrollBarFollowsKeyboardNavigation() {
         QFETCH(int, openAt);
         QFETCH(bool, thumbnails);
-        while (ruled_->DocTab()->count() > 0)
-            ruled_->CloseRequested(0, true);
-        const QString path = dir_.filePath("long.pdf");
-        QFile::remove(path);
-        // A narrow first page: the width fit of the first page is not that of the others.
-        QVector<FixturePage> pages = NumberedPages(120);
-        pages[0].size = QSizeF(500, 792);
-        QVERIFY(WriteFixturePdf(path, pages));
-        ruled_->OpenFileAtPage(path, openAt);
+        QFETCH(QString, road);
+        CloseAllRuled();
+        // A window of the program's size: the view shown fits the pages far wider than the
+        // hidden one the place is first set in.
+        ruled_->resize(1024, 800);
+        QCoreApplication::processEvents();
+        const QString path = Book();
+        QVERIFY(!path.isEmpty());
+        const int last = kBookPages - 1;
+        ruled_->OpenFileAtPage(path, road == "open" ? openAt : 0);
         QCOMPARE(ruled_->DocTab()->count(), 1);
+        if (road != "open") {
+            // A view gone to in the settled window comes back by the road of the row.
+            WaitSettled(ruled_->CurrentDocument(), ruled_->DocTab()->CurrentPage()->PageScrollArea());
+            QVERIFY(!QTest::currentTestFailed());
+            ruled_->CurrentDocument()->GoToPage(openAt, false);
+            QCOMPARE(ruled_->CurrentDocument()->CurrentPage(), openAt);
+            const DocumentViewState view = ruled_->DocTab()->GetTabSessionEntry(0);
+            QVERIFY(view.top < 0);
+            CloseAllRuled();
+            if (road == "session") {
+                app_session session;
+                session.name = QStringLiteral("Far into the book: ") + QTest::currentDataTag();
+                session.documents = {view};
+                ruled_->OpenAppSession(session, true);
+            } else {
+                ruled_->OpenFile(path);
+                QCOMPARE(ruled_->DocTab()->count(), 1);
+                ruled_->DocTab()->ApplyViewState(0, view);
+            }
+            QCOMPARE(ruled_->DocTab()->count(), 1);
+        }
         QPDFDocument* doc = ruled_->CurrentDocument();
         ScrollArea* area = ruled_->DocTab()->CurrentPage()->PageScrollArea();
         QScrollBar* bar = area->verticalScrollBar();
@@ -596,7 +651,8 @@ private slots:
         for (int pass = 0; pass < (thumbnails ? 2 : 1); ++pass) {
             if (pass == 1)
                 ruled_->Form()->actionPages->trigger();
-            QCoreApplication::processEvents();
+            WaitSettled(doc, area);
+            QVERIFY(!QTest::currentTestFailed());
             inStep(openAt);
             if (QTest::currentTestFailed())
                 return;
@@ -610,9 +666,14 @@ private slots:
             const char* action;
             int page;
         };
-        for (const Step& step : {Step{"actionNext_Page", openAt + 1}, Step{"actionNext_Page", openAt + 2},
-                                 Step{"actionLast_Page", 119}, Step{"actionPrevious_Page", 118},
-                                 Step{"actionFirst_Page", 0}, Step{"actionLast_Page", 119}}) {
+        // Two steps on from the page opened at, back near the end.
+        const Step on = openAt + 2 <= last ? Step{"actionNext_Page", openAt + 1}
+                                           : Step{"actionPrevious_Page", openAt - 1};
+        const Step further = openAt + 2 <= last ? Step{"actionNext_Page", openAt + 2}
+                                                : Step{"actionPrevious_Page", openAt - 2};
+        for (const Step& step :
+             {on, further, Step{"actionLast_Page", last}, Step{"actionPrevious_Page", last - 1},
+              Step{"actionFirst_Page", 0}, Step{"actionLast_Page", last}}) {
             trigger(step.action);
             QVERIFY(!QTest::currentTestFailed());
             for (int pass = 0; pass < 2; ++pass) {
@@ -629,8 +690,50 @@ private slots:
         bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
         QCOMPARE(bar->value(), before - bar->singleStep());
         QCOMPARE(-doc->y(), bar->value());
-        QVERIFY(doc->CurrentPage() >= 117);
-        ruled_->CloseRequested(0, true);
+        QVERIFY(doc->CurrentPage() >= last - 2);
+        CloseAllRuled();
+    }
+
+    // Between the view's showing and its settling, the place asked for on opening yields to what
+    // comes next: a scroll of the user's, or another navigation (a search, a link).
+    void laterMoveWinsOverTheOpeningPlace_data() {
+        QTest::addColumn<bool>("userScroll");
+        QTest::newRow("a scroll of the user's") << true;
+        QTest::newRow("a navigation") << false;
+    }
+    void laterMoveWinsOverTheOpeningPlace() {
+        QFETCH(bool, userScroll);
+        CloseAllRuled();
+        const QString path = Book();
+        QVERIFY(!path.isEmpty());
+        ruled_->OpenFileAtPage(path, 99);
+        QCOMPARE(ruled_->DocTab()->count(), 1);
+        QPDFDocument* doc = ruled_->CurrentDocument();
+        ScrollArea* area = ruled_->DocTab()->CurrentPage()->PageScrollArea();
+        QScrollBar* bar = area->verticalScrollBar();
+        int scrolledTo = -1, pageReached = -1;
+        // Connected after the tab's own handler: runs once the view went back to page 100.
+        QMetaObject::Connection moved = connect(area, &ScrollArea::documentShown, this, [&](bool settled) {
+            if (settled || !doc->isVisible() || scrolledTo >= 0)
+                return;
+            if (userScroll) {
+                bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+                QVERIFY(doc->CurrentPage() > 99);
+            } else {
+                doc->GoToPage(200, false);
+                QCOMPARE(doc->CurrentPage(), 200);
+            }
+            scrolledTo = bar->value();
+            pageReached = doc->CurrentPage();
+        });
+        WaitSettled(doc, area);
+        disconnect(moved);
+        QVERIFY(!QTest::currentTestFailed());
+        QVERIFY(scrolledTo > 0);
+        QCOMPARE(bar->value(), scrolledTo);
+        QCOMPARE(-doc->y(), scrolledTo);
+        QCOMPARE(doc->CurrentPage(), pageReached);
+        CloseAllRuled();
     }
 
     void cleanupTestCase() {
