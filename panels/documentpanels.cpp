@@ -181,6 +181,10 @@ DocumentPanels::DocumentPanels(QTabPage* tab, bool attach) : QObject(tab), tab_(
             grid->addWidget(banners_, 0, 0);
             grid->addWidget(splitter, 1, 0);
             grid->setRowStretch(1, 1);
+            // Shown now rather than on the layout's queued call: the window's next paint then
+            // draws the page view beside its panels, at its final size, in one pass.
+            if (tab->isVisible())
+                splitter->show();
         }
     }
     connect(tab_, &QTabPage::changePage, this, &DocumentPanels::ChangePage);

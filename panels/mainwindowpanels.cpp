@@ -1,6 +1,8 @@
 #include "panels/mainwindowpanels.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QMenu>
 #include <QTimer>
 #include <QToolBar>
@@ -77,9 +79,29 @@ void OfferObjectInspector(QTabPage* tab, DocumentPanels* panels) {
         panels->ToggleObjectInspector();
 }
 
+// Layouts asked for and widgets just shown are handled through posted events, which may come
+// after the window's next paint: a tab opened just before it (its page view, its panels) is then
+// painted twice, the second time after its layouts have moved it, and the page widgets, each
+// marked on its own, more than once in that pass. Those events are taken in before the window
+// paints, layouts first, so that one paint draws the tab at its final size.
+class LayoutBeforePaint : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::UpdateRequest) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 }  // namespace
 
 void AttachDocumentPanels(MainWindow* window) {
+    window->installEventFilter(new LayoutBeforePaint(window));
     QDocTab* tabs = window->DocTab();
     Ui_MainWindow* ui = window->Form();
     auto attachCurrent = [tabs, ui] {

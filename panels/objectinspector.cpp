@@ -228,10 +228,6 @@ void ObjectInspector::LoadSettings()
 void ObjectInspector::BuildSectionTrees()
 {
     const QList<QToolButton*> headers = HeaderButtons();
-    QWidget* bodies[] = {ui->widget_geometry, ui->widget_font,    ui->widget_type,       ui->widget_matrix,
-                         ui->widget_cliping,  ui->widget_General, ui->widget_Appearance, ui->widget_options,
-                         ui->widget_actions,  ui->widget_format,  ui->widget_comment,    ui->widget_selection_change,
-                         m_textInspector,     ui->widget_layerSettings};
     using Slot = void (ObjectInspector::*)();
     const Slot headerSlots[] = {&ObjectInspector::clickedGeometryTree,   &ObjectInspector::clickedFontTree,
                           &ObjectInspector::clickedStyleTree,      &ObjectInspector::clickedMatrixTree,
@@ -241,13 +237,14 @@ void ObjectInspector::BuildSectionTrees()
                           &ObjectInspector::clickedCommentTree,    &ObjectInspector::clickedSelectionChangeTree,
                           &ObjectInspector::rtfChangeTree,         &ObjectInspector::clickedLayerTree};
     for (int i = 0; i < SectionCount; ++i) {
-        QTreeWidgetItem* top = ui->mainTree->topLevelItem(i);
-        ui->mainTree->setItemWidget(top, 1, headers.at(i));
-        ui->mainTree->setItemWidget(top->child(0), 1, bodies[i]);
-        top->setExpanded(i == Font || i == Style);
+        ui->mainTree->topLevelItem(i)->setExpanded(i == Font || i == Style);
         connect(headers.at(i), &QToolButton::clicked, this, headerSlots[i]);
     }
-    ui->mainTree->setColumnWidth(0, 0);
+    // The sections go into their tree as the section page is first to show.
+    connect(ui->stackedWidget, &QStackedWidget::currentChanged, this, [this](int index) {
+        if (index == 1)
+            PlaceSections();
+    });
 
     QTreeWidgetItem* settings = ui->treeWidget->topLevelItem(0);
     ui->treeWidget->setItemWidget(settings, 1, ui->toolButton_Settings);
@@ -261,6 +258,24 @@ void ObjectInspector::BuildSectionTrees()
                           ui->widget_actions, ui->widget_format, ui->widget_comment, ui->widget_selection_change,
                           m_textInspector})
         body->setAutoFillBackground(true);
+}
+
+void ObjectInspector::PlaceSections() {
+    if (m_sectionsPlaced)
+        return;
+    m_sectionsPlaced = true;
+    const QList<QToolButton*> headers = HeaderButtons();
+    QWidget* bodies[] = {ui->widget_geometry,   ui->widget_font,         ui->widget_type,
+                         ui->widget_matrix,     ui->widget_cliping,      ui->widget_General,
+                         ui->widget_Appearance, ui->widget_options,      ui->widget_actions,
+                         ui->widget_format,     ui->widget_comment,      ui->widget_selection_change,
+                         m_textInspector,       ui->widget_layerSettings};
+    for (int i = 0; i < SectionCount; ++i) {
+        QTreeWidgetItem* top = ui->mainTree->topLevelItem(i);
+        ui->mainTree->setItemWidget(top, 1, headers.at(i));
+        ui->mainTree->setItemWidget(top->child(0), 1, bodies[i]);
+    }
+    ui->mainTree->setColumnWidth(0, 0);
 }
 
 QList<QToolButton*> ObjectInspector::HeaderButtons() const
@@ -510,6 +525,7 @@ void ObjectInspector::ApplyHeaderSheets()
 void ObjectInspector::ShowRtfGroup()
 {
     FinishStyling();
+    PlaceSections();
     // The title names what the attached editor edits, not the object the panel showed before.
     if (auto* panel = dynamic_cast<AnnotTextInspectorBase*>(m_textInspector))
         ui->info_label->setText(panel->IsPageTextMode() ? UiText::FormattedText()

@@ -403,6 +403,9 @@ private:
     void FillLists();
     void LoadSettings();
     void BuildSectionTrees();
+    // Puts the section headers and bodies into the section tree (once; the tree's items are made
+    // with the form, the widgets wait on a hidden page of the stack until then).
+    void PlaceSections();
     void ToggleSection(int index);
     void ComputeScreenScale();
     void SetArrangeIcons();
@@ -417,6 +420,7 @@ private:
     QWidget* m_measurePanel = nullptr;
     bool m_guard = false;
     bool m_textMode = false;
+    bool m_sectionsPlaced = false;
     QColor m_sectionBackground;
     bool m_sectionBackgroundPending = false;
     bool m_sectionSheetPending = false;

@@ -189,6 +189,7 @@ void ObjectInspector::ShowSelection(PDFShape* object, bool several, bool geometr
     }
     // An object to show fills the sections: they take their sheet first.
     FinishStyling();
+    PlaceSections();
     if (object != m_current)
         m_commentColor->SetCurrentColor(Qt::white);
     if (several) {

@@ -123,13 +123,14 @@ private slots:
                               "actionPasteAtCopyPosition actionPrevious_Page actionPrevious_View actionRedo "
                               "actionReset_Forms actionSend_Backward actionSend_to_Back actionSet_Fit_to_Page_Shape "
                               "actionSet_layer_to_selected_objects actionUndo menuAlign_Objects");
+        // The jump to the last page is a view to go back to.
         QTest::newRow("document, last page") << QStringLiteral("document, last page")
             << QStringLiteral("off: actionAlign_Bottom actionAlign_Center_Horizontal actionAlign_Center_Vertical "
                               "actionAlign_Left actionAlign_Right actionAlign_Top actionBring_Forward "
                               "actionBring_to_Front actionCopy actionCut actionDelete_Object "
                               "actionDelete_across_pages actionExport_Form_Data actionImport_Form_Data "
                               "actionLast_Page actionNext_Page actionNext_View actionPaste actionPasteAll "
-                              "actionPasteAtCopyPosition actionPrevious_View actionRedo actionReset_Forms "
+                              "actionPasteAtCopyPosition actionRedo actionReset_Forms "
                               "actionSend_Backward actionSend_to_Back actionSet_Fit_to_Page_Shape "
                               "actionSet_layer_to_selected_objects actionUndo menuAlign_Objects");
         QTest::newRow("document, hand tool") << QStringLiteral("document, hand tool")

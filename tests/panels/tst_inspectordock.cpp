@@ -102,6 +102,10 @@ private slots:
         QVERIFY(Inspector()->isVisible());
         panels_->ToggleObjectInspector();
         QVERIFY(!panels_->IsObjectInspectorOpen());
+        // The document asks for it (a page view's command).
+        emit tab_->Document()->showObjectInspector();
+        QVERIFY(panels_->IsObjectInspectorOpen());
+        QVERIFY(Inspector()->isVisible());
     }
 
     // A click on the path in the page view shows it; a width typed in inches and a fill colour
@@ -110,9 +114,15 @@ private slots:
         Open(EditAllObjects);
         panels_->ToggleObjectInspector();
         QCOMPARE(Inspector()->Form()->stackedWidget->currentIndex(), 0);
+        // The sections go into their tree with the first object shown.
+        QTreeWidget* sections = Inspector()->Form()->mainTree;
+        QTreeWidgetItem* style = sections->topLevelItem(ObjectInspector::Style);
+        QVERIFY(!sections->itemWidget(style->child(0), 1));
         QTest::mouseClick(Page(), Qt::LeftButton, Qt::NoModifier, QPoint(240, 792 - 530));
         PDFShape* shape = Inspector()->CurrentObject();
         QVERIFY(shape && shape->IsPath());
+        QCOMPARE(sections->itemWidget(style->child(0), 1), Inspector()->Form()->widget_type);
+        QVERIFY(Inspector()->Form()->widget_type->isVisible());
         int index = -1;
         QCOMPARE(tab_->Document()->GetActiveShape(index), shape);
         QVERIFY(Inspector()->Form()->stackedWidget->currentIndex() != 0);

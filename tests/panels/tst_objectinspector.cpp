@@ -120,6 +120,7 @@ private slots:
         }
     }
     // Each section shows its header over its body; a header click toggles it and turns the arrow.
+    // The headers and bodies go into the tree as the section page first shows.
     void sections()
     {
         QFETCH(int, index);
@@ -132,6 +133,9 @@ private slots:
         QCOMPARE(tree->topLevelItemCount(), 14);
         QTreeWidgetItem* item = tree->topLevelItem(index);
         QCOMPARE(item->childCount(), 1);
+        QVERIFY(!tree->itemWidget(item, 1));
+        QVERIFY(!tree->itemWidget(item->child(0), 1));
+        inspector.Form()->stackedWidget->setCurrentIndex(1);
         auto* button = qobject_cast<QToolButton*>(tree->itemWidget(item, 1));
         QVERIFY(button);
         QCOMPARE(button->objectName(), header);

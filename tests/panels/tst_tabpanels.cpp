@@ -47,6 +47,7 @@
 #include "panels/thumbnailpages.h"
 #include "tabs/qdoctab.h"
 #include "tabs/qtabpage.h"
+#include "tabs/scrollarea.h"
 #include "tests/support/modalhelpers.h"
 #include "tests/support/openerstub.h"
 #include "tests/support/testfiles.h"
@@ -568,6 +569,22 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(tabs->width(), 320, 60000);
         QTRY_COMPARE_WITH_TIMEOUT(Panels()->RightTabs()->width(), 350, 60000);
         QVERIFY(Panels()->IsObjectInspectorOpen());
+    }
+
+    // A document opened in a shown window is painted in one pass at its final size: its page
+    // view shows beside the panels at once, and the first page is drawn once.
+    void openedTabPaintsItsPageOnce() {
+        window_->OpenFile(Write("once.pdf", NumberedPages(3)));
+        QTabPage* tab = window_->DocTab()->CurrentPage();
+        QVERIFY(tab && Document());
+        QVERIFY(tab->PageScrollArea()->isVisible());
+        auto* page = dynamic_cast<DocPageBase*>(Document()->GetPageWidget(0));
+        QVERIFY(page && page->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(page->PaintCount() > 0, 60000);
+        const QSize painted = page->size();
+        QTest::qWait(300);
+        QCOMPARE(page->PaintCount(), 1);
+        QCOMPARE(page->size(), painted);
     }
 
     void panelsMakeNoPageWidgets() {
