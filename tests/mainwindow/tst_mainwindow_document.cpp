@@ -712,9 +712,8 @@ private slots:
         ScrollArea* area = ruled_->DocTab()->CurrentPage()->PageScrollArea();
         QScrollBar* bar = area->verticalScrollBar();
         int scrolledTo = -1, pageReached = -1;
-        // Connected after the tab's own handler: runs once the view went back to page 100.
-        QMetaObject::Connection moved = connect(area, &ScrollArea::documentShown, this, [&](bool settled) {
-            if (settled || !doc->isVisible() || scrolledTo >= 0)
+        auto moveOnce = [&] {
+            if (scrolledTo >= 0)
                 return;
             if (userScroll) {
                 bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
@@ -725,7 +724,17 @@ private slots:
             }
             scrolledTo = bar->value();
             pageReached = doc->CurrentPage();
+        };
+        // The view may already show when the open returns (the panels show it as they take it in),
+        // or only on a later turn of the event loop: the move comes at the first moment it shows,
+        // before it settled. Connected after the tab's own handler: runs once the view went back
+        // to page 100.
+        QMetaObject::Connection moved = connect(area, &ScrollArea::documentShown, this, [&](bool settled) {
+            if (!settled && doc->isVisible())
+                moveOnce();
         });
+        if (doc->isVisible())
+            moveOnce();
         WaitSettled(doc, area);
         disconnect(moved);
         QVERIFY(!QTest::currentTestFailed());
