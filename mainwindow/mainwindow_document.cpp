@@ -19,26 +19,26 @@
 
 #include <cstdio>
 
-#include "app/util/files.h"
 #include "app/constants.h"
 #include "app/log/logger.h"
 #include "app/settings/globalsettings.h"
+#include "app/util/files.h"
 #include "app/util/messagebox.h"
 #include "app/util/uitext.h"
-#include "engine/forms/cfdf_document.h"
-#include "engine/core/fx_string.h"
 #include "document/qpdfdocument.h"
+#include "engine/core/fx_string.h"
+#include "engine/forms/cfdf_document.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowform.h"
 #include "mainwindow/preferenceshost.h"
-#include "platform/system/openfiles.h"
-#include "platform/system/tempfolder.h"
 #include "model/filelocker.h"
+#include "platform/system/openfiles.h"
+#include "platform/system/safefile.h"
+#include "platform/system/tempfolder.h"
 #include "tabs/fileerrornotifier.h"
 #include "tabs/qdoctab.h"
 #include "tabs/qtabpage.h"
 #include "tabs/recentfiles.h"
-#include "platform/system/safefile.h"
 
 namespace {
 

@@ -134,8 +134,8 @@ class TestMainWindowDocument : public QObject {
     }
     // A window with its toolbars, as the program builds it.
     static std::unique_ptr<MainWindow> ToolbarWindow() {
-        auto w = std::make_unique<MainWindow>(nullptr, QStringLiteral("/opt/pardeel/"), QString(), 0, false, false,
-                                              false, false);
+        auto w = std::make_unique<MainWindow>(nullptr, QStringLiteral("/opt/pardeel/"), QString(), 0, false,
+                                              false, false, false);
         AttachDocumentCommands(w.get());
         WindowPreferences::Install(w.get());
         w->resize(1000, 800);
@@ -792,7 +792,8 @@ private slots:
         QFETCH(bool, restore);
         QFETCH(QString, entry);
         CloseAllRuled();
-        const QString path = NewBook(QStringLiteral("reopen-") + QString::number(qHash(QTest::currentDataTag())));
+        const QString path =
+            NewBook(QStringLiteral("reopen-") + QString::number(qHash(QTest::currentDataTag())));
         QVERIFY(!path.isEmpty());
         ruled_->OpenFile(path);
         QCOMPARE(ruled_->DocTab()->count(), 1);
@@ -808,7 +809,8 @@ private slots:
         QList<DocumentViewState> recent, pinned;
         ReadRecentFiles(recent);
         ReadPinnedFiles(pinned);
-        auto it = std::find_if(recent.begin(), recent.end(), [&](const DocumentViewState& d) { return d.path == path; });
+        auto it = std::find_if(recent.begin(), recent.end(),
+                               [&](const DocumentViewState& d) { return d.path == path; });
         QVERIFY(it != recent.end());
         QCOMPARE(it->currentPage, 99);
         DocumentViewState kept = *it;
@@ -861,7 +863,8 @@ private slots:
         CloseAllRuled();
         SetWindowSetting(&GlobalSettings::SetSaveRecentFiles, recentList);
         SetWindowSetting(&GlobalSettings::SetRestoreLastSessionFiles, restore);
-        const QString path = NewBook(QStringLiteral("reload-") + QString::number(qHash(QTest::currentDataTag())));
+        const QString path =
+            NewBook(QStringLiteral("reload-") + QString::number(qHash(QTest::currentDataTag())));
         QVERIFY(!path.isEmpty());
         ruled_->OpenFile(path);
         QCOMPARE(ruled_->DocTab()->count(), 1);
@@ -950,7 +953,8 @@ private slots:
         QVERIFY(VisibleToolbars(w.get()).isEmpty());
         QVERIFY(!w->Form()->menuBar->isVisible());
         QVERIFY(!w->Form()->actionShowMenu->isChecked());
-        const QByteArray stored = GlobalSettings::GetGeometryToolBars(GlobalSettings::Instance()).toByteArray();
+        const QByteArray stored =
+            GlobalSettings::GetGeometryToolBars(GlobalSettings::Instance()).toByteArray();
         w->StorePreferences();
         QCOMPARE(GlobalSettings::GetGeometryToolBars(GlobalSettings::Instance()).toByteArray(), stored);
         QCoreApplication::processEvents();
