@@ -120,6 +120,15 @@ class TestMainWindowDocument : public QObject {
         QFile::remove(path);
         return WriteFixturePdf(path, NumberedPages(120)) ? path : QString();
     }
+    // Opens the file in the ruled window, its only tab, and waits until its view has settled.
+    QPDFDocument* OpenRuledSettled(const QString& path) {
+        ruled_->OpenFile(path);
+        if (ruled_->DocTab()->count() != 1)
+            return nullptr;
+        QPDFDocument* doc = ruled_->CurrentDocument();
+        WaitSettled(doc, ruled_->DocTab()->CurrentPage()->PageScrollArea());
+        return QTest::currentTestFailed() ? nullptr : doc;
+    }
     // Leaves the document at another zoom on page 100, a little below the page's top; gives the
     // zoom and the view's top.
     static QVector<double> LeaveFarIn(QPDFDocument* doc) {
@@ -795,11 +804,8 @@ private slots:
         const QString path =
             NewBook(QStringLiteral("reopen-") + QString::number(qHash(QTest::currentDataTag())));
         QVERIFY(!path.isEmpty());
-        ruled_->OpenFile(path);
-        QCOMPARE(ruled_->DocTab()->count(), 1);
-        QPDFDocument* doc = ruled_->CurrentDocument();
-        WaitSettled(doc, ruled_->DocTab()->CurrentPage()->PageScrollArea());
-        QVERIFY(!QTest::currentTestFailed());
+        QPDFDocument* doc = OpenRuledSettled(path);
+        QVERIFY(doc);
         const double defaultZoom = doc->GetZoom();
         QCOMPARE(doc->CurrentPage(), 0);
         const QVector<double> left = LeaveFarIn(doc);
@@ -866,11 +872,8 @@ private slots:
         const QString path =
             NewBook(QStringLiteral("reload-") + QString::number(qHash(QTest::currentDataTag())));
         QVERIFY(!path.isEmpty());
-        ruled_->OpenFile(path);
-        QCOMPARE(ruled_->DocTab()->count(), 1);
-        QPDFDocument* doc = ruled_->CurrentDocument();
-        WaitSettled(doc, ruled_->DocTab()->CurrentPage()->PageScrollArea());
-        QVERIFY(!QTest::currentTestFailed());
+        QPDFDocument* doc = OpenRuledSettled(path);
+        QVERIFY(doc);
         const QVector<double> left = LeaveFarIn(doc);
         QPointer<QTabPage> before = ruled_->DocTab()->CurrentPage();
         QVERIFY(ruled_->Form()->actionReload_File->isEnabled());
