@@ -158,7 +158,17 @@ public:
     // Opens the PDF file a form data file names (or finds it open) and imports the data into
     // it; asks to browse for the document when it cannot be found.
     bool OpenFdf(const QString& path);
+    // The view of a document just opened: the page asked for; else, with the setting on, the
+    // view its pinned or recent entry stored; else the default view, and the window as the
+    // document asks (full screen, no toolbars, no menu bar).
     void AfterOpenFile(const QString& path, int page);
+    // The same with a view the window kept itself (a document opened again where it was).
+    void AfterOpenFile(const QString& path, const DocumentViewState& view);
+    void ShowOpenedView(int page, const DocumentViewState* view);
+    // The window's parts a document's viewer preferences hid come back once the window no longer
+    // shows that document, or it leaves full screen.
+    void HideBarsForDocument(QTabPage* tab);
+    void BringBackBarsHiddenByDocument(bool leavingFullScreen);
     void OpenFileAtPage(const QString& path, int page);
     bool ShowOpenDialog();
     bool SaveDocument(const QString& path);
@@ -564,6 +574,12 @@ private:
     QString m_windowTitleBase;
     bool m_updating = false;
     bool m_toolbarsHiddenForFullScreen = false;
+    // A document's viewer preferences hid the toolbars once; they are not hidden for another.
+    bool m_toolbarsHiddenByDocument = false;
+    // What the document of m_barsHiddenFor hid and is hidden still.
+    bool m_toolbarsHiddenNow = false;
+    bool m_menuBarHiddenNow = false;
+    QPointer<QTabPage> m_barsHiddenFor;
     QVector<PageCopyRecord> m_objectClipboard;
 
     // Preference members.

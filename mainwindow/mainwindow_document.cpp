@@ -19,30 +19,52 @@
 
 #include <cstdio>
 
-#include "app/util/files.h"
 #include "app/constants.h"
 #include "app/log/logger.h"
 #include "app/settings/globalsettings.h"
+#include "app/util/files.h"
 #include "app/util/messagebox.h"
 #include "app/util/uitext.h"
-#include "engine/forms/cfdf_document.h"
-#include "engine/core/fx_string.h"
 #include "document/qpdfdocument.h"
+#include "engine/core/fx_string.h"
+#include "engine/forms/cfdf_document.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowform.h"
-#include "platform/system/openfiles.h"
-#include "platform/system/tempfolder.h"
+#include "mainwindow/preferenceshost.h"
 #include "model/filelocker.h"
+#include "platform/system/openfiles.h"
+#include "platform/system/safefile.h"
+#include "platform/system/tempfolder.h"
 #include "tabs/fileerrornotifier.h"
 #include "tabs/qdoctab.h"
 #include "tabs/qtabpage.h"
 #include "tabs/recentfiles.h"
-#include "platform/system/safefile.h"
 
 namespace {
 
 void LogToMainWindow(const QString& text) {
     Logger::Instance()->Log(QStringLiteral("MainWindow"), text);
+}
+
+// The view stored for a document: its pinned entry, else its recent one.
+bool StoredView(const QString& path, DocumentViewState& view) {
+    if (path.isEmpty())
+        return false;
+    QList<DocumentViewState> pinned, recent;
+    ReadPinnedFiles(pinned);
+    ReadRecentFiles(recent);
+    for (const QList<DocumentViewState>* list : {&pinned, &recent}) {
+        for (const DocumentViewState& entry : *list) {
+            if (entry.path != path)
+                continue;
+            view = entry;
+            view.version = 2;
+            view.path.clear();
+            view.pinned = false;
+            return true;
+        }
+    }
+    return false;
 }
 
 MainWindow::PasswordPrompt& PromptHolder() {
@@ -282,19 +304,92 @@ void MainWindow::AddRecentFolder(const QString& folder) {
 
 void MainWindow::AfterOpenFile(const QString& path, int page) {
     LogToMainWindow(QStringLiteral("After open file: ") + path);
+    // A page asked for is where the document opens; otherwise the view it was left in.
+    DocumentViewState stored;
+    QTabPage* tab = m_docTab->CurrentPage();
+    const bool found = tab && page < 0 && m_restoreLastSessionFiles && StoredView(tab->GetFilePath(), stored);
+    if (found)
+        stored.collapsedPanelWidth = tab->CollapsedPanelWidth();
+    LogToMainWindow(QStringLiteral("Is open: ") + QString::number(found ? 1 : 0));
+    ShowOpenedView(page, found ? &stored : nullptr);
+}
+
+void MainWindow::AfterOpenFile(const QString& path, const DocumentViewState& view) {
+    LogToMainWindow(QStringLiteral("After open file: ") + path);
+    ShowOpenedView(-1, &view);
+}
+
+void MainWindow::ShowOpenedView(int page, const DocumentViewState* view) {
     if (QTabPage* tab = m_docTab->CurrentPage()) {
-        GlobalSettings* settings = GlobalSettings::Instance();
-        // The opening zoom: the user's choice when one was made; otherwise the view the document
-        // asks for, and the width of the view for a document that asks for none.
-        int zoomSetting = GlobalSettings::GetDefaultPageZoom(settings);
-        if (!settings->Contains(QStringLiteral("default PageZoom")) && tab->HasOpenDestinationView())
-            zoomSetting = 0;
-        tab->ApplyInitialView(GlobalSettings::GetDefaultPageNavigation(settings), zoomSetting,
-                              GlobalSettings::GetDefaultPageLayout(settings),
-                              GlobalSettings::GetContinuousByDefault(settings), page);
+        if (view) {
+            // The place the view asks for holds while the page view is still hidden: the
+            // document puts it back once the view shows. The open action may not move it.
+            const int index = m_docTab->currentIndex();
+            m_docTab->ApplyViewState(index, *view);
+            m_docTab->RunOpenAction(index, true);
+        } else {
+            GlobalSettings* settings = GlobalSettings::Instance();
+            // The opening zoom: the user's choice when one was made; otherwise the view the
+            // document asks for, and the width of the view for a document that asks for none.
+            int zoomSetting = GlobalSettings::GetDefaultPageZoom(settings);
+            if (!settings->Contains(QStringLiteral("default PageZoom")) && tab->HasOpenDestinationView())
+                zoomSetting = 0;
+            tab->ApplyInitialView(GlobalSettings::GetDefaultPageNavigation(settings), zoomSetting,
+                                  GlobalSettings::GetDefaultPageLayout(settings),
+                                  GlobalSettings::GetContinuousByDefault(settings), page);
+            QPDFDocument* doc = tab->Document();
+            if (doc && doc->IsFullScreenMode() && !m_disableFullScreenMode) {
+                ui->actionFull_Screen->setChecked(true);
+                on_actionFull_Screen_triggered();
+            } else if (doc) {
+                HideBarsForDocument(tab);
+            }
+        }
     }
     UpdateFilesHistory();
     m_doc_Tab_currentChanged(m_docTab->currentIndex());
+}
+
+void MainWindow::HideBarsForDocument(QTabPage* tab) {
+    QPDFDocument* doc = tab->Document();
+    if (doc->IsHideToolbar() && !m_toolbarsHiddenByDocument) {
+        // Once: the toolbars the user brings back stay for the documents that follow. The state
+        // stored is the one they come back to.
+        m_toolbarsHiddenByDocument = true;
+        if (!ui->actionFull_Screen->isChecked()) {
+            GlobalSettings::SetGeometryToolBars(GlobalSettings::Instance(), saveState(0));
+            if (m_preferencesHost)
+                m_preferencesHost->SetToolbarsHidden(true);
+            m_toolbarsHiddenNow = true;
+            m_barsHiddenFor = tab;
+        }
+    }
+    if (doc->IsHideMenubar() && ui->menuBar->isVisible()) {
+        // The View menu's Show Menu (and its key) brings it back.
+        ui->actionShowMenu->setChecked(false);
+        ui->menuBar->hide();
+        m_menuBarHiddenNow = true;
+        m_barsHiddenFor = tab;
+    }
+}
+
+void MainWindow::BringBackBarsHiddenByDocument(bool leavingFullScreen) {
+    if (!m_toolbarsHiddenNow && !m_menuBarHiddenNow)
+        return;
+    // The bars stay hidden while the window shows the document that hid them; full screen
+    // brings back what it hid itself when it ends.
+    if (!leavingFullScreen && (ui->actionFull_Screen->isChecked() ||
+                               (m_barsHiddenFor && m_barsHiddenFor == m_docTab->CurrentPage())))
+        return;
+    if (m_toolbarsHiddenNow && m_preferencesHost)
+        m_preferencesHost->SetToolbarsHidden(false);
+    // Unless the user hid it again in the meantime.
+    if (m_menuBarHiddenNow && !ui->actionShowMenu->isChecked()) {
+        ui->actionShowMenu->setChecked(true);
+        ui->menuBar->show();
+    }
+    m_toolbarsHiddenNow = m_menuBarHiddenNow = false;
+    m_barsHiddenFor.clear();
 }
 
 void MainWindow::OpenFileAtPage(const QString& path, int page) {

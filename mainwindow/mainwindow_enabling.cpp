@@ -54,6 +54,7 @@ void MainWindow::m_doc_Tab_currentChanged(int index) {
     WatchDocumentClipboard(CurrentDocument());
     if (index < 0 || m_docTab->count() == 0)
         ui->actionObject_Inspector->setChecked(false);
+    BringBackBarsHiddenByDocument(false);
     changePage();
     m_updating = false;
 }
@@ -258,15 +259,23 @@ void MainWindow::on_actionFull_Screen_triggered() {
         ui->actionStatusbar->setChecked(false);
         ui->actionShowMenu->setChecked(false);
         ui->menuBar->hide();
-        if (m_preferencesHost)
-            m_preferencesHost->SetToolbarsHidden(true);
+        // Hidden once: a second entry (a document that asks for full screen) or a document that
+        // hid them already keeps the toolbars that come back at the end.
+        if (!m_toolbarsHiddenForFullScreen) {
+            m_toolbarsHiddenForFullScreen = true;
+            if (m_preferencesHost && !m_toolbarsHiddenNow)
+                m_preferencesHost->SetToolbarsHidden(true);
+        }
         showFullScreen();
     } else {
         ui->actionStatusbar->setChecked(true);
         ui->actionShowMenu->setChecked(true);
         ui->menuBar->show();
-        if (m_preferencesHost)
+        if (m_toolbarsHiddenForFullScreen && m_preferencesHost && !m_toolbarsHiddenNow)
             m_preferencesHost->SetToolbarsHidden(false);
+        m_toolbarsHiddenForFullScreen = false;
+        // What a document hid comes back with the rest.
+        BringBackBarsHiddenByDocument(true);
         showMaximized();
     }
     setUpdatesEnabled(true);

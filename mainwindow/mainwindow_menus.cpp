@@ -323,12 +323,15 @@ void MainWindow::SaveSettings(bool closingNormally) {
     GlobalSettings::SetRestoreLastSessionFiles(settings, m_restoreLastSessionFiles);
     GlobalSettings::SetViewGrid(settings, ui->actionGrid->isChecked());
     GlobalSettings::SetSnapToGrid(settings, ui->actionSnap_to_Grid->isChecked());
-    if (m_preferencesHost && !ui->actionFull_Screen->isChecked())
+    // Toolbars hidden for full screen or for a document are not the user's choice: the state
+    // stored before they were hidden stays.
+    const bool toolbarsHidden = ui->actionFull_Screen->isChecked() || m_toolbarsHiddenNow;
+    if (m_preferencesHost && !toolbarsHidden)
         m_preferencesHost->SaveToolbars();
-    if (!ui->actionFull_Screen->isChecked()) {
+    if (!ui->actionFull_Screen->isChecked())
         GlobalSettings::SetShowStatusbar(settings, ui->actionStatusbar->isChecked());
+    if (!toolbarsHidden)
         GlobalSettings::SetGeometryToolBars(settings, saveState(0));
-    }
     GlobalSettings::SetMainVersion(settings, 5986);
     GlobalSettings::SetResolutionDpi(settings, m_resolutionDpi);
     if (closingNormally)

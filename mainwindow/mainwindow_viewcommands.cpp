@@ -32,18 +32,19 @@ void MainWindow::on_actionReload_File_triggered() {
     if (!doc)
         return;
     const QString path = m_docTab->GetTabFilePath(index);
-    const int page = doc->CurrentPage();
+    // The document comes back in the view it shows now, whatever the recent list keeps.
+    const DocumentViewState view = m_docTab->GetTabSessionEntry(index);
     if (path.isEmpty() || !QFileInfo::exists(path) || !CloseCurrentTab(true))
         return;
     if (!OpenDocument(path, QString()))
         return;
-    // The document comes back in its old place among the tabs, at the page it showed.
+    // The document comes back in its old place among the tabs.
     const int reopened = m_docTab->currentIndex();
     if (index >= 0 && index < m_docTab->count() && reopened != index) {
         m_docTab->tabBar()->moveTab(reopened, index);
         m_docTab->setCurrentIndex(index);
     }
-    AfterOpenFile(path, page);
+    AfterOpenFile(path, view);
 }
 
 // ---- form and comment data files ---------------------------------------------------------------

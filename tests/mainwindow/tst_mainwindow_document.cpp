@@ -16,8 +16,10 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolBar>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 #include "../document/controllerfixtures.h"
@@ -33,6 +35,7 @@
 #include "tabs/appsession.h"
 #include "tabs/qdoctab.h"
 #include "tabs/qtabpage.h"
+#include "tabs/recentfiles.h"
 #include "tabs/scrollarea.h"
 #include "tests/support/modalhelpers.h"
 #include "tests/support/windowcommands.h"
@@ -110,6 +113,53 @@ class TestMainWindowDocument : public QObject {
     void CloseAllRuled() {
         while (ruled_->DocTab()->count() > 0)
             ruled_->CloseRequested(0, true);
+    }
+    // A book of its own for a test that keeps its view in the recent lists.
+    QString NewBook(const QString& name) {
+        const QString path = dir_.filePath(name + QStringLiteral(".pdf"));
+        QFile::remove(path);
+        return WriteFixturePdf(path, NumberedPages(120)) ? path : QString();
+    }
+    // Opens the file in the ruled window, its only tab, and waits until its view has settled.
+    QPDFDocument* OpenRuledSettled(const QString& path) {
+        ruled_->OpenFile(path);
+        if (ruled_->DocTab()->count() != 1)
+            return nullptr;
+        QPDFDocument* doc = ruled_->CurrentDocument();
+        WaitSettled(doc, ruled_->DocTab()->CurrentPage()->PageScrollArea());
+        return QTest::currentTestFailed() ? nullptr : doc;
+    }
+    // Leaves the document at another zoom on page 100, a little below the page's top; gives the
+    // zoom and the view's top.
+    static QVector<double> LeaveFarIn(QPDFDocument* doc) {
+        doc->SetZoom(173);
+        doc->GoToPagePosition(99, 40, 0);
+        return {doc->GetZoom(), double(-doc->y())};
+    }
+    // Sets a setting the window keeps its own copy of, as the preferences dialog does.
+    void SetWindowSetting(void (*set)(GlobalSettings*, const bool&), bool value) {
+        set(GlobalSettings::Instance(), value);
+        ruled_->ApplyAcceptedPreferences();
+    }
+    // A window with its toolbars, as the program builds it.
+    static std::unique_ptr<MainWindow> ToolbarWindow() {
+        auto w = std::make_unique<MainWindow>(nullptr, QStringLiteral("/opt/pardeel/"), QString(), 0, false,
+                                              false, false, false);
+        AttachDocumentCommands(w.get());
+        WindowPreferences::Install(w.get());
+        w->resize(1000, 800);
+        w->show();
+        if (!QTest::qWaitFor([&] { return w->IsInitializationFinished(); }, 60000))
+            return nullptr;
+        return w;
+    }
+    static QStringList VisibleToolbars(MainWindow* w) {
+        QStringList names;
+        for (QToolBar* bar : w->findChildren<QToolBar*>())
+            if (bar->isVisibleTo(w))
+                names << bar->objectName();
+        names.sort();
+        return names;
     }
     // Waits until the view has shown and settled at its size: no asked place is pending.
     static void WaitSettled(QPDFDocument* doc, ScrollArea* area) {
@@ -743,6 +793,212 @@ private slots:
         QCOMPARE(-doc->y(), scrolledTo);
         QCOMPARE(doc->CurrentPage(), pageReached);
         CloseAllRuled();
+    }
+
+    // A document opened again comes back in the view it was left in when the setting says so and
+    // it has a pinned or a recent entry, in the default view otherwise. The view stored is far
+    // into the book: its place must hold while the page view is hidden at open.
+    void reopenedDocumentLandsOnItsStoredView_data() {
+        QTest::addColumn<bool>("restore");
+        QTest::addColumn<QString>("entry");  // the list that keeps the view: recent, pinned or none
+        QTest::newRow("setting on, recent entry") << true << "recent";
+        QTest::newRow("setting on, pinned entry") << true << "pinned";
+        QTest::newRow("setting off") << false << "recent";
+        QTest::newRow("no entry") << true << "none";
+    }
+    void reopenedDocumentLandsOnItsStoredView() {
+        QFETCH(bool, restore);
+        QFETCH(QString, entry);
+        CloseAllRuled();
+        const QString path =
+            NewBook(QStringLiteral("reopen-") + QString::number(qHash(QTest::currentDataTag())));
+        QVERIFY(!path.isEmpty());
+        QPDFDocument* doc = OpenRuledSettled(path);
+        QVERIFY(doc);
+        const double defaultZoom = doc->GetZoom();
+        QCOMPARE(doc->CurrentPage(), 0);
+        const QVector<double> left = LeaveFarIn(doc);
+        CloseAllRuled();
+
+        // The close stored the view in the recent list; the row moves it or drops it.
+        QList<DocumentViewState> recent, pinned;
+        ReadRecentFiles(recent);
+        ReadPinnedFiles(pinned);
+        auto it = std::find_if(recent.begin(), recent.end(),
+                               [&](const DocumentViewState& d) { return d.path == path; });
+        QVERIFY(it != recent.end());
+        QCOMPARE(it->currentPage, 99);
+        DocumentViewState kept = *it;
+        recent.erase(it);
+        if (entry == "recent") {
+            recent.prepend(kept);
+        } else if (entry == "pinned") {
+            kept.pinned = true;
+            pinned.prepend(kept);
+        }
+        WriteRecentFiles(recent, 30);
+        WritePinnedFiles(pinned, 10);
+        SetWindowSetting(&GlobalSettings::SetRestoreLastSessionFiles, restore);
+
+        ruled_->OpenFile(path);
+        QCOMPARE(ruled_->DocTab()->count(), 1);
+        doc = ruled_->CurrentDocument();
+        ScrollArea* area = ruled_->DocTab()->CurrentPage()->PageScrollArea();
+        WaitSettled(doc, area);
+        const bool stored = restore && entry != "none";
+        if (stored) {
+            QCOMPARE(doc->CurrentPage(), 99);
+            QCOMPARE(doc->GetZoom(), left[0]);
+            QCOMPARE(-doc->y(), int(left[1]));
+            QCOMPARE(area->verticalScrollBar()->value(), int(left[1]));
+        } else {
+            QCOMPARE(doc->CurrentPage(), 0);
+            QCOMPARE(doc->GetZoom(), defaultZoom);
+        }
+        CloseAllRuled();
+        SetWindowSetting(&GlobalSettings::SetRestoreLastSessionFiles, true);
+        if (pinned.size() > 0) {
+            pinned.clear();
+            WritePinnedFiles(pinned, 10);
+        }
+    }
+
+    // Reload File brings the document back where it was, whether the recent list is kept or not
+    // and whatever the setting for reopened documents says.
+    void reloadKeepsTheView_data() {
+        QTest::addColumn<bool>("recentList");
+        QTest::addColumn<bool>("restore");
+        QTest::newRow("recent list kept") << true << true;
+        QTest::newRow("recent list off") << false << true;
+        QTest::newRow("reopened documents in the default view") << true << false;
+    }
+    void reloadKeepsTheView() {
+        QFETCH(bool, recentList);
+        QFETCH(bool, restore);
+        CloseAllRuled();
+        SetWindowSetting(&GlobalSettings::SetSaveRecentFiles, recentList);
+        SetWindowSetting(&GlobalSettings::SetRestoreLastSessionFiles, restore);
+        const QString path =
+            NewBook(QStringLiteral("reload-") + QString::number(qHash(QTest::currentDataTag())));
+        QVERIFY(!path.isEmpty());
+        QPDFDocument* doc = OpenRuledSettled(path);
+        QVERIFY(doc);
+        const QVector<double> left = LeaveFarIn(doc);
+        QPointer<QTabPage> before = ruled_->DocTab()->CurrentPage();
+        QVERIFY(ruled_->Form()->actionReload_File->isEnabled());
+        ruled_->Form()->actionReload_File->trigger();
+        QCOMPARE(ruled_->DocTab()->count(), 1);
+        QVERIFY(ruled_->DocTab()->CurrentPage() != before);
+        doc = ruled_->CurrentDocument();
+        ScrollArea* area = ruled_->DocTab()->CurrentPage()->PageScrollArea();
+        WaitSettled(doc, area);
+        QCOMPARE(doc->CurrentPage(), 99);
+        QCOMPARE(doc->GetZoom(), left[0]);
+        QCOMPARE(-doc->y(), int(left[1]));
+        CloseAllRuled();
+        SetWindowSetting(&GlobalSettings::SetSaveRecentFiles, true);
+        SetWindowSetting(&GlobalSettings::SetRestoreLastSessionFiles, true);
+    }
+
+    // A document whose page mode asks for full screen opens full screen, unless the user forbade
+    // documents to; leaving full screen brings the menu bar and the toolbars back.
+    void documentAsksForFullScreen_data() {
+        QTest::addColumn<bool>("forbidden");
+        QTest::newRow("allowed") << false;
+        QTest::newRow("forbidden") << true;
+    }
+    void documentAsksForFullScreen() {
+        QFETCH(bool, forbidden);
+        GlobalSettings* s = GlobalSettings::Instance();
+        const bool before = GlobalSettings::GetDisableFullScreenMode(s);
+        GlobalSettings::SetDisableFullScreenMode(s, forbidden);
+        std::unique_ptr<MainWindow> w = ToolbarWindow();
+        QVERIFY(w);
+        const QStringList toolbars = VisibleToolbars(w.get());
+        QVERIFY(!toolbars.isEmpty());
+        const QString path = dir_.filePath(QStringLiteral("fullscreen-%1.pdf").arg(forbidden));
+        QFile::remove(path);
+        QVERIFY(WriteFixturePdf(path, NumberedPages(2), "/PageMode /FullScreen"));
+        w->OpenFile(path);
+        QCOMPARE(w->DocTab()->count(), 1);
+        QCOMPARE(w->Form()->actionFull_Screen->isChecked(), !forbidden);
+        QCOMPARE(w->isFullScreen(), !forbidden);
+        QCOMPARE(w->Form()->menuBar->isVisible(), forbidden);
+        QCOMPARE(VisibleToolbars(w.get()).isEmpty(), !forbidden);
+        if (!forbidden) {
+            w->Form()->actionFull_Screen->trigger();
+            QVERIFY(!w->isFullScreen());
+        }
+        QVERIFY(w->Form()->menuBar->isVisible());
+        QCOMPARE(VisibleToolbars(w.get()), toolbars);
+        w->CloseRequested(0, true);
+        GlobalSettings::SetDisableFullScreenMode(s, before);
+    }
+
+    // Viewer preferences that hide the toolbars and the menu bar hide them while the window shows
+    // that document; they come back when it shows another, when the document closes, when full
+    // screen ends, and the menu bar with the View menu's Show Menu. The toolbars stored meanwhile
+    // are the user's, not the hidden ones.
+    void documentHidesTheWindowBars_data() {
+        QTest::addColumn<QString>("back");
+        QTest::newRow("another tab") << "tab";
+        QTest::newRow("closing the document") << "close";
+        QTest::newRow("full screen ends") << "full screen";
+        QTest::newRow("the View menu") << "menu";
+    }
+    void documentHidesTheWindowBars() {
+        QFETCH(QString, back);
+        std::unique_ptr<MainWindow> w = ToolbarWindow();
+        QVERIFY(w);
+        const QStringList toolbars = VisibleToolbars(w.get());
+        QVERIFY(!toolbars.isEmpty());
+        // Files of their own: a document reopened in its stored view leaves the window as it is.
+        const QString hiding = dir_.filePath(QStringLiteral("nobars-") + back + QStringLiteral(".pdf"));
+        QFile::remove(hiding);
+        QVERIFY(WriteFixturePdf(hiding, NumberedPages(2),
+                                "/ViewerPreferences << /HideToolbar true /HideMenubar true >>"));
+        const QString plain = Fixture(QStringLiteral("bars-") + back + QStringLiteral(".pdf"));
+        QVERIFY(!plain.isEmpty());
+        w->OpenFile(plain);
+        w->OpenFile(hiding);
+        QCOMPARE(w->DocTab()->count(), 2);
+        QVERIFY(VisibleToolbars(w.get()).isEmpty());
+        QVERIFY(!w->Form()->menuBar->isVisible());
+        QVERIFY(!w->Form()->actionShowMenu->isChecked());
+        const QByteArray stored =
+            GlobalSettings::GetGeometryToolBars(GlobalSettings::Instance()).toByteArray();
+        w->StorePreferences();
+        QCOMPARE(GlobalSettings::GetGeometryToolBars(GlobalSettings::Instance()).toByteArray(), stored);
+        QCoreApplication::processEvents();
+        QVERIFY(VisibleToolbars(w.get()).isEmpty());
+
+        if (back == "tab") {
+            w->DocTab()->setCurrentIndex(0);
+        } else if (back == "close") {
+            w->CloseRequested(1, true);
+        } else if (back == "full screen") {
+            w->Form()->actionFull_Screen->trigger();
+            QVERIFY(w->isFullScreen());
+            QVERIFY(VisibleToolbars(w.get()).isEmpty());
+            w->Form()->actionFull_Screen->trigger();
+            QVERIFY(!w->isFullScreen());
+        } else {
+            w->Form()->actionShowMenu->trigger();
+            QVERIFY(w->Form()->menuBar->isVisible());
+            // The toolbars stay hidden for the document until the window leaves it.
+            QVERIFY(VisibleToolbars(w.get()).isEmpty());
+            w->DocTab()->setCurrentIndex(0);
+        }
+        QVERIFY(w->Form()->menuBar->isVisible());
+        QVERIFY(w->Form()->actionShowMenu->isChecked());
+        QCOMPARE(VisibleToolbars(w.get()), toolbars);
+        // Hidden once: the document shown again keeps the toolbars the user has back.
+        if (w->DocTab()->count() == 2) {
+            w->DocTab()->setCurrentIndex(1);
+            QCOMPARE(VisibleToolbars(w.get()), toolbars);
+        }
+        while (w->DocTab()->count() > 0)
+            w->CloseRequested(0, true);
     }
 
     void cleanupTestCase() {
