@@ -178,7 +178,6 @@ MainWindow::MainWindow(QWidget* parent,
     m_doc_Tab_currentChanged(-1);
     m_docTab->ResetMailboxIfAlone(m_anotherInstance);
     Log(QStringLiteral("Main window initilization finished"), "Main");
-    GlobalSettings::Sync();
 }
 
 MainWindow::~MainWindow() {
@@ -348,6 +347,9 @@ void MainWindow::showEvent(QShowEvent* event) {
         m_docTab->ApplyStartPageRule();
         Log(QStringLiteral("Initialization finished"));
         m_initializationFinished = true;
+        // What the start stored (the mark of a run not yet closed normally among it) goes to
+        // disk now, unless opening the documents wrote it already.
+        GlobalSettings::Sync();
         setFocus(Qt::OtherFocusReason);
     });
 }
