@@ -178,6 +178,7 @@ MainWindow::MainWindow(QWidget* parent,
     m_doc_Tab_currentChanged(-1);
     m_docTab->ResetMailboxIfAlone(m_anotherInstance);
     Log(QStringLiteral("Main window initilization finished"), "Main");
+    m_settingsWritesAtStart = GlobalSettings::WriteCount();
 }
 
 MainWindow::~MainWindow() {
@@ -348,8 +349,10 @@ void MainWindow::showEvent(QShowEvent* event) {
         Log(QStringLiteral("Initialization finished"));
         m_initializationFinished = true;
         // What the start stored (the mark of a run not yet closed normally among it) goes to
-        // disk now, unless opening the documents wrote it already.
-        GlobalSettings::Sync();
+        // disk now, unless opening the documents wrote it already; what they changed after
+        // that waits for the next write, as before.
+        if (GlobalSettings::WriteCount() == m_settingsWritesAtStart)
+            GlobalSettings::Sync();
         setFocus(Qt::OtherFocusReason);
     });
 }

@@ -156,6 +156,7 @@ void GlobalSettings::Flush() const {
 
 void GlobalSettings::FlushLocked() const {
     unsaved_ = false;
+    ++writes_;
     std::unique_ptr<QSettings> settings = OpenPersistentStore();
     settings->clear();
     for (auto it = cache_.constBegin(); it != cache_.constEnd(); ++it)
@@ -169,6 +170,10 @@ void GlobalSettings::Sync() {
     GlobalSettings* s = Instance();
     if (s->unsaved_)
         s->Flush();
+}
+
+int GlobalSettings::WriteCount() {
+    return Instance()->writes_;
 }
 
 // ---- Groups and arrays --------------------------------------------------------------------

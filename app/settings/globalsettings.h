@@ -111,6 +111,9 @@ public:
     // Flush(), if the cache changed since it was loaded or last written: otherwise the file holds
     // it already, and what another program wrote there since stays.
     static void Sync();
+    // How many times the store was written so far (a write made since a moment shows as a
+    // larger count).
+    static int WriteCount();
 
     // Path of the persistent store file (for diagnostics and tests).
     static QString FileName();
@@ -222,6 +225,7 @@ private:
     // cache_ changed since it was loaded or last written: Sync() writes only then. Set with
     // changed_ (under the write lock), cleared by FlushLocked under the read lock.
     mutable std::atomic<bool> unsaved_{false};
+    mutable std::atomic<int> writes_{0};
     QVector<Entry> groupStack_;
     QString prefix_;
     mutable QReadWriteLock lock_;
