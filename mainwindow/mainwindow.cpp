@@ -178,7 +178,7 @@ MainWindow::MainWindow(QWidget* parent,
     m_doc_Tab_currentChanged(-1);
     m_docTab->ResetMailboxIfAlone(m_anotherInstance);
     Log(QStringLiteral("Main window initilization finished"), "Main");
-    GlobalSettings::Sync();
+    m_settingsWritesAtStart = GlobalSettings::WriteCount();
 }
 
 MainWindow::~MainWindow() {
@@ -348,6 +348,11 @@ void MainWindow::showEvent(QShowEvent* event) {
         m_docTab->ApplyStartPageRule();
         Log(QStringLiteral("Initialization finished"));
         m_initializationFinished = true;
+        // What the start stored (the mark of a run not yet closed normally among it) goes to
+        // disk now, unless opening the documents wrote it already; what they changed after
+        // that waits for the next write, as before.
+        if (GlobalSettings::WriteCount() == m_settingsWritesAtStart)
+            GlobalSettings::Sync();
         setFocus(Qt::OtherFocusReason);
     });
 }

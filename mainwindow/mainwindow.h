@@ -529,6 +529,7 @@ private:
     QStringList m_filesToCombine;
     bool m_initializationFinished = false;
     bool m_startupHandled = false;
+    int m_settingsWritesAtStart = 0;  // the settings store's write count when the window was made
     bool m_sessionRestored = false;
     bool m_openingSession = false;
     app_session m_currentSession;

@@ -3,6 +3,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QImageReader>
 #include <QLocale>
 #include <QThreadPool>
 #include <QTimer>
@@ -118,6 +119,10 @@ int main(int argc, char** argv) {
     // since the platform plug-ins live there on this system.
     const QString programFolder = ProgramFolder();
     QCoreApplication::addLibraryPath(programFolder);
+    // Qt loads every image format plug-in, with the libraries behind them, on the first image it
+    // reads from a file: the style's first standard icon, made while the window is built. They
+    // load on the shared pool beside the window's construction instead of on its road.
+    QThreadPool::globalInstance()->start([] { QImageReader::supportedImageFormats(); });
 
     Logger::Instance();
     // Documents encrypted for the user's certificates open through the personal store; keys

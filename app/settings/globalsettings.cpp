@@ -134,7 +134,7 @@ void GlobalSettings::Load() {
             QFile::remove(kept);
             QFile::copy(path, kept);
             // The damaged file is replaced by a sound one on the way out.
-            changed_ = true;
+            MarkChanged();
         }
         return;
     }
@@ -144,12 +144,19 @@ void GlobalSettings::Load() {
         cache_.insert(key, settings->value(key, QVariant()));
 }
 
+void GlobalSettings::MarkChanged() {
+    changed_ = true;
+    unsaved_ = true;
+}
+
 void GlobalSettings::Flush() const {
     QReadLocker locker(&lock_);
     FlushLocked();
 }
 
 void GlobalSettings::FlushLocked() const {
+    unsaved_ = false;
+    ++writes_;
     std::unique_ptr<QSettings> settings = OpenPersistentStore();
     settings->clear();
     for (auto it = cache_.constBegin(); it != cache_.constEnd(); ++it)
@@ -160,7 +167,13 @@ void GlobalSettings::FlushLocked() const {
 }
 
 void GlobalSettings::Sync() {
-    Instance()->Flush();
+    GlobalSettings* s = Instance();
+    if (s->unsaved_)
+        s->Flush();
+}
+
+int GlobalSettings::WriteCount() {
+    return Instance()->writes_;
 }
 
 // ---- Groups and arrays --------------------------------------------------------------------
@@ -215,7 +228,7 @@ void GlobalSettings::BeginWriteArraySized(const QString& name, int size) {
         e.size = 0;
         cache_.remove(sizeKey);
     }
-    changed_ = true;
+    MarkChanged();
     groupStack_.append(e);
     prefix_ += EntryPart(e);
 }
@@ -241,7 +254,7 @@ void GlobalSettings::EndArray() {
     prefix_.chop(EntryPart(e).size());
     if (e.index >= 0 && e.size >= 0) {
         cache_.insert(prefix_ + e.name + QStringLiteral("/size"), e.size);
-        changed_ = true;
+        MarkChanged();
     }
 }
 
@@ -339,15 +352,15 @@ void GlobalSettings::SetValue(const QString& key, const QVariant& value) {
         return;
     QWriteLocker locker(&lock_);
     cache_.insert(prefix_ + key, value);
-    changed_ = true;
+    MarkChanged();
 }
 
 void GlobalSettings::Remove(const QString& key) {
     if (key.isEmpty())
         return;
     QWriteLocker locker(&lock_);
-    cache_.remove(prefix_ + key);
-    changed_ = true;
+    if (cache_.remove(prefix_ + key) > 0)
+        MarkChanged();
 }
 
 QStringList GlobalSettings::KeysContaining(const QString& text) const {

@@ -22,6 +22,8 @@
 // Reads are safe from worker threads: the cache and the group state are guarded by a
 // reader-writer lock. Writes and group changes belong to the GUI thread.
 
+#include <atomic>
+
 #include <QByteArray>
 #include <QColor>
 #include <QMap>
@@ -106,7 +108,12 @@ public:
     // ---- Writing back ----------------------------------------------------------------------
     // Rewrites the whole persistent store from the cache.
     void Flush() const;
+    // Flush(), if the cache changed since it was loaded or last written: otherwise the file holds
+    // it already, and what another program wrote there since stays.
     static void Sync();
+    // How many times the store was written so far (a write made since a moment shows as a
+    // larger count).
+    static int WriteCount();
 
     // Path of the persistent store file (for diagnostics and tests).
     static QString FileName();
@@ -209,11 +216,16 @@ private:
     QString EntryPart(const Entry& e) const;
     void Load();
     void FlushLocked() const;
+    void MarkChanged();  // under the write lock
 
     friend struct GlobalSettingsHolder;
 
     QMap<QString, QVariant> cache_;
     bool changed_ = false;  // cache_ changed since it was loaded: written back on destruction
+    // cache_ changed since it was loaded or last written: Sync() writes only then. Set with
+    // changed_ (under the write lock), cleared by FlushLocked under the read lock.
+    mutable std::atomic<bool> unsaved_{false};
+    mutable std::atomic<int> writes_{0};
     QVector<Entry> groupStack_;
     QString prefix_;
     mutable QReadWriteLock lock_;

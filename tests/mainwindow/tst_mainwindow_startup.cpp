@@ -1,7 +1,8 @@
 #include <QApplication>
 #include <QFile>
-#include <QTimer>
+#include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -136,6 +137,23 @@ private slots:
             if (line.startsWith(QLatin1String("Try open file")) || line == QLatin1String("Initialization finished"))
                 seen << line;
         QCOMPARE(seen, (QStringList{QStringLiteral("Try open file: /d/start.pdf"), QStringLiteral("Initialization finished")}));
+    }
+
+    // The mark of a run not yet closed normally reaches the disk once the window has started,
+    // also when no document opens to write the settings.
+    void unclosedRunMarkReachesDisk() {
+        const auto stored = [] {
+            return QSettings(GlobalSettings::FileName(), QSettings::IniFormat).value("close_app_normal");
+        };
+        GlobalSettings::SetCloseAppNormal(GlobalSettings::Instance(), true);
+        GlobalSettings::Sync();
+        QCOMPARE(stored().toBool(), true);
+        const int before = LogLines().size();
+        MainWindow window(nullptr, QStringLiteral("/opt/pardeel/"), QString(), 0, false, true, false, false);
+        window.show();
+        QTRY_VERIFY_WITH_TIMEOUT(LogLines().mid(before).contains(QStringLiteral("Initialization finished")),
+                                 60000);
+        QCOMPARE(stored().toBool(), false);
     }
 
     void layoutStaysLeftToRight() {

@@ -420,7 +420,7 @@ private slots:
 
     // A process that only reads the settings (a command-line tool, a copy that changed nothing)
     // leaves the file as it found it, also what another program wrote there meanwhile; one that
-    // changed a value writes it back on the way out.
+    // changed a value writes it back on a sync and on the way out.
     void unchangedSettingsAreNotWrittenBack() {
         WriteFile("[General]\nlang = de_de\n");
         GlobalSettings::RestartForTesting(false);
@@ -431,9 +431,17 @@ private slots:
         }
         const QByteArray before = FileBytes();
         QVERIFY(before.contains("theirs"));
+        // Nor does a sync of the unchanged store, or of one that only removed an absent key.
+        GlobalSettings::Sync();
+        QCOMPARE(FileBytes(), before);
+        GlobalSettings::Instance()->Remove("absent");
+        GlobalSettings::Sync();
+        QCOMPARE(FileBytes(), before);
         GlobalSettings::RestartForTesting(true);
         QCOMPARE(FileBytes(), before);
         GlobalSettings::SetLang(GlobalSettings::Instance(), "fr_fr");
+        GlobalSettings::Sync();
+        QVERIFY(FileBytes().contains("fr_fr"));
         GlobalSettings::RestartForTesting(true);
         QVERIFY(FileBytes().contains("fr_fr"));
     }
