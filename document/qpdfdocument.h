@@ -605,6 +605,8 @@ private:
     // cuts it) as the place asked for, while the view cannot show it yet; current says the page
     // noted is to be the current one again (a page gone to, not only a top).
     void NoteAskedPlace(int top, bool current = true);
+    // The view as it stands, as the view history records it.
+    ControllerViewState ViewNow() const;
     PageWidget* Current() const;
     PageWidget* PageAt(int index) const;
     void DoLayout();

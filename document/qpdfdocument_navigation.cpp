@@ -93,18 +93,18 @@ int QPDFDocument::GoToLastPage() {
     if (pages_.isEmpty())
         return currentPage_;
     const int last = pages_.size() - 1;
+    const int T = IsGridShown() ? rulerThickness_ : 0;
     currentPage_ = last;
     if (singlePage_) {
         LayoutPages();
         CheckFit();
     } else {
         CheckFit();
-        const int T = IsGridShown() ? rulerThickness_ : 0;
         move(x(), -TopInRange(PageRect(last).y() - T));
         currentPage_ = last;
     }
     // At the end the view shows the last page as far up as it goes.
-    NoteAskedPlace(singlePage_ ? -y() : PageRect(last).y() - (IsGridShown() ? rulerThickness_ : 0));
+    NoteAskedPlace(singlePage_ ? -y() : PageRect(last).y() - T);
     UpdatePageViews(QRectF());
     emit changePage();
     return currentPage_;
@@ -277,7 +277,7 @@ void QPDFDocument::moveEvent(QMoveEvent* event) {
 }
 
 void QPDFDocument::SetCurrentView() {
-    recordedView_ = {facing_, cover_, fitWidth_, fitPage_, singlePage_, x(), y(), currentPage_, zoom_};
+    recordedView_ = ViewNow();
     recording_ = true;
     connect(viewTimer_, &QTimer::timeout, this, &QPDFDocument::IsAddCurrentView, Qt::UniqueConnection);
     viewTimer_->start(300);
@@ -341,7 +341,7 @@ void QPDFDocument::StartViewHistory() {
     // from the layout of opening is not a view the user saw.
     viewTimer_->stop();
     disconnect(viewTimer_, &QTimer::timeout, this, &QPDFDocument::IsAddCurrentView);
-    recordedView_ = {facing_, cover_, fitWidth_, fitPage_, singlePage_, x(), y(), currentPage_, zoom_};
+    recordedView_ = ViewNow();
     recording_ = false;
 }
 
@@ -349,8 +349,12 @@ void QPDFDocument::RelayoutForViewSize() {
     const bool recording = recording_;
     recording_ = true;
     RecalcLayout();
-    recordedView_ = {facing_, cover_, fitWidth_, fitPage_, singlePage_, x(), y(), currentPage_, zoom_};
+    recordedView_ = ViewNow();
     recording_ = recording;
+}
+
+ControllerViewState QPDFDocument::ViewNow() const {
+    return {facing_, cover_, fitWidth_, fitPage_, singlePage_, x(), y(), currentPage_, zoom_};
 }
 
 void QPDFDocument::NoteAskedPlace(int top, bool current) {
@@ -390,7 +394,7 @@ void QPDFDocument::RestoreAskedPlace() {
         currentPage_ = asked.page;
     if (!previousViews_.isEmpty() && previousViews_.top().top == y() && previousViews_.top().zoom == zoom_)
         previousViews_.pop();
-    recordedView_ = {facing_, cover_, fitWidth_, fitPage_, singlePage_, x(), y(), currentPage_, zoom_};
+    recordedView_ = ViewNow();
     UpdatePageViews(QRectF());
     emit changePage();
 }
