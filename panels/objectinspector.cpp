@@ -70,26 +70,21 @@ QtColorComboBox* ColorBox(QGridLayout* grid, const char* name, int row, int col,
 
 } // namespace
 
-ObjectInspector::ObjectInspector(QWidget* parent) : QWidget(parent), ui(new Ui_ObjectInspector)
-{
+ObjectInspector::ObjectInspector(QWidget* parent) : QWidget(parent), ui(new Ui_ObjectInspector()) {
+    // The empty page and its Settings now; the sections when they are first needed (MakeSections).
     ui->setupUi(this);
     m_guard = false;
+    // The pages' text editors format their text through it from the start.
     m_textInspector = InspectorDialogs::Current()->CreateTextInspector(ui->FormPage);
     m_textInspector->setObjectName(QStringLiteral("AnnotTextInspectorDlg"));
-    MakeControls();
-    FillLists();
+    m_textInspector->setAutoFillBackground(true);
     LoadSettings();
     BuildSectionTrees();
 
     m_textMode = false;
-    ui->ch_aspect_ratio->setChecked(false);
-    for (QToolButton* b : HeaderButtons())
-        b->setAutoRaise(true);
+    ui->toolButton_Settings->setAutoRaise(true);
     ComputeScreenScale();
     m_rememberedPage = 0;
-    SetArrangeIcons();
-    ConnectFormatSection();
-    ConnectEdits();
     AddShapeWatcher(this);
 
     ui->treeWidget->setFrameStyle(QFrame::NoFrame);
@@ -205,7 +200,12 @@ void ObjectInspector::LoadSettings()
     ui->checkBox_ObjectInspector->setChecked(settings->Value(QLatin1String(kShowInspectorKey), true).toBool());
     m_guard = false;
     connect(ui->checkBox_ObjectInspector, &QCheckBox::stateChanged, this, &ObjectInspector::checkBox_ObjectInspector);
+    // The boxes are loaded in points; the first display converts to the chosen unit.
+    m_currentUnit = 0;
+}
 
+void ObjectInspector::LoadUnits() {
+    GlobalSettings* settings = GlobalSettings::Instance();
     const QString units = settings->Value(QLatin1String(kUnitsKey), QStringLiteral("Points")).toString();
     int unit = 0;
     QString suffix = tr(" pt");
@@ -221,25 +221,12 @@ void ObjectInspector::LoadSettings()
         b->setSuffix(suffix);
     connect(ui->comboBox_grid_units, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &ObjectInspector::comboBox_grid_units);
-    // The boxes are loaded in points; the first display converts to the chosen unit.
-    m_currentUnit = 0;
 }
 
 void ObjectInspector::BuildSectionTrees()
 {
-    const QList<QToolButton*> headers = HeaderButtons();
-    using Slot = void (ObjectInspector::*)();
-    const Slot headerSlots[] = {&ObjectInspector::clickedGeometryTree,   &ObjectInspector::clickedFontTree,
-                          &ObjectInspector::clickedStyleTree,      &ObjectInspector::clickedMatrixTree,
-                          &ObjectInspector::clickedClipingTree,    &ObjectInspector::clickedGeneralTree,
-                          &ObjectInspector::clickedAppearanceTree, &ObjectInspector::clickedOptionsTree,
-                          &ObjectInspector::clickedActionsTree,    &ObjectInspector::clickedFormatTree,
-                          &ObjectInspector::clickedCommentTree,    &ObjectInspector::clickedSelectionChangeTree,
-                          &ObjectInspector::rtfChangeTree,         &ObjectInspector::clickedLayerTree};
-    for (int i = 0; i < SectionCount; ++i) {
+    for (int i = 0; i < SectionCount; ++i)
         ui->mainTree->topLevelItem(i)->setExpanded(i == Font || i == Style);
-        connect(headers.at(i), &QToolButton::clicked, this, headerSlots[i]);
-    }
     // The sections go into their tree as the section page is first to show.
     connect(ui->stackedWidget, &QStackedWidget::currentChanged, this, [this](int index) {
         if (index == 1)
@@ -252,17 +239,77 @@ void ObjectInspector::BuildSectionTrees()
     settings->setExpanded(false);
     ui->treeWidget->setColumnWidth(0, 0);
     connect(ui->toolButton_Settings, &QToolButton::clicked, this, &ObjectInspector::clickedSettingsTree);
+}
 
-    for (QWidget* body : {ui->widget_matrix, ui->widget_font, ui->widget_geometry, ui->widget_type,
-                          ui->widget_cliping, ui->widget_General, ui->widget_Appearance, ui->widget_options,
-                          ui->widget_actions, ui->widget_format, ui->widget_comment, ui->widget_selection_change,
-                          m_textInspector})
+void ObjectInspector::ConnectSectionHeaders() {
+    const QList<QToolButton*> headers = HeaderButtons();
+    using Slot = void (ObjectInspector::*)();
+    const Slot headerSlots[] = {
+        &ObjectInspector::clickedGeometryTree,   &ObjectInspector::clickedFontTree,
+        &ObjectInspector::clickedStyleTree,      &ObjectInspector::clickedMatrixTree,
+        &ObjectInspector::clickedClipingTree,    &ObjectInspector::clickedGeneralTree,
+        &ObjectInspector::clickedAppearanceTree, &ObjectInspector::clickedOptionsTree,
+        &ObjectInspector::clickedActionsTree,    &ObjectInspector::clickedFormatTree,
+        &ObjectInspector::clickedCommentTree,    &ObjectInspector::clickedSelectionChangeTree,
+        &ObjectInspector::rtfChangeTree,         &ObjectInspector::clickedLayerTree};
+    for (int i = 0; i < SectionCount; ++i) {
+        connect(headers.at(i), &QToolButton::clicked, this, headerSlots[i]);
+        headers.at(i)->setAutoRaise(true);
+    }
+    for (QWidget* body :
+         {ui->widget_matrix, ui->widget_font, ui->widget_geometry, ui->widget_type, ui->widget_cliping,
+          ui->widget_General, ui->widget_Appearance, ui->widget_options, ui->widget_actions,
+          ui->widget_format, ui->widget_comment, ui->widget_selection_change})
         body->setAutoFillBackground(true);
+}
+
+Ui_ObjectInspector* ObjectInspector::Form() {
+    MakeSections();
+    return ui.get();
+}
+
+void ObjectInspector::MakeSections() {
+    if (ui->sectionsMade)
+        return;
+    ui->setupSections();
+    MakeControls();
+    FillLists();
+    LoadUnits();
+    ConnectSectionHeaders();
+    ui->ch_aspect_ratio->setChecked(false);
+    ui->widget_format->setFixedHeight(450 + m_extraHeight);
+    SetArrangeIcons();
+    ConnectFormatSection();
+    ConnectEdits();
+    // The looks the panel took so far, as if the sections had been made with it.
+    if (!m_headerHover.isEmpty())
+        for (QToolButton* b : HeaderButtons())
+            b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    if (m_headerSheetsPending && m_stylingFinished)
+        ApplyHeaderSheets();
+    if (m_sectionSheetPending)
+        SetSectionPalettes(m_sectionBackground);
+    else if (!m_sectionBackgroundPending && m_sectionSheetApplied)
+        SetSectionBackground(m_sectionBackground);
+    // What the document gave the panel meanwhile.
+    if (m_fontListsGiven) {
+        FillFontComboBox(m_fontComboBox, m_fontLists, false);
+        FillFontComboBox(m_formFontFamily, m_fontLists, true);
+    }
+    const QList<DocumentFontInfo> documentFonts = std::move(m_pendingDocumentFonts);
+    m_pendingDocumentFonts.clear();
+    SetDocumentFonts(documentFonts);
+    if (m_layersPending) {
+        m_layersPending = false;
+        SetLayers(m_pendingLayers);
+        m_pendingLayers.clear();
+    }
 }
 
 void ObjectInspector::PlaceSections() {
     if (m_sectionsPlaced)
         return;
+    MakeSections();
     m_sectionsPlaced = true;
     const QList<QToolButton*> headers = HeaderButtons();
     QWidget* bodies[] = {ui->widget_geometry,   ui->widget_font,         ui->widget_type,
@@ -294,7 +341,6 @@ void ObjectInspector::ComputeScreenScale()
         ui->info_label->setMinimumHeight(qRound(20 * m_scale));
         m_extraHeight = qRound(100 * m_scale);
     }
-    ui->widget_format->setFixedHeight(450 + m_extraHeight);
 }
 
 void ObjectInspector::SetArrangeIcons()
@@ -431,11 +477,13 @@ void ObjectInspector::ApplyThemeColors()
 
 QList<QWidget*> ObjectInspector::SectionWidgets() const
 {
-    return {
-        ui->label,          ui->mainTree,          ui->treeWidget,        ui->widget_matrix,   ui->widget_font,
-        ui->widget_geometry, ui->widget_type,      ui->widget_cliping,    ui->widget_General,  ui->widget_Appearance,
-        ui->widget_options, ui->widget_actions,    ui->widget_format,     ui->widget_comment,
-        ui->widget_selection_change, m_textInspector, ui->widget_Settings};
+    QList<QWidget*> widgets = {ui->label, ui->mainTree, ui->treeWidget, m_textInspector, ui->widget_Settings};
+    if (ui->sectionsMade)
+        widgets +=
+            {ui->widget_matrix,  ui->widget_font,    ui->widget_geometry,   ui->widget_type,
+             ui->widget_cliping, ui->widget_General, ui->widget_Appearance, ui->widget_options,
+             ui->widget_actions, ui->widget_format,  ui->widget_comment,    ui->widget_selection_change};
+    return widgets;
 }
 
 void ObjectInspector::SetSectionPalettes(const QColor& color)
@@ -458,6 +506,7 @@ void ObjectInspector::SetSectionBackground(const QColor& color)
     m_sectionBackground = color;
     m_sectionBackgroundPending = false;
     m_sectionSheetPending = false;
+    m_sectionSheetApplied = true;
     // The sheet takes over from the palettes the sections were given meanwhile: with those left
     // in place it would lay the sections out otherwise.
     for (auto it = m_savedSectionLooks.constBegin(); it != m_savedSectionLooks.constEnd(); ++it) {
@@ -491,7 +540,9 @@ bool ObjectInspector::event(QEvent* event)
 
 void ObjectInspector::FinishStyling()
 {
-    if (m_headerSheetsPending)
+    m_stylingFinished = true;
+    // Sections not made yet take the header sheets as they are made.
+    if (m_headerSheetsPending && ui->sectionsMade)
         ApplyHeaderSheets();
     if (m_sectionSheetPending)
         SetSectionBackground(m_sectionBackground);
@@ -503,7 +554,8 @@ void ObjectInspector::ApplyTabStyle()
     m_headerHover = QStringLiteral(" QToolButton::hover {font: bold; border-radius: none; background-color: %1; }")
                         .arg(palette.color(QPalette::Active, QPalette::Midlight).name());
     for (QToolButton* b : HeaderButtons())
-        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        if (b)
+            b->setToolButtonStyle(Qt::ToolButtonTextOnly);
     // The settings header is on the empty panel; the Format tabs and the other headers, all in
     // sections, take their sheets with the sections'.
     ui->toolButton_Settings->setStyleSheet(m_headerHover);
@@ -522,10 +574,9 @@ void ObjectInspector::ApplyHeaderSheets()
             b->setStyleSheet(m_headerHover);
 }
 
-void ObjectInspector::ShowRtfGroup()
-{
-    FinishStyling();
+void ObjectInspector::ShowRtfGroup() {
     PlaceSections();
+    FinishStyling();
     // The title names what the attached editor edits, not the object the panel showed before.
     if (auto* panel = dynamic_cast<AnnotTextInspectorBase*>(m_textInspector))
         ui->info_label->setText(panel->IsPageTextMode() ? UiText::FormattedText()
@@ -568,6 +619,7 @@ void ObjectInspector::ConnectFormatSection()
 
 void ObjectInspector::ShowFieldScripts(FieldScripts* field)
 {
+    MakeSections();
     FinishStyling();
     m_field = field;
     QTextEdit* edits[] = {ui->textEdit_KeyStroke, ui->textEdit_Format, ui->textEdit_Validate, ui->textEdit_Calculate};
@@ -578,6 +630,7 @@ void ObjectInspector::ShowFieldScripts(FieldScripts* field)
 
 void ObjectInspector::WriteFormatScripts()
 {
+    MakeSections();
     if (!m_field)
         return;
     afscripts::FormatChoice c;
@@ -610,6 +663,7 @@ void ObjectInspector::WriteFormatScripts()
 
 void ObjectInspector::ParseFormatScripts()
 {
+    MakeSections();
     const bool guard = m_guard;
     m_guard = true;
     const afscripts::FormatChoice c =
@@ -658,6 +712,7 @@ void ObjectInspector::ParseFormatScripts()
 
 void ObjectInspector::comboBoxFormatCategory(int index)
 {
+    MakeSections();
     if (index < 0 || index > afscripts::Custom) {
         ui->widget_format_custom->setVisible(false);
         return;
@@ -852,6 +907,11 @@ void ObjectInspector::pushButton_selection_script()
 
 void ObjectInspector::SetLayers(const QList<LayerEntry>& groups)
 {
+    if (!ui->sectionsMade) {
+        m_pendingLayers = groups;
+        m_layersPending = true;
+        return;
+    }
     QComboBox* combo = ui->comboBox_layers;
     {
         const QSignalBlocker blocker(combo);

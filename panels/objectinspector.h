@@ -7,10 +7,11 @@
 #include <QPalette>
 #include <QVariant>
 
+#include <QWidget>
 #include "app/fonts/sysfontlist.h"
 #include "engine/forms/cpdf_formcontrol.h"
+#include "model/documentfonts.h"
 #include "shapes/pdfshape.h"
-#include <QWidget>
 
 #include "panels/documentpanel.h"
 
@@ -20,7 +21,6 @@ class AnnotShape;
 class CPDF_Dictionary;
 class CPDF_Document;
 class DoubleSpinBox;
-struct DocumentFontInfo;
 class FieldScripts;
 class LinkPicker;
 class PDFActionList;
@@ -39,7 +39,9 @@ class Ui_ObjectInspector;
 
 // The properties panel on the right of a document tab: a stack of pages (nothing selected, the
 // section tree, the measurement settings) whose section tree holds one collapsible section per
-// group of properties.
+// group of properties. A new panel shows only its empty page: the sections' headers, bodies and
+// controls are made when first needed (an object or a form field to show, the text format, Form()),
+// and take the looks, settings and contents the panel was given before.
 class ObjectInspector : public QWidget, private ShapeWatcher, public DocumentPanel {
     Q_OBJECT
 public:
@@ -52,7 +54,8 @@ public:
     explicit ObjectInspector(QWidget* parent = nullptr);
     ~ObjectInspector() override;
 
-    Ui_ObjectInspector* Form() const { return ui.get(); }
+    // The form, its sections made now if they were not yet.
+    Ui_ObjectInspector* Form();
     QWidget* TextAnnotationInspector() const { return m_textInspector; }
     // The measurement settings panel, made the first time it is asked for.
     QWidget* MeasurePanel();
@@ -150,7 +153,8 @@ public:
     void SetAlignButtonsEnabled(bool on);
     void SetOrderButtonsEnabled(bool forward, bool backward);
 
-    // The fifteen header buttons: the sections in index order, then Settings.
+    // The fifteen header buttons: the sections in index order, then Settings (the sections' are
+    // null until they are made).
     QList<QToolButton*> HeaderButtons() const;
 
     // Controls the form lacks, made by the constructor.
@@ -399,10 +403,14 @@ private:
     // Emits while the guard is down, raising it for the emission.
     template <typename F>
     void GuardedEmit(F emitIt);
+    // Makes the section headers, bodies and controls, once.
+    void MakeSections();
     void MakeControls();
     void FillLists();
     void LoadSettings();
+    void LoadUnits();
     void BuildSectionTrees();
+    void ConnectSectionHeaders();
     // Puts the section headers and bodies into the section tree (once; the tree's items are made
     // with the form, the widgets wait on a hidden page of the stack until then).
     void PlaceSections();
@@ -429,6 +437,15 @@ private:
     QString m_headerHover;
     // What the sections had before SetSectionPalettes: their own palette (or none) and filling.
     QHash<QWidget*, QPair<QPalette, bool>> m_savedSectionLooks;
+    // FinishStyling ran, and the sections' sheet is on.
+    bool m_stylingFinished = false;
+    bool m_sectionSheetApplied = false;
+    // What the sections take as they are made.
+    const QList<sys_font_list_t>* m_fontLists = nullptr;
+    bool m_fontListsGiven = false;
+    QList<DocumentFontInfo> m_pendingDocumentFonts;
+    QList<LayerEntry> m_pendingLayers;
+    bool m_layersPending = false;
     double m_scale = 1.0;
     int m_extraHeight = 0;
     int m_currentUnit = 0;

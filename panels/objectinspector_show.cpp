@@ -145,13 +145,23 @@ void ObjectInspector::SetDocument(CPDF_Document* engineDocument, QPDFDocument* d
 
 void ObjectInspector::SetFontLists(const QList<sys_font_list_t>* fonts)
 {
-    FillFontComboBox(m_fontComboBox, fonts, false);
-    FillFontComboBox(m_formFontFamily, fonts, true);
+    m_fontLists = fonts;
+    m_fontListsGiven = true;
+    if (ui->sectionsMade) {
+        FillFontComboBox(m_fontComboBox, fonts, false);
+        FillFontComboBox(m_formFontFamily, fonts, true);
+    } else {
+        m_pendingDocumentFonts.clear();
+    }
     InspectorDialogs::Current()->SetTextInspectorFonts(m_textInspector, fonts);
 }
 
 void ObjectInspector::SetDocumentFonts(const QList<DocumentFontInfo>& fonts)
 {
+    if (!ui->sectionsMade) {
+        m_pendingDocumentFonts += fonts;
+        return;
+    }
     for (const DocumentFontInfo& font : fonts) {
         sys_font_list_t entry;
         entry.family = font.name;
@@ -188,8 +198,8 @@ void ObjectInspector::ShowSelection(PDFShape* object, bool several, bool geometr
         return;
     }
     // An object to show fills the sections: they take their sheet first.
-    FinishStyling();
     PlaceSections();
+    FinishStyling();
     if (object != m_current)
         m_commentColor->SetCurrentColor(Qt::white);
     if (several) {
@@ -409,7 +419,7 @@ void ObjectInspector::ShowPathProperties()
 
 void ObjectInspector::SelectShapeLayer()
 {
-    if (!m_current)
+    if (!m_current || !ui->sectionsMade)
         return;
     QComboBox* combo = ui->comboBox_layers;
     const bool blocked = combo->blockSignals(true);
@@ -867,7 +877,8 @@ void ObjectInspector::listWidget_button_state()
 
 void ObjectInspector::RefreshButtonStates()
 {
-    listWidget_button_state();
+    if (ui->sectionsMade)
+        listWidget_button_state();
 }
 
 void ObjectInspector::ShowActions()

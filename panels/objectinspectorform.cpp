@@ -194,6 +194,23 @@ void Ui_ObjectInspector::setupUi(QWidget* ObjectInspector)
     stackedWidget->addWidget(page_3);
     gridLayout_57 = m.Grid(page_4, "gridLayout_57");
     stackedWidget->addWidget(page_4);
+
+    // The Settings header and body, in the tree of page 0.
+    toolButton_Settings = m.Header(page_2, "toolButton_Settings", "Settings", Qt::DownArrow);
+    widget_Settings = m.Body(page_2, "widget_Settings");
+    {
+        QGridLayout* g60 = m.Grid(widget_Settings, "gridLayout_60");
+        checkBox_ObjectInspector =
+            m.Texted<QCheckBox>(g60, "checkBox_ObjectInspector", "Always show Object Inspector", 1, 0);
+    }
+
+    stackedWidget->setCurrentIndex(3);
+    retranslateUi(ObjectInspector);
+}
+
+void Ui_ObjectInspector::setupSections() {
+    const std::size_t first = m_texts.size();
+    Maker m{m_texts};
     QWidget* holder = FormPage;
 
     // Header buttons.
@@ -211,7 +228,6 @@ void Ui_ObjectInspector::setupUi(QWidget* ObjectInspector)
     toolButton_selection_change = m.Header(holder, "toolButton_selection_change", "Selection change", Qt::DownArrow);
     toolButton_rtf = m.Header(holder, "toolButton_rtf", "Format", Qt::DownArrow);
     toolButton_Layer = m.Header(holder, "toolButton_Layer", "Layer", Qt::DownArrow);
-    toolButton_Settings = m.Header(page_2, "toolButton_Settings", "Settings", Qt::DownArrow);
 
     // Section 0, Geometry.
     widget_geometry = m.Body(holder, "widget_geometry");
@@ -756,22 +772,19 @@ void Ui_ObjectInspector::setupUi(QWidget* ObjectInspector)
         comboBox_layers = m.Combo(g66, "comboBox_layers", {"<No layer>"}, 0, 1);
     }
 
-    // Settings (page 0).
-    widget_Settings = m.Body(page_2, "widget_Settings");
-    {
-        QGridLayout* g60 = m.Grid(widget_Settings, "gridLayout_60");
-        checkBox_ObjectInspector =
-            m.Texted<QCheckBox>(g60, "checkBox_ObjectInspector", "Always show Object Inspector", 1, 0);
-    }
-
-    stackedWidget->setCurrentIndex(3);
-    retranslateUi(ObjectInspector);
+    sectionsMade = true;
+    for (std::size_t i = first; i < m_texts.size(); ++i)
+        m_texts[i]();
+    label_Currency->setMinimumWidth(0);
+    label_Currency->setMinimumWidth(label_Currency->sizeHint().width());
 }
 
 void Ui_ObjectInspector::retranslateUi(QWidget* /*ObjectInspector*/)
 {
     for (const auto& apply : m_texts)
         apply();
+    if (!sectionsMade)
+        return;
     label_Currency->setMinimumWidth(0);
     label_Currency->setMinimumWidth(label_Currency->sizeHint().width());
 }

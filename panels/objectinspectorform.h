@@ -9,10 +9,16 @@
 // controls inside them, with their object names, texts (translation context "ObjectInspector"),
 // combo items, ranges and start states. Labels without a role elsewhere are reached by object
 // name. The value boxes, colour and font pickers are added by the ObjectInspector itself.
+// setupUi makes the page stack, the empty page and the Settings header and body; the section
+// headers and bodies wait for setupSections (their pointers are null until then).
 class Ui_ObjectInspector {
 public:
     void setupUi(QWidget* ObjectInspector);
+    // The section headers and bodies, on the holding page FormPage; once.
+    void setupSections();
     void retranslateUi(QWidget* ObjectInspector);
+
+    bool sectionsMade = false;
 
     QGridLayout* gridLayout_4 = nullptr;
     QStackedWidget* stackedWidget = nullptr;

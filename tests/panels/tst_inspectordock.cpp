@@ -160,7 +160,9 @@ private slots:
         installed << font;
         tab_->SetFontLists(&installed);
         QCOMPARE(tab_->Document()->GetFonts(), &installed);
-        QComboBox* text = Inspector()->m_fontComboBox;
+        // The lists reach the sections, made here after the hand-over.
+        QVERIFY(!Inspector()->HeaderButtons().first());
+        QComboBox* text = Inspector()->Form() ? Inspector()->m_fontComboBox : nullptr;
         const int installedAt = text->findText(QStringLiteral("Fixture Sans"));
         const int documentAt = text->findText(QStringLiteral("Helvetica"));
         QVERIFY(installedAt >= 0);

@@ -182,7 +182,8 @@ void TestInspectorShow::fontLists()
     helvetica.bold = true;
     inspector.SetDocumentFonts({helvetica});
 
-    QComboBox* text = inspector.m_fontComboBox;
+    // The sections made after the lists were given take them.
+    QComboBox* text = inspector.Form() ? inspector.m_fontComboBox : nullptr;
     QCOMPARE(text->count(), 3);
     QCOMPARE(text->itemText(0), QStringLiteral("Sans"));
     QCOMPARE(text->itemText(2), QStringLiteral("Helvetica"));
@@ -305,6 +306,7 @@ void TestInspectorShow::comments()
 void TestInspectorShow::commentColourEntries()
 {
     ObjectInspector inspector;
+    inspector.Form();
     QtColorComboBox* colours = inspector.m_commentColor;
     const int before = colours->count();
     inspector.ShowSelection(m_doc->Shape(Note), false, true);

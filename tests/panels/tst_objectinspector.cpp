@@ -6,11 +6,12 @@
 #include "app/util/uitext.h"
 #include "app/widgets/qtcolorcombobox.h"
 #include "app/widgets/valuespinbox.h"
+#include "model/documentfonts.h"
+#include "pageview/annottextinspectorbase.h"
 #include "panels/fieldscripts.h"
 #include "panels/inspectordialogs.h"
 #include "panels/objectinspector.h"
 #include "panels/objectinspectorform.h"
-#include "pageview/annottextinspectorbase.h"
 
 namespace {
 
@@ -217,6 +218,7 @@ private slots:
         QFETCH(QStringList, items);
         QFETCH(int, current);
         ObjectInspector inspector;
+        inspector.Form();
         auto* combo = inspector.findChild<QComboBox*>(name);
         QVERIFY(combo);
         QCOMPARE(Items(combo), items);
@@ -268,6 +270,7 @@ private slots:
         QFETCH(QString, suffix);
         GlobalSettings::Instance()->SetValue("object_inspector_units", "Points");
         ObjectInspector inspector;
+        inspector.Form();
         auto* box = inspector.findChild<QAbstractSpinBox*>(name);
         QVERIFY(box);
         QCOMPARE(QString(box->metaObject()->className()), type);
@@ -299,6 +302,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(bool, transparent);
         ObjectInspector inspector;
+        inspector.Form();
         auto* box = inspector.findChild<QtColorComboBox*>(name);
         QVERIFY(box);
         QVERIFY(box->IsColorDialogEnabled());
@@ -309,6 +313,7 @@ private slots:
     void startStates()
     {
         ObjectInspector inspector;
+        inspector.Form();
         for (const char* name :
              {"toolbutton_alignLeft", "toolbutton_alignRight", "toolbutton_alignTop", "toolbutton_alignBottom",
               "toolbutton_alignCenterHorizontal", "toolbutton_alignCenterVertical", "toolbutton_sendToBack",
@@ -378,6 +383,7 @@ private slots:
         GlobalSettings* settings = GlobalSettings::Instance();
         settings->SetValue("object_inspector_units", "Points");
         ObjectInspector inspector;
+        inspector.Form();
         inspector.m_width->SetValue(144);
         inspector.m_height->SetValue(72);
         QSignalSpy changed(inspector.m_width, &DoubleSpinBox::Changed);
@@ -655,6 +661,85 @@ private slots:
         inspector.ShowFirstPageBriefly();
         QCOMPARE(stack->currentIndex(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(stack->currentIndex(), 5, 60000);
+    }
+
+    // The sections wait for their first use; made at any moment of the empty panel's life (before
+    // it is polished, after its palettes, its tab style, the fonts and layers of a document, or
+    // its sheet), they come out as those of a panel that made them at once: the same picture,
+    // sheets, looks and contents.
+    void lateSectionsComeOutTheSame_data() {
+        QTest::addColumn<int>("moment");
+        QTest::newRow("before the panel is polished") << 0;
+        QTest::newRow("after its palettes") << 1;
+        QTest::newRow("after the tab style and the document's lists") << 2;
+        QTest::newRow("after the sheet") << 3;
+    }
+    void lateSectionsComeOutTheSame() {
+        QFETCH(int, moment);
+        GlobalSettings::Instance()->SetValue("object_inspector_units", "Millimeters");
+        sys_font_list_t sans;
+        sans.filePath = "/fonts/sans.ttf";
+        sans.family = sans.displayName = "Sans";
+        sans.objectNumber = -1;
+        const QList<sys_font_list_t> installed{sans};
+        DocumentFontInfo helvetica;
+        helvetica.name = helvetica.family = "Helvetica";
+        helvetica.objectNumber = 24;
+        const QList<ObjectInspector::LayerEntry> layers{{"Notes", 12}, {"Plan", 14}};
+
+        ObjectInspector early, late;
+        early.Form();
+        QVERIFY(!late.HeaderButtons().first());
+        QEvent enter(QEvent::Enter);
+        for (int step = 0; step < 4; ++step) {
+            if (step == moment)
+                late.Form();
+            for (ObjectInspector* panel : {&early, &late}) {
+                if (step == 0) {
+                    panel->resize(400, 900);
+                    panel->ensurePolished();
+                } else if (step == 1) {
+                    panel->ApplyTabStyle();
+                    panel->SetFontLists(&installed);
+                    panel->SetDocumentFonts({helvetica});
+                    panel->SetLayers(layers);
+                } else if (step == 2) {
+                    QCoreApplication::sendEvent(panel, &enter);
+                }
+            }
+        }
+        GlobalSettings::Instance()->Remove("object_inspector_units");
+        for (ObjectInspector* panel : {&early, &late}) {
+            panel->Form()->stackedWidget->setCurrentIndex(1);
+            panel->show();
+        }
+        QVERIFY(QTest::qWaitForWindowExposed(&late));
+        QCOMPARE(late.styleSheet(), early.styleSheet());
+        const QList<QWidget*> lateWidgets = late.findChildren<QWidget*>();
+        const QList<QWidget*> earlyWidgets = early.findChildren<QWidget*>();
+        QCOMPARE(lateWidgets.size(), earlyWidgets.size());
+        for (int i = 0; i < earlyWidgets.size(); ++i) {
+            QWidget* w = earlyWidgets.at(i);
+            QWidget* other = lateWidgets.at(i);
+            QCOMPARE(other->objectName(), w->objectName());
+            QCOMPARE(other->styleSheet(), w->styleSheet());
+            QVERIFY2(
+                other->palette().color(other->backgroundRole()) == w->palette().color(w->backgroundRole()),
+                qPrintable(w->objectName() + " " + other->palette().color(other->backgroundRole()).name()));
+            QCOMPARE(other->autoFillBackground(), w->autoFillBackground());
+            QCOMPARE(other->property("sectionBackground"), w->property("sectionBackground"));
+            QCOMPARE(other->isVisibleTo(&late), w->isVisibleTo(&early));
+            if (auto* button = qobject_cast<QToolButton*>(w))
+                QCOMPARE(qobject_cast<QToolButton*>(other)->toolButtonStyle(), button->toolButtonStyle());
+            if (auto* combo = qobject_cast<QComboBox*>(w)) {
+                QCOMPARE(Items(qobject_cast<QComboBox*>(other)), Items(combo));
+                QCOMPARE(qobject_cast<QComboBox*>(other)->currentIndex(), combo->currentIndex());
+            }
+        }
+        QCOMPARE(late.m_left->suffix(), QString(" mm"));
+        QVERIFY(late.m_fontComboBox->findText("Helvetica") > late.m_fontComboBox->findText("Sans"));
+        QCOMPARE(Items(late.Form()->comboBox_layers), QStringList({"<None>", "Notes", "Plan"}));
+        QCOMPARE(late.grab().toImage(), early.grab().toImage());
     }
 
     void themeAndTabStyle()
