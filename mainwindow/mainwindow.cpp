@@ -349,10 +349,10 @@ void MainWindow::showEvent(QShowEvent* event) {
         Log(QStringLiteral("Initialization finished"));
         m_initializationFinished = true;
         // What the start stored (the mark of a run not yet closed normally among it) goes to
-        // disk now, unless opening the documents wrote it already; what they changed after
-        // that waits for the next write, as before.
+        // disk once the window has painted the documents, with what opening them stored, unless
+        // opening them wrote the store already.
         if (GlobalSettings::WriteCount() == m_settingsWritesAtStart)
-            GlobalSettings::Sync();
+            SyncSettingsAfterPaint();
         setFocus(Qt::OtherFocusReason);
     });
 }

@@ -153,7 +153,8 @@ private slots:
         window.show();
         QTRY_VERIFY_WITH_TIMEOUT(LogLines().mid(before).contains(QStringLiteral("Initialization finished")),
                                  60000);
-        QCOMPARE(stored().toBool(), false);
+        // Once the window has painted.
+        QTRY_COMPARE_WITH_TIMEOUT(stored().toBool(), false, 60000);
     }
 
     void layoutStaysLeftToRight() {

@@ -1,6 +1,8 @@
 #include <QtTest>
 
+#include <QSettings>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include "app/settings/globalsettings.h"
 #include "tabs/appsession.h"
@@ -316,6 +318,42 @@ private slots:
         QVERIFY(!ok);
         QVERIFY(missing.inSettings);
         QVERIFY(!missing.created.isValid());
+    }
+
+    // A managed session (the autosave session of an opened document) goes to disk once a shown
+    // window has painted and the event loop is idle, or on the loop's next pass without a window;
+    // read back from the disk alone it is whole.
+    void managedSessionReachesDiskAfterThePaint_data() {
+        QTest::addColumn<bool>("window");
+        QTest::newRow("a shown window") << true;
+        QTest::newRow("no window") << false;
+    }
+    void managedSessionReachesDiskAfterThePaint() {
+        QFETCH(bool, window);
+        const QString name = window ? "Autosave, window" : "Autosave, no window";
+        const auto onDisk = [&name] {
+            return QSettings(GlobalSettings::FileName(), QSettings::IniFormat)
+                .contains("ManagedSessions/" + name);
+        };
+        QWidget shown;
+        if (window) {
+            shown.resize(200, 100);
+            shown.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&shown));
+        }
+        app_session s = SampleSession();
+        s.inSettings = true;
+        QVERIFY(s.Save(name));
+        QVERIFY(!onDisk());
+        if (window)
+            shown.update();
+        QTRY_VERIFY_WITH_TIMEOUT(onDisk(), 60000);
+        GlobalSettings::RestartForTesting(false);
+        bool ok = false;
+        const app_session back = LoadAppSessionFromSettings(name, &ok);
+        QVERIFY(ok);
+        QCOMPARE(back.documents.size(), 2);
+        QVERIFY(back.documents.at(1) == s.documents.at(1));
     }
 
     void recentSessions() {
