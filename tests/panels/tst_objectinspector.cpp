@@ -669,13 +669,16 @@ private slots:
     // sheets, looks and contents.
     void lateSectionsComeOutTheSame_data() {
         QTest::addColumn<int>("moment");
-        QTest::newRow("before the panel is polished") << 0;
-        QTest::newRow("after its palettes") << 1;
-        QTest::newRow("after the tab style and the document's lists") << 2;
-        QTest::newRow("after the sheet") << 3;
+        QTest::addColumn<bool>("sheet");
+        QTest::newRow("before the panel is polished") << 0 << true;
+        QTest::newRow("after its palettes") << 1 << true;
+        QTest::newRow("after its palettes, no sheet yet") << 1 << false;
+        QTest::newRow("after the tab style and the document's lists, no sheet yet") << 2 << false;
+        QTest::newRow("after the sheet") << 3 << true;
     }
     void lateSectionsComeOutTheSame() {
         QFETCH(int, moment);
+        QFETCH(bool, sheet);
         GlobalSettings::Instance()->SetValue("object_inspector_units", "Millimeters");
         sys_font_list_t sans;
         sans.filePath = "/fonts/sans.ttf";
@@ -703,17 +706,23 @@ private slots:
                     panel->SetFontLists(&installed);
                     panel->SetDocumentFonts({helvetica});
                     panel->SetLayers(layers);
-                } else if (step == 2) {
+                } else if (step == 2 && sheet) {
                     QCoreApplication::sendEvent(panel, &enter);
                 }
             }
         }
         GlobalSettings::Instance()->Remove("object_inspector_units");
+        // Each panel is shown alone, as the active window, for its picture.
+        QImage pictures[2];
         for (ObjectInspector* panel : {&early, &late}) {
-            panel->Form()->stackedWidget->setCurrentIndex(1);
+            // Without the sheet the sections are compared on their holding page.
+            if (sheet)
+                panel->Form()->stackedWidget->setCurrentIndex(1);
             panel->show();
+            QVERIFY(QTest::qWaitForWindowActive(panel));
+            pictures[panel == &late] = panel->grab().toImage();
+            panel->hide();
         }
-        QVERIFY(QTest::qWaitForWindowExposed(&late));
         QCOMPARE(late.styleSheet(), early.styleSheet());
         const QList<QWidget*> lateWidgets = late.findChildren<QWidget*>();
         const QList<QWidget*> earlyWidgets = early.findChildren<QWidget*>();
@@ -739,7 +748,7 @@ private slots:
         QCOMPARE(late.m_left->suffix(), QString(" mm"));
         QVERIFY(late.m_fontComboBox->findText("Helvetica") > late.m_fontComboBox->findText("Sans"));
         QCOMPARE(Items(late.Form()->comboBox_layers), QStringList({"<None>", "Notes", "Plan"}));
-        QCOMPARE(late.grab().toImage(), early.grab().toImage());
+        QCOMPARE(pictures[1], pictures[0]);
     }
 
     void themeAndTabStyle()
