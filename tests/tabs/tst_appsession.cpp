@@ -335,6 +335,10 @@ private slots:
             return QSettings(GlobalSettings::FileName(), QSettings::IniFormat)
                 .contains("ManagedSessions/" + name);
         };
+        // A run before this one left it on disk.
+        GlobalSettings::Instance()->Remove("ManagedSessions/" + name);
+        GlobalSettings::Sync();
+        QVERIFY(!onDisk());
         QWidget shown;
         if (window) {
             shown.resize(200, 100);
