@@ -45,6 +45,7 @@
 #include "panels/signatureformtab.h"
 #include "panels/thumbnailform.h"
 #include "panels/thumbnailpages.h"
+#include "tabs/appsession.h"
 #include "tabs/qdoctab.h"
 #include "tabs/qtabpage.h"
 #include "tabs/scrollarea.h"
@@ -818,6 +819,58 @@ private slots:
         QVERIFY(log.open(QIODevice::ReadOnly));
         QVERIFY(log.readAll().trimmed().endsWith("words.txt"));
         qputenv("PATH", oldPath);
+    }
+
+    // A layer the user hid comes back hidden on every road that restores a stored view: a
+    // session opened again, Duplicate tab, the document reopened in its recent view and Reload.
+    void storedViewsKeepHiddenLayers_data() {
+        QTest::addColumn<QString>("road");
+        QTest::newRow("session") << "session";
+        QTest::newRow("duplicate tab") << "duplicate";
+        QTest::newRow("reopen") << "reopen";
+        QTest::newRow("reload") << "reload";
+    }
+    void storedViewsKeepHiddenLayers() {
+        QFETCH(QString, road);
+        GlobalSettings* settings = GlobalSettings::Instance();
+        GlobalSettings::SetOpenDocTwice(settings, true);
+        GlobalSettings::SetRestoreLastSessionFiles(settings, true);
+        window_->ApplyAcceptedPreferences();
+        const QString path =
+            Write("layers " + road + ".pdf", NumberedPages(1),
+                  "/OCProperties << /OCGs [1000 0 R 1001 0 R] /D << /Order [1000 0 R 1001 0 R] >> >>",
+                  {"<< /Type /OCG /Name (Kept) >>", "<< /Type /OCG /Name (Hidden) >>"});
+        Open(path);
+        QTreeWidget* layers = Panels()->Layers()->List();
+        QTreeWidgetItem* item = layers->findItems(QStringLiteral("Hidden"), Qt::MatchExactly).value(0);
+        QVERIFY(item);
+        item->setCheckState(0, Qt::Unchecked);
+        Panels()->Layers()->itemClicked(item, 0);
+        const QMap<int, bool> hidden{{1000, true}, {1001, false}};
+        QTabPage* first = window_->DocTab()->CurrentPage();
+        QCOMPARE(first->LayerVisibility(), hidden);
+
+        if (road == "session") {
+            const app_session session = window_->CaptureAppSession();
+            init();
+            window_->OpenAppSession(session, false);
+        } else if (road == "duplicate") {
+            window_->DocTab()->DuplicateTab();
+            QCOMPARE(window_->DocTab()->count(), 2);
+        } else if (road == "reopen") {
+            init();
+            window_->OpenFile(path);
+        } else {
+            window_->Form()->actionReload_File->trigger();
+        }
+        QTabPage* restored = window_->DocTab()->CurrentPage();
+        QVERIFY(restored);
+        QVERIFY(road == "duplicate" || window_->DocTab()->count() == 1);
+        QTRY_COMPARE_WITH_TIMEOUT(restored->LayerVisibility(), hidden, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(HasBanner(Panels()->Banners(), LayersHidden), 60000);
+        GlobalSettings::SetOpenDocTwice(settings, false);
+        GlobalSettings::SetRestoreLastSessionFiles(settings, false);
+        window_->ApplyAcceptedPreferences();
     }
 
     // A document whose default view hides a layer shows the hidden-layers banner once it opens;
