@@ -873,6 +873,60 @@ private slots:
         window_->ApplyAcceptedPreferences();
     }
 
+    // The thumbnails show and mark the current page of a document opened far into it: with the
+    // Pages panel opened afterwards, shown as the document opens, or opened by a restored view.
+    void thumbnailsShowTheCurrentPageOfAFarOpen_data() {
+        QTest::addColumn<QString>("road");
+        QTest::newRow("panel opened afterwards") << "later";
+        QTest::newRow("panel shown at open") << "open";
+        QTest::newRow("restored view") << "restored";
+    }
+    void thumbnailsShowTheCurrentPageOfAFarOpen() {
+        QFETCH(QString, road);
+        const QString path = Write("far " + road + ".pdf", NumberedPages(120));
+        // Room for the Pages panel beside the page view and the Object Inspector.
+        const QSize size = window_->size();
+        window_->resize(1280, 900);
+        const auto restoreSize = qScopeGuard([&] { window_->resize(size); });
+        GlobalSettings* settings = GlobalSettings::Instance();
+        const int navigation = GlobalSettings::GetDefaultPageNavigation(settings);
+        GlobalSettings::SetDefaultPageNavigation(settings, road == "open" ? 3 : 1);
+        if (road == "restored") {
+            Open(path);
+            QTabPage* tab = window_->DocTab()->CurrentPage();
+            DocumentViewState view = tab->GetSessionEntry();
+            view.top = 0;
+            view.currentPage = 99;
+            view.leftPanelIndex = 0;
+            view.leftPanelSize = 300;
+            window_->DocTab()->ApplyViewState(window_->DocTab()->currentIndex(), view);
+        } else {
+            window_->OpenFileAtPage(path, 99);
+            QVERIFY(Document());
+            QTRY_COMPARE_WITH_TIMEOUT(Panels()->Thumbnails()->Count(), 120, 60000);
+        }
+        GlobalSettings::SetDefaultPageNavigation(settings, navigation);
+        QThumbnailsList* list = Panels()->Thumbnails();
+        QTRY_COMPARE_WITH_TIMEOUT(list->CurrentIndex(), 99, 60000);
+        if (road == "later") {
+            // The hidden list has followed the page view; the panel opens once all has settled.
+            QTest::qWait(100);
+            Panels()->OpenLeftTab(0);
+        }
+        QCOMPARE(Document()->CurrentPage(), 99);
+        QCOMPARE(list->CurrentIndex(), 99);
+        QWidget* viewport = list->parentWidget();
+        QVERIFY(viewport && viewport->isVisible());
+        const auto shown = [&] {
+            const QRect cell = list->ItemImageRect(99);
+            return viewport->rect().contains(QRect(list->mapTo(viewport, cell.topLeft()), cell.size()));
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(shown(), 60000);
+        // The page view's own moves keep it there.
+        QTest::qWait(50);
+        QVERIFY(shown());
+    }
+
     // A document whose default view hides a layer shows the hidden-layers banner once it opens;
     // one with every layer on shows none.
     void layersBanner_data() {
