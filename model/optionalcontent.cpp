@@ -939,12 +939,49 @@ QMap<int, bool> OptionalContentProperties::GetStates(CPDF_OCContext* context) co
     return states;
 }
 
+namespace {
+bool HasGroup(const std::vector<OptionalContentGroup>& groups, int objNum) {
+    return std::any_of(groups.begin(), groups.end(),
+                       [objNum](const OptionalContentGroup& group) { return group.GetObjNum() == objNum; });
+}
+}  // namespace
+
 void OptionalContentProperties::ApplyStates(CPDF_OCContext* context, const QMap<int, bool>& states) const {
     if (!context)
         return;
     for (auto it = states.begin(); it != states.end(); ++it)
-        if (const CPDF_Dictionary* dict = GroupDictionary(it.key()))
+        if (const CPDF_Dictionary* dict = HasGroup(groups_, it.key()) ? GroupDictionary(it.key()) : nullptr)
             context->SetOCGState(dict, it.value());
+}
+
+bool OptionalContentProperties::IsVisibleOnOpening(const OptionalContentGroup& group, int preference) const {
+    if (preference != 0)
+        return preference == 1;
+    return defaultConfiguration_.IsGroupVisible(group);
+}
+
+QMap<int, bool> OptionalContentProperties::OpeningStates(int preference) const {
+    QMap<int, bool> states;
+    for (const OptionalContentGroup& group : groups_)
+        states.insert(group.GetObjNum(), IsVisibleOnOpening(group, preference));
+    return states;
+}
+
+QMap<int, bool> OptionalContentProperties::StoredStatesThatFit(const QMap<int, bool>& stored) const {
+    QMap<int, bool> states;
+    for (auto it = stored.begin(); it != stored.end(); ++it) {
+        if (HasGroup(groups_, it.key())) {
+            states.insert(it.key(), it.value());
+            continue;
+        }
+        // A layer taken out of the document's list may still be in the file.
+        CPDF_Object* object =
+            document_ && it.key() > 0 ? document_->GetIndirectObject(FX_DWORD(it.key())) : nullptr;
+        const CPDF_Dictionary* dict = object ? object->AsDictionary() : nullptr;
+        if (object && !(dict && dict->GetStringBy("Type") == "OCG"))
+            return {};
+    }
+    return states;
 }
 
 void OptionalContentProperties::ApplyUsageStates(CPDF_OCContext* context,

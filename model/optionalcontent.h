@@ -256,7 +256,18 @@ public:
     void RemoveGroup(int objNum);
 
     QMap<int, bool> GetStates(CPDF_OCContext* context) const;
+    // Sets the context's state of every layer of the map; numbers that are not layers of the
+    // document are passed over.
     void ApplyStates(CPDF_OCContext* context, const QMap<int, bool>& states) const;
+    // Whether a layer shows as the document opens, by the layer preference: 1 every layer
+    // shown, 0 as the default configuration says, any other value every layer hidden.
+    bool IsVisibleOnOpening(const OptionalContentGroup& group, int preference) const;
+    // The states a document opens with under that preference, for every layer.
+    QMap<int, bool> OpeningStates(int preference) const;
+    // The part of layer states stored for this file earlier that still fits it: layers it no
+    // longer has are left out. When a stored number names another kind of object now, the
+    // file's objects were numbered anew and the numbers say nothing: nothing is kept.
+    QMap<int, bool> StoredStatesThatFit(const QMap<int, bool>& stored) const;
     void ApplyPrintStates(CPDF_OCContext* context) const;
     void ApplyExportStates(CPDF_OCContext* context) const;
 

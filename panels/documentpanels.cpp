@@ -152,6 +152,7 @@ DocumentPanels::DocumentPanels(QTabPage* tab, bool attach) : QObject(tab), tab_(
         tab->SetBanners(NewTabBanners(tab));
     banners_ = dynamic_cast<MessageBoard*>(tab->Banners()->Widget());
     connect(tab_, &QTabPage::layersHiddenCheck, this, &DocumentPanels::ShowLayersHiddenBanner);
+    connect(tab_, &QTabPage::layerVisibilityApplied, this, &DocumentPanels::ApplyLayerVisibility);
     if (attach) {
         if (auto* grid = qobject_cast<QGridLayout*>(tab->layout())) {
             auto* splitter = new QSplitter(Qt::Horizontal);

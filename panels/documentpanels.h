@@ -92,6 +92,7 @@ public:
     void ShowSearchPanel(bool redaction);
     // The hidden-layers banner when a layer of the document is hidden.
     void ShowLayersHiddenBanner();
+    // The layers panel's check boxes follow states a stored view set in the view.
     void ApplyLayerVisibility(const QMap<int, bool>& visibility);
 
     // The top-level bookmark after which the bookmarks of pages inserted at `index` go (null:

@@ -171,5 +171,7 @@ void DocumentPanels::ShowLayersHiddenBanner() {
 }
 
 void DocumentPanels::ApplyLayerVisibility(const QMap<int, bool>& visibility) {
-    Layers()->ApplyVisibility(visibility);
+    // A layers panel made later takes the states from the view.
+    if (layers_)
+        layers_->ApplyVisibility(visibility);
 }

@@ -240,10 +240,14 @@ const CPDF_Dictionary* layerForm::GroupDict(int objNum) const {
 }
 
 Qt::CheckState layerForm::InitialState(const OptionalContentGroup& group) {
-    const int setting = GlobalSettings::Instance()->Value(QStringLiteral("LayerDefaultVisibility"), 0).toInt();
-    if (setting != 0)
-        return setting == 1 ? Qt::Checked : Qt::Unchecked;
-    return properties_.GetDefaultConfiguration().IsGroupVisible(group) ? Qt::Checked : Qt::Unchecked;
+    // The panel is made on first use: a layer already shown or hidden in the view (as the
+    // document opened, by a restored view) keeps that state.
+    bool visible = false;
+    const CPDF_Dictionary* dict = GroupDict(group.GetObjNum());
+    if (!(dict && context_ && context_->GetOCGState(dict, &visible)))
+        visible = properties_.IsVisibleOnOpening(
+            group, GlobalSettings::GetLayerDefaultVisibility(GlobalSettings::Instance()));
+    return visible ? Qt::Checked : Qt::Unchecked;
 }
 
 void layerForm::MakeItem(LayerWidgetItem* item) {

@@ -240,23 +240,41 @@ void QThumbnailsList::UpdateLayout(const bool& keepPosition) {
     const int height = rows * cellSize_ + 1;
     setMinimumHeight(height);
     setGeometry(x(), 0, width(), height);
-    if (keepPosition) {
-        if (-top < ViewportHeight() + height)
-            move(x(), top);
-        else
-            EnsureCurrentVisible();
-    }
+    // Without the old place the list starts again from the current page.
+    if (!keepPosition || -top >= ViewportHeight() + height)
+        EnsureCurrentVisible();
+    else
+        move(x(), top);
     update();
 }
 
 void QThumbnailsList::EnsureCurrentVisible() {
     if (currentIndex_ < 0 || currentIndex_ >= items_.size())
         return;
-    const int h = area_ ? area_->height() : ViewportHeight();
-    const int top = y();
+    // While the list is hidden (its panel collapsed or another panel in front) its scroll area
+    // has no size to place the page in: that waits until the list shows.
+    const int h = area_ ? area_->viewport()->height() : ViewportHeight();
+    if (area_ && (!isVisible() || h <= 0)) {
+        revealPending_ = true;
+        return;
+    }
+    revealPending_ = false;
+    const int viewTop = -y();
     const int cellTop = items_[currentIndex_]->y;
-    if (cellTop + top > h || cellTop < -top)
-        move(x(), h / 2 - cellTop);
+    if (cellTop >= viewTop && cellTop + cellSize_ <= viewTop + h)
+        return;
+    // The cell in the middle of the view, or at its top when the view is smaller than a cell.
+    const int wanted = std::max(0, cellSize_ < h ? cellTop - (h - cellSize_) / 2 : cellTop);
+    if (area_)
+        area_->verticalScrollBar()->setValue(wanted);
+    else
+        move(x(), -wanted);
+}
+
+void QThumbnailsList::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (revealPending_)
+        EnsureCurrentVisible();
 }
 
 void QThumbnailsList::ChangeThumbnailsSize(bool enlarge) {
@@ -532,7 +550,8 @@ void QThumbnailsList::SetDocument(QPDFDocument* document) {
     // The cells are added without a layout each; the list is laid out once below.
     for (int i = 0; i < document->PageCount(); ++i)
         InsertThumbnail(Count(), false);
-    SetCurrentIndex(std::max(0, document->CurrentPage()));
+    // The current page first, so that the layout brings it into view.
+    currentIndex_ = Count() > 0 ? std::clamp(document->CurrentPage(), 0, Count() - 1) : -1;
     UpdateLayout(false);
 }
 

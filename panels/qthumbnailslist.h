@@ -52,9 +52,13 @@ public:
     void SetCurrentIndex(int index);
     int CurrentIndex() const { return currentIndex_; }
     void SelectedPages(QList<int>& pages) const;
+    // Lays the cells out for the present width; without keepPosition (or when the old place is
+    // past the end) the current page is brought into view.
     void UpdateLayout(const bool& keepPosition);
     void Relayout() { UpdateLayout(false); }
     void InvalidateAll();
+    // Scrolls the current page's cell into view, at once or, while the list is hidden, when
+    // it shows.
     void EnsureCurrentVisible();
     void SetFilePath(const QString& path);
     QString FilePath() const { return documentPath_; }
@@ -146,6 +150,7 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -177,6 +182,8 @@ private:
     bool dragArmed_ = false;
     bool dragStarted_ = false;
     int currentIndex_ = -1;
+    // The current page is to be brought into view once the list shows.
+    bool revealPending_ = false;
     int cellSize_ = 0;
     QList<ThumbnailItem*> items_;
     bool editingEnabled_ = true;

@@ -153,6 +153,7 @@ int QTabPage::OpenFile(const QString& path, const QString& password) {
     }
     path_ = path;
     OpenFiles::Hold(document_, path_, GetDisplayTitle());
+    ApplyOpeningLayerStates();
     document_->RecalcLayout();
     if (banners_) {
         if (formsBannerEnabled_ && document_->IsXFAForm())

@@ -74,6 +74,12 @@ public:
     // The view as a session stores it, and the same view applied again, side panels included.
     DocumentViewState GetSessionEntry() const;
     void ApplyViewState(const DocumentViewState& state);
+    // Shows and hides the document's layers as a stored view keeps them (layer object number ->
+    // visible). Layers the map does not name keep their state; a map whose numbers no longer
+    // fit the file changes nothing.
+    void ApplyLayerVisibility(const QMap<int, bool>& visibility);
+    // Whether each of the document's layers shows in the view now.
+    QMap<int, bool> LayerVisibility() const;
 
     // Side panel widths for a first or restored view: left panel `leftPanel` (0 pages,
     // 1 bookmarks, 2 attachments, 3 search, 4 object tree, 5 signatures, 6 layers; -1 none) open
@@ -292,6 +298,8 @@ signals:
     // The preferences dialog on a page (0 the first).
     void openSettings(int page);
     void layersHiddenCheck();
+    // A stored view set these layers' states in the view (whoever shows the layers follows).
+    void layerVisibilityApplied(const QMap<int, bool>& visibility);
     // Pages of `source` (its pages `range`, 1-based) were inserted with page marks for their
     // bookmarks, in place of the pages from `firstPage` on; whoever shows the bookmarks copies
     // them and removes the marks. Emitted before the source is closed.
@@ -319,6 +327,8 @@ private:
     void CancelRecognition();
     bool Find(bool forward, const QString& text, bool caseSensitive, bool wholeWord, bool includeComments);
     void RefreshAfterPageChange(int pageBefore);
+    // The layers' states an opened document starts with, as the layer preference asks.
+    void ApplyOpeningLayerStates();
 
     QString path_;
     QString temporaryPath_;

@@ -1,5 +1,7 @@
 // The view state of a tab as sessions store and restore it.
+#include "app/settings/globalsettings.h"
 #include "document/qpdfdocument.h"
+#include "model/optionalcontent.h"
 #include "tabs/qdoctab.h"
 #include "tabs/qtabpage.h"
 
@@ -20,6 +22,7 @@ DocumentViewState QTabPage::GetSessionEntry() const {
     state.fitWidth = document_->IsFitWidth();
     state.singlePage = document_->IsSinglePage();
     state.currentPage = document_->CurrentPage();
+    state.visibleLayers = LayerVisibility();
     state.collapsedPanelWidth = CollapsedPanelWidth();
     state.leftPanelIndex = 0;
     state.leftPanelSize = state.rightPanelSize = state.collapsedPanelWidth;
@@ -78,11 +81,46 @@ void QTabPage::ApplyViewState(const DocumentViewState& state) {
     } else {
         document_->GoToPage(wanted, false);
     }
+    ApplyLayerVisibility(state.visibleLayers);
     // Views stored before the panels were recorded carry no widths: their panels stay as they are.
     if (state.collapsedPanelWidth > 0)
         SetPanelSizes(state.leftPanelIndex, state.leftPanelSize, state.rightPanelSize);
     document_->StartViewHistory();
     emit changePage();
+}
+
+QMap<int, bool> QTabPage::LayerVisibility() const {
+    if (!document_ || !document_->GetCPDFDocument())
+        return {};
+    const OptionalContentProperties layers(document_->GetCPDFDocument());
+    return layers.GetStates(SharedOptionalContentContext(document_->GetFormHandle()));
+}
+
+void QTabPage::ApplyLayerVisibility(const QMap<int, bool>& visibility) {
+    if (!document_ || !document_->GetCPDFDocument() || visibility.isEmpty())
+        return;
+    const OptionalContentProperties layers(document_->GetCPDFDocument());
+    const QMap<int, bool> fitting = layers.StoredStatesThatFit(visibility);
+    CPDF_OCContext* context = SharedOptionalContentContext(document_->GetFormHandle());
+    if (fitting.isEmpty() || !context)
+        return;
+    const QMap<int, bool> before = layers.GetStates(context);
+    layers.ApplyStates(context, fitting);
+    emit layerVisibilityApplied(fitting);
+    if (layers.GetStates(context) == before)
+        return;
+    document_->RepaintAllPages();
+    ShowLayersHiddenBanner();
+}
+
+void QTabPage::ApplyOpeningLayerStates() {
+    // With the document's own configuration the view needs nothing set.
+    const int preference = GlobalSettings::GetLayerDefaultVisibility(GlobalSettings::Instance());
+    if (preference == 0 || !document_->GetCPDFDocument())
+        return;
+    const OptionalContentProperties layers(document_->GetCPDFDocument());
+    layers.ApplyStates(SharedOptionalContentContext(document_->GetFormHandle()),
+                       layers.OpeningStates(preference));
 }
 
 void QTabPage::RunOpenAction(bool suppressNavigation) {

@@ -250,6 +250,14 @@ def pages_between_copies():
             press(a_window, "End")
             shot = screenshot("pages_before_drag")
             a_thumbs = thumbnail_boxes(shot, 0, WIDTH // 2)
+        if b_thumbs:
+            # The target's thumbnails show its current page, below the pasted ones: go to its
+            # first page, and the thumbnails follow.
+            click(*centre(b_thumbs[0]))
+            press(b_window, "Home")
+            shot = screenshot("pages_before_drag")
+            a_thumbs = thumbnail_boxes(shot, 0, WIDTH // 2)
+            b_thumbs = thumbnail_boxes(shot, WIDTH + GAP, WIDTH + GAP + WIDTH // 2)
         last = a_thumbs[-1]
         click(*centre(last))
         first = b_thumbs[0]

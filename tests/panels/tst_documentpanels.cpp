@@ -406,6 +406,35 @@ private slots:
         QVERIFY(!tab_->IsModified(false));
     }
 
+    // A tab already far into its document when its panels are made: the Pages panel opens on
+    // the current page, marked, and keeps it in view as the panel's width changes.
+    void thumbnailsOpenOnTheCurrentPage() {
+        const QString path = dir_.Path("far.pdf");
+        QVERIFY(WriteFixturePdf(path, NumberedPages(120)));
+        delete tab_;
+        tab_ = new QTabPage(nullptr, false, false, 72);
+        tab_->resize(900, 700);
+        QCOMPARE(tab_->OpenFile(path, QString()), 0);
+        tab_->ApplyInitialView(1, 1, 0, true, 99);
+        panels_ = new DocumentPanels(tab_, true);
+        tab_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(tab_));
+        QCOMPARE(tab_->Document()->CurrentPage(), 99);
+        QCOMPARE(List()->CurrentIndex(), 99);
+        QWidget* viewport = List()->parentWidget();
+        const auto shown = [&] {
+            const QRect cell = List()->ItemImageRect(99);
+            return viewport->isVisible() &&
+                   viewport->rect().contains(QRect(List()->mapTo(viewport, cell.topLeft()), cell.size()));
+        };
+        QVERIFY(panels_->OpenLeftTab(0));
+        QTRY_VERIFY(shown());
+        tab_->SetPanelSizes(0, 400, tab_->CollapsedPanelWidth());
+        QTRY_VERIFY(List()->width() > 300);
+        QTRY_VERIFY(shown());
+        QCOMPARE(List()->CurrentIndex(), 99);
+    }
+
     void thumbnailsMatchTheReferenceRenderer_data() {
         QTest::addColumn<QString>("file");
         QTest::newRow("4 pages") << "samples/004-pdflatex-4-pages/pdflatex-4-pages.pdf";

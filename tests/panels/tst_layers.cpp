@@ -50,6 +50,8 @@ QByteArray LayersPdf(const QByteArray& order, const QByteArray& extra = QByteArr
     return PdfFromObjects(objects);
 }
 
+using LayerStates = QMap<int, bool>;
+
 // The four squares' visibility in an image of the page: A, B, C, D.
 QString Squares(const QImage& image) {
     QString out;
@@ -141,6 +143,14 @@ class TestLayers : public QObject {
             return nullptr;
         panels_ = std::make_unique<DocumentPanels>(tab_.get(), true);
         return panels_->Layers();
+    }
+    // A tab with its panels whose layers panel is not made yet, as a document opens.
+    void OpenWithoutLayersPanel(const QString& path) {
+        panels_.reset();
+        tab_ = std::make_unique<QTabPage>(nullptr, false, false, 72);
+        tab_->resize(900, 700);
+        QCOMPARE(tab_->OpenFile(path, QString()), 0);
+        panels_ = std::make_unique<DocumentPanels>(tab_.get(), true);
     }
     QString Write(const QString& name, const QByteArray& bytes) {
         QFile file(dir_.filePath(name));
@@ -361,6 +371,76 @@ private slots:
         FindItem(panel->List(), "A")->setSelected(true);
         QVERIFY(!panel->BuildUsageMenu());
         QVERIFY(panel->Button("pushButton_hideAll")->isEnabled());
+    }
+
+    // A layer hidden in one tab is hidden in a tab that takes the first one's stored view, and the
+    // layers panel shows it unchecked, whether it was made before the view came or after.
+    void storedViewCarriesLayerVisibility_data() {
+        QTest::addColumn<bool>("panelFirst");
+        QTest::newRow("layers panel made before") << true;
+        QTest::newRow("layers panel made on first use") << false;
+    }
+    void storedViewCarriesLayerVisibility() {
+        QFETCH(bool, panelFirst);
+        const QString path = Write("stored.pdf", LayersPdf("[5 0 R 6 0 R 7 0 R 8 0 R]"));
+        layerForm* panel = Open(path);
+        QVERIFY(panel);
+        QTreeWidgetItem* b = FindItem(panel->List(), "B");
+        b->setCheckState(0, Qt::Unchecked);
+        panel->itemClicked(b, 0);
+        const DocumentViewState entry = tab_->GetSessionEntry();
+        QCOMPARE(entry.visibleLayers, (QMap<int, bool>{{5, true}, {6, false}, {7, true}, {8, true}}));
+
+        // The same file in a new tab, as a restored session, Duplicate tab or a reopen sees it.
+        OpenWithoutLayersPanel(path);
+        QCOMPARE(ViewSquares(), QStringLiteral("ABCD"));
+        if (panelFirst)
+            panels_->Layers();
+        tab_->ApplyViewState(entry);
+        QCOMPARE(ViewSquares(), QStringLiteral("A-CD"));
+        QCOMPARE(tab_->GetSessionEntry().visibleLayers, entry.visibleLayers);
+        QCOMPARE(FindItem(panels_->Layers()->List(), "B")->checkState(0), Qt::Unchecked);
+        QCOMPARE(FindItem(panels_->Layers()->List(), "A")->checkState(0), Qt::Checked);
+    }
+
+    // Layer states stored for a file that changed since: layers it no longer has are passed
+    // over; numbers that now name other objects (the file was written anew) change nothing.
+    void storedLayersOfAChangedFile_data() {
+        QTest::addColumn<LayerStates>("stored");
+        QTest::addColumn<QString>("squares");
+        QTest::newRow("a layer gone") << LayerStates{{5, false}, {9, false}, {40, true}} << "-BCD";
+        QTest::newRow("numbers of other objects")
+            << LayerStates{{3, false}, {4, false}, {6, false}} << "ABCD";
+        QTest::newRow("numbers out of range") << LayerStates{{-2, false}, {0, false}} << "ABCD";
+        QTest::newRow("file without those layers") << LayerStates{} << "ABCD";
+    }
+    void storedLayersOfAChangedFile() {
+        QFETCH(LayerStates, stored);
+        QFETCH(QString, squares);
+        OpenWithoutLayersPanel(Write("changed.pdf", LayersPdf("[5 0 R 6 0 R 7 0 R 8 0 R]")));
+        DocumentViewState entry = tab_->GetSessionEntry();
+        entry.visibleLayers = stored;
+        tab_->ApplyViewState(entry);
+        QCOMPARE(ViewSquares(), squares);
+        QCOMPARE(TreeText(panels_->Layers()->List()), (QStringList{"A", "B", "C", "D"}));
+        QCOMPARE(FindItem(panels_->Layers()->List(), "A")->checkState(0),
+                 squares.startsWith('A') ? Qt::Checked : Qt::Unchecked);
+    }
+
+    // "Hide all layers" holds from the open on, before any layers panel is made; a stored view
+    // then shows the layers it keeps shown.
+    void openingPreferenceBeforeTheLayersPanel() {
+        GlobalSettings::Instance()->SetValue("LayerDefaultVisibility", 2);
+        OpenWithoutLayersPanel(Write("hidden-open.pdf", LayersPdf("[5 0 R 6 0 R 7 0 R 8 0 R]")));
+        GlobalSettings::Instance()->SetValue("LayerDefaultVisibility", 0);
+        QCOMPARE(ViewSquares(), QStringLiteral("----"));
+        DocumentViewState entry = tab_->GetSessionEntry();
+        QCOMPARE(entry.visibleLayers, (QMap<int, bool>{{5, false}, {6, false}, {7, false}, {8, false}}));
+        entry.visibleLayers = {{6, true}};
+        tab_->ApplyViewState(entry);
+        QCOMPARE(ViewSquares(), QStringLiteral("-B--"));
+        QCOMPARE(FindItem(panels_->Layers()->List(), "B")->checkState(0), Qt::Checked);
+        QCOMPARE(FindItem(panels_->Layers()->List(), "C")->checkState(0), Qt::Unchecked);
     }
 
     void defaultVisibilitySetting() {

@@ -45,6 +45,7 @@
 #include "panels/signatureformtab.h"
 #include "panels/thumbnailform.h"
 #include "panels/thumbnailpages.h"
+#include "tabs/appsession.h"
 #include "tabs/qdoctab.h"
 #include "tabs/qtabpage.h"
 #include "tabs/scrollarea.h"
@@ -818,6 +819,112 @@ private slots:
         QVERIFY(log.open(QIODevice::ReadOnly));
         QVERIFY(log.readAll().trimmed().endsWith("words.txt"));
         qputenv("PATH", oldPath);
+    }
+
+    // A layer the user hid comes back hidden on every road that restores a stored view: a
+    // session opened again, Duplicate tab, the document reopened in its recent view and Reload.
+    void storedViewsKeepHiddenLayers_data() {
+        QTest::addColumn<QString>("road");
+        QTest::newRow("session") << "session";
+        QTest::newRow("duplicate tab") << "duplicate";
+        QTest::newRow("reopen") << "reopen";
+        QTest::newRow("reload") << "reload";
+    }
+    void storedViewsKeepHiddenLayers() {
+        QFETCH(QString, road);
+        GlobalSettings* settings = GlobalSettings::Instance();
+        GlobalSettings::SetOpenDocTwice(settings, true);
+        GlobalSettings::SetRestoreLastSessionFiles(settings, true);
+        window_->ApplyAcceptedPreferences();
+        const QString path =
+            Write("layers " + road + ".pdf", NumberedPages(1),
+                  "/OCProperties << /OCGs [1000 0 R 1001 0 R] /D << /Order [1000 0 R 1001 0 R] >> >>",
+                  {"<< /Type /OCG /Name (Kept) >>", "<< /Type /OCG /Name (Hidden) >>"});
+        Open(path);
+        QTreeWidget* layers = Panels()->Layers()->List();
+        QTreeWidgetItem* item = layers->findItems(QStringLiteral("Hidden"), Qt::MatchExactly).value(0);
+        QVERIFY(item);
+        item->setCheckState(0, Qt::Unchecked);
+        Panels()->Layers()->itemClicked(item, 0);
+        const QMap<int, bool> hidden{{1000, true}, {1001, false}};
+        QTabPage* first = window_->DocTab()->CurrentPage();
+        QCOMPARE(first->LayerVisibility(), hidden);
+
+        if (road == "session") {
+            const app_session session = window_->CaptureAppSession();
+            init();
+            window_->OpenAppSession(session, false);
+        } else if (road == "duplicate") {
+            window_->DocTab()->DuplicateTab();
+            QCOMPARE(window_->DocTab()->count(), 2);
+        } else if (road == "reopen") {
+            init();
+            window_->OpenFile(path);
+        } else {
+            window_->Form()->actionReload_File->trigger();
+        }
+        QTabPage* restored = window_->DocTab()->CurrentPage();
+        QVERIFY(restored);
+        QVERIFY(road == "duplicate" || window_->DocTab()->count() == 1);
+        QTRY_COMPARE_WITH_TIMEOUT(restored->LayerVisibility(), hidden, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(HasBanner(Panels()->Banners(), LayersHidden), 60000);
+        GlobalSettings::SetOpenDocTwice(settings, false);
+        GlobalSettings::SetRestoreLastSessionFiles(settings, false);
+        window_->ApplyAcceptedPreferences();
+    }
+
+    // The thumbnails show and mark the current page of a document opened far into it: with the
+    // Pages panel opened afterwards, shown as the document opens, or opened by a restored view.
+    void thumbnailsShowTheCurrentPageOfAFarOpen_data() {
+        QTest::addColumn<QString>("road");
+        QTest::newRow("panel opened afterwards") << "later";
+        QTest::newRow("panel shown at open") << "open";
+        QTest::newRow("restored view") << "restored";
+    }
+    void thumbnailsShowTheCurrentPageOfAFarOpen() {
+        QFETCH(QString, road);
+        const QString path = Write("far " + road + ".pdf", NumberedPages(120));
+        // Room for the Pages panel beside the page view and the Object Inspector.
+        const QSize size = window_->size();
+        window_->resize(1280, 900);
+        const auto restoreSize = qScopeGuard([&] { window_->resize(size); });
+        GlobalSettings* settings = GlobalSettings::Instance();
+        const int navigation = GlobalSettings::GetDefaultPageNavigation(settings);
+        GlobalSettings::SetDefaultPageNavigation(settings, road == "open" ? 3 : 1);
+        if (road == "restored") {
+            Open(path);
+            QTabPage* tab = window_->DocTab()->CurrentPage();
+            DocumentViewState view = tab->GetSessionEntry();
+            view.top = 0;
+            view.currentPage = 99;
+            view.leftPanelIndex = 0;
+            view.leftPanelSize = 300;
+            window_->DocTab()->ApplyViewState(window_->DocTab()->currentIndex(), view);
+        } else {
+            window_->OpenFileAtPage(path, 99);
+            QVERIFY(Document());
+            QTRY_COMPARE_WITH_TIMEOUT(Panels()->Thumbnails()->Count(), 120, 60000);
+        }
+        GlobalSettings::SetDefaultPageNavigation(settings, navigation);
+        QThumbnailsList* list = Panels()->Thumbnails();
+        QTRY_COMPARE_WITH_TIMEOUT(list->CurrentIndex(), 99, 60000);
+        if (road == "later") {
+            // The hidden list has followed the page view; the panel opens once all has settled.
+            QTest::qWait(100);
+            Panels()->OpenLeftTab(0);
+        }
+        QCOMPARE(Document()->CurrentPage(), 99);
+        QCOMPARE(list->CurrentIndex(), 99);
+        QWidget* viewport = list->parentWidget();
+        QVERIFY(viewport && viewport->isVisible());
+        const auto shown = [&] {
+            const QRect cell = list->ItemImageRect(99);
+            return viewport->rect().contains(QRect(list->mapTo(viewport, cell.topLeft()), cell.size()));
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(shown(), 60000);
+        // The page view's own moves keep it there.
+        QTest::qWait(50);
+        QVERIFY(shown());
     }
 
     // A document whose default view hides a layer shows the hidden-layers banner once it opens;
