@@ -680,6 +680,8 @@ private slots:
             if (road == "session") {
                 app_session session;
                 session.name = QStringLiteral("Far into the book: ") + QTest::currentDataTag();
+                // Kept in the test's settings store, not as a file in the working folder.
+                session.inSettings = true;
                 session.documents = {view};
                 ruled_->OpenAppSession(session, true);
             } else {
