@@ -91,7 +91,6 @@ MainWindow::MainWindow(QWidget* parent,
 
     m_fontThread = new QPDFThread(nullptr);
     connect(m_fontThread, &QPDFThread::endReadFonts, this, &MainWindow::endReadFonts);
-    ui->menuBar->setNativeMenuBar(false);
     m_fontThread->Start(&m_fontList, m_appFolder);
 
     m_progressBar = new QProgressBar(ui->statusBar);

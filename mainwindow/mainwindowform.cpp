@@ -140,10 +140,13 @@ void Ui_MainWindow::setupUi(QMainWindow* window) {
     gridLayout_1->addWidget(widget_central, 0, 0, 1, 1);
     window->setCentralWidget(centralWidget);
 
+    // The menu bar is always the window's own, never handed to a desktop's global menu: finding
+    // out whether the desktop offers one connects to the session bus and waits for its answer,
+    // before the first window shows.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     menuBar = new QMenuBar(window);
     menuBar->setObjectName(QStringLiteral("menuBar"));
     menuBar->setGeometry(QRect(0, 0, 657, 30));
-    menuBar->setNativeMenuBar(true);
     QHash<QString, QMenu*> menus;
     for (const MenuDefinition& definition : kMenus) {
         const QString parentName = QLatin1String(definition.parent);
