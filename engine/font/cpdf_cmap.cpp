@@ -27,8 +27,10 @@ constexpr struct HexDigitTable {
     int8_t value[256];
     constexpr HexDigitTable() : value() {
         for (int c = 0; c < 256; ++c)
-            value[c] = int8_t(c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                                                          : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1);
+            value[c] = int8_t(c >= '0' && c <= '9'   ? c - '0'
+                              : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                              : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                     : -1);
     }
     constexpr int8_t operator[](uint8_t c) const { return value[c]; }
 } kHexDigits;

@@ -372,9 +372,9 @@ QString FontFileForQFont(const QFont& font) {
     const QByteArray family = font.family().toUtf8();
     fc->FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.constData()));
     fc->FcPatternAddInteger(pattern, FC_WEIGHT,
-                        font.weight() >= QFont::Bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+                            font.weight() >= QFont::Bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     fc->FcPatternAddInteger(pattern, FC_SLANT,
-                        font.style() == QFont::StyleNormal ? FC_SLANT_ROMAN : FC_SLANT_ITALIC);
+                            font.style() == QFont::StyleNormal ? FC_SLANT_ROMAN : FC_SLANT_ITALIC);
     fc->FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
     fc->FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
     fc->FcDefaultSubstitute(pattern);

@@ -177,7 +177,8 @@ bool WriteRgb32Png(const std::string& path,
     }
     std::atomic<size_t> next{0};
     auto work = [&] {
-        std::unique_ptr<uint8_t[]> raw(new uint8_t[rowBytes * size_t(std::min(bandRows, RowsPerChunk(width)))]);
+        std::unique_ptr<uint8_t[]> raw(
+            new uint8_t[rowBytes * size_t(std::min(bandRows, RowsPerChunk(width)))]);
         for (size_t i; (i = next.fetch_add(1)) < bands.size();)
             CompressBand(bands[i], pixels, width, stride, i + 1 == bands.size(), raw.get());
     };
