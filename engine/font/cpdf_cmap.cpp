@@ -1,10 +1,14 @@
 #include "engine/font/cpdf_cmap.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <string_view>
 
 #include "engine/core/fx_chartype.h"
 #include "engine/core/fx_utf16.h"
@@ -18,6 +22,19 @@ namespace {
 // Size limit of CMap data we read (embedded streams and installed resources).
 constexpr size_t kMaxCMapBytes = size_t(16) << 20;
 
+// The value of each hex digit character, -1 for any other byte.
+constexpr struct HexDigitTable {
+    int8_t value[256];
+    constexpr HexDigitTable() : value() {
+        for (int c = 0; c < 256; ++c)
+            value[c] = int8_t(c >= '0' && c <= '9'   ? c - '0'
+                              : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                              : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                     : -1);
+    }
+    constexpr int8_t operator[](uint8_t c) const { return value[c]; }
+} kHexDigits;
+
 enum class Tok { End, Hex, String, Name, Word, ArrayBegin, ArrayEnd, DictBegin, DictEnd };
 
 struct Token {
@@ -27,7 +44,7 @@ struct Token {
 
 class CMapLexer {
 public:
-    explicit CMapLexer(const CFX_ByteString& text) : m_Data(text.str()) {}
+    explicit CMapLexer(std::string_view text) : m_Data(text) {}
 
     Token Next() {
         Token t;
@@ -120,7 +137,7 @@ public:
             uint32_t v = 0;
             int digits = 0;
             for (; q < end && digits <= 8; ++q, ++digits) {
-                const int d = FXSYS_HexDigitValue(*q);
+                const int8_t d = kHexDigits[static_cast<uint8_t>(*q)];
                 if (d < 0)
                     break;
                 v = (v << 4) | static_cast<uint32_t>(d);
@@ -177,10 +194,10 @@ private:
         size_t start = m_Pos;
         while (m_Pos < m_Data.size() && !IsSpace(m_Data[m_Pos]) && !IsDelim(m_Data[m_Pos]))
             ++m_Pos;
-        return m_Data.substr(start, m_Pos - start);
+        return std::string(m_Data.substr(start, m_Pos - start));
     }
 
-    const std::string& m_Data;
+    const std::string_view m_Data;
     size_t m_Pos = 0;
 };
 
@@ -236,6 +253,39 @@ bool ReadSmallFile(const std::string& path, CFX_ByteString* out) {
     *out = CFX_ByteString(std::move(data));
     return true;
 }
+
+// An installed resource file mapped for reading: its pages come straight from the file cache,
+// without a copy.
+class MappedFile {
+public:
+    explicit MappedFile(const std::string& path) {
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        struct stat st;
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+            static_cast<uint64_t>(st.st_size) <= kMaxCMapBytes) {
+            void* data = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+            if (data != MAP_FAILED) {
+                m_Data = data;
+                m_Size = static_cast<size_t>(st.st_size);
+            }
+        }
+        close(fd);
+    }
+    ~MappedFile() {
+        if (m_Data)
+            munmap(m_Data, m_Size);
+    }
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+    bool IsOpen() const { return m_Data != nullptr; }
+    std::string_view Text() const { return std::string_view(static_cast<const char*>(m_Data), m_Size); }
+
+private:
+    void* m_Data = nullptr;
+    size_t m_Size = 0;
+};
 
 // Predefined CMap names are plain words: no path separators or dots.
 bool IsSafeResourceName(const CFX_ByteString& name) {
@@ -311,12 +361,12 @@ std::shared_ptr<const CPDF_CMap> CPDF_CMap::GetPredefined(const CFX_ByteString& 
     }
     if (path.empty() || depth >= kMaxUseDepth)
         return nullptr;
-    CFX_ByteString text;
-    if (!ReadSmallFile(path, &text))
+    const MappedFile file(path);
+    if (!file.IsOpen())
         return nullptr;
     auto map = std::make_shared<CPDF_CMap>();
     ++depth;
-    bool ok = map->LoadText(text, depth);
+    bool ok = map->ParseText(file.Text(), depth);
     --depth;
     if (!ok)
         return nullptr;
@@ -329,7 +379,7 @@ std::shared_ptr<const CPDF_CMap> CPDF_CMap::GetPredefined(const CFX_ByteString& 
     return it->second;
 }
 
-void CPDF_CMap::AddRange(uint32_t low, uint32_t high, uint32_t cid) {
+inline void CPDF_CMap::AddRange(uint32_t low, uint32_t high, uint32_t cid) {
     if (high < low || m_Ranges.size() >= kMaxRanges)
         return;
     if (!m_Ranges.empty() && m_Ranges.back().low > low)
@@ -358,6 +408,10 @@ void CPDF_CMap::SortRanges() {
 }
 
 bool CPDF_CMap::LoadText(const CFX_ByteString& text, int depth) {
+    return ParseText(std::string_view(text.str()), depth);
+}
+
+bool CPDF_CMap::ParseText(std::string_view text, int depth) {
     CMapLexer lex(text);
     std::vector<Token> operands;
     CFX_ByteString lastName;
@@ -366,14 +420,14 @@ bool CPDF_CMap::LoadText(const CFX_ByteString& text, int depth) {
     // Room for as many mappings as the text can hold ("<00> 0" and a line break per entry): the
     // predefined CMaps have tens of thousands, and growing step by step copies them over and
     // over. Pages of the reserve that stay unused are never touched.
-    m_Ranges.reserve(std::min(m_Ranges.size() + static_cast<size_t>(text.GetLength()) / 7, kMaxRanges));
+    m_Ranges.reserve(std::min(m_Ranges.size() + text.size() / 7, kMaxRanges));
     for (;;) {
         if (operands.empty() && (section == Section::CIDRange || section == Section::CIDChar)) {
+            const bool range = section == Section::CIDRange;
             uint32_t lo, hi, cid;
-            if (lex.Entry(section == Section::CIDRange, &lo, &hi, &cid)) {
+            while (lex.Entry(range, &lo, &hi, &cid)) {
                 AddRange(lo, hi, cid);
                 any = true;
-                continue;
             }
         }
         Token t = lex.Next();
@@ -657,7 +711,7 @@ bool CPDF_ToUnicodeMap::Load(const CPDF_Stream* stream) {
 }
 
 bool CPDF_ToUnicodeMap::LoadText(const CFX_ByteString& text) {
-    CMapLexer lex(text);
+    CMapLexer lex(std::string_view(text.str()));
     enum class Section { None, Char, Range } section = Section::None;
     std::vector<Token> ops;
     size_t entries = 0;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -66,6 +67,8 @@ public:
 private:
     int CodeLength(const uint8_t* p, size_t avail) const;
     bool LookupRanges(uint32_t code, uint32_t* cid) const;
+    // LoadText over text held elsewhere (an installed file mapped into memory).
+    bool ParseText(std::string_view text, int depth);
     void AddRange(uint32_t low, uint32_t high, uint32_t cid);
     // Sorts the ranges by their first code, ranges of the same start in the order they came.
     void SortRanges();

@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFontDatabase>
 
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
@@ -13,6 +12,7 @@
 #include "app/settings/globalsettings.h"
 #include "engine/font/cpdf_docpagedata.h"
 #include "engine/font/cpdf_font.h"
+#include "engine/font/fx_fontconfig.h"
 #include "engine/parser/cpdf_array.h"
 #include "engine/parser/cpdf_dictionary.h"
 #include "engine/parser/cpdf_document.h"
@@ -168,32 +168,33 @@ namespace {
 // empty when there is none or when its class contradicts the class asked (fontconfig's last
 // resort for a family it does not know is its default face, of whatever class).
 QString FirstTrueTypeFace(const QByteArray& family, FontClass fontClass, bool bold, bool italic) {
-    FcPattern* pattern = FcPatternCreate();
+    const FX_FontconfigApi* fc = FX_Fontconfig();
+    FcPattern* pattern = fc ? fc->FcPatternCreate() : nullptr;
     if (!pattern)
         return QString();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.constData()));
-    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
+    fc->FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.constData()));
+    fc->FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    fc->FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    fc->FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    fc->FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    fc->FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
     QString path;
     // The sorted list, not the single best match: the best may have CFF outlines, which are not
     // embedded, where a metric-compatible TrueType face follows it.
-    if (FcFontSet* sorted = FcFontSort(nullptr, pattern, FcTrue, nullptr, &result)) {
+    if (FcFontSet* sorted = fc->FcFontSort(nullptr, pattern, FcTrue, nullptr, &result)) {
         for (int i = 0; i < sorted->nfont; ++i) {
             FcPattern* candidate = sorted->fonts[i];
             FcChar8* format = nullptr;
             FcChar8* file = nullptr;
-            if (FcPatternGetString(candidate, FC_FONTFORMAT, 0, &format) != FcResultMatch ||
+            if (fc->FcPatternGetString(candidate, FC_FONTFORMAT, 0, &format) != FcResultMatch ||
                 qstrcmp(reinterpret_cast<const char*>(format), "TrueType") != 0 ||
-                FcPatternGetString(candidate, FC_FILE, 0, &file) != FcResultMatch || !file)
+                fc->FcPatternGetString(candidate, FC_FILE, 0, &file) != FcResultMatch || !file)
                 continue;
             int spacing = FC_PROPORTIONAL;
-            FcPatternGetInteger(candidate, FC_SPACING, 0, &spacing);
+            fc->FcPatternGetInteger(candidate, FC_SPACING, 0, &spacing);
             FcChar8* name = nullptr;
-            FcPatternGetString(candidate, FC_FAMILY, 0, &name);
+            fc->FcPatternGetString(candidate, FC_FAMILY, 0, &name);
             const FontClass own =
                 spacing == FC_MONO
                     ? FontClass::Mono
@@ -202,9 +203,9 @@ QString FirstTrueTypeFace(const QByteArray& family, FontClass fontClass, bool bo
                 path = QString::fromUtf8(reinterpret_cast<const char*>(file));
             break;
         }
-        FcFontSetDestroy(sorted);
+        fc->FcFontSetDestroy(sorted);
     }
-    FcPatternDestroy(pattern);
+    fc->FcPatternDestroy(pattern);
     return path;
 }
 
@@ -364,27 +365,28 @@ CPDF_Font* LoadFontFileData(const sys_font_list_t& record,
 }
 
 QString FontFileForQFont(const QFont& font) {
-    FcPattern* pattern = FcPatternCreate();
+    const FX_FontconfigApi* fc = FX_Fontconfig();
+    FcPattern* pattern = fc ? fc->FcPatternCreate() : nullptr;
     if (!pattern)
         return QString();
     const QByteArray family = font.family().toUtf8();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.constData()));
-    FcPatternAddInteger(pattern, FC_WEIGHT,
-                        font.weight() >= QFont::Bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pattern, FC_SLANT,
-                        font.style() == QFont::StyleNormal ? FC_SLANT_ROMAN : FC_SLANT_ITALIC);
-    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
+    fc->FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.constData()));
+    fc->FcPatternAddInteger(pattern, FC_WEIGHT,
+                            font.weight() >= QFont::Bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    fc->FcPatternAddInteger(pattern, FC_SLANT,
+                            font.style() == QFont::StyleNormal ? FC_SLANT_ROMAN : FC_SLANT_ITALIC);
+    fc->FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    fc->FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    fc->FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
     QString path;
-    if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
+    if (FcPattern* match = fc->FcFontMatch(nullptr, pattern, &result)) {
         FcChar8* file = nullptr;
-        if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file)
+        if (fc->FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file)
             path = QString::fromUtf8(reinterpret_cast<const char*>(file));
-        FcPatternDestroy(match);
+        fc->FcPatternDestroy(match);
     }
-    FcPatternDestroy(pattern);
+    fc->FcPatternDestroy(pattern);
     return path;
 }
 

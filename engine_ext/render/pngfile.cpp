@@ -1,5 +1,8 @@
 #include "engine_ext/render/pngfile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -26,39 +29,85 @@ struct Band {
     bool ok = false;
 };
 
+// Rows converted at a time: the scratch space stays in the processor's cache and needs no fresh
+// pages, whatever the size of the band.
+constexpr size_t kChunkBytes = size_t(32) << 10;
+
+// Rows of `width` pixels converted at a time (at least one).
+int RowsPerChunk(int width) {
+    return int(std::max<size_t>(1, kChunkBytes / (1 + size_t(width) * 3)));
+}
+
 // One band as raw deflate data: its rows with a filter-type byte of 0 each, RGB from BGRX. Every
 // band but the last ends with a sync flush on a byte boundary, so the bands follow each other
 // as one deflate stream.
-// `raw` is the calling thread's scratch space for the band's rows.
+// `raw` is the calling thread's scratch space for RowsPerChunk(width) rows: the rows go to the
+// compressor a chunk at a time, which gives the same stream as the band in one piece.
 void CompressBand(Band& band, const unsigned char* pixels, int width, int stride, bool last, uint8_t* raw) {
     const size_t rowBytes = 1 + size_t(width) * 3;
     const size_t rawSize = rowBytes * size_t(band.rows);
-    uint8_t* d = raw;
-    for (int y = band.firstRow; y < band.firstRow + band.rows; ++y) {
-        const unsigned char* s = pixels + size_t(y) * size_t(stride);
-        *d++ = 0;
-        for (int x = 0; x < width; ++x, s += 4, d += 3) {
-            d[0] = s[2];
-            d[1] = s[1];
-            d[2] = s[0];
-        }
-    }
     band.rawSize = rawSize;
-    band.adler = adler32(1, raw, uInt(rawSize));
     z_stream zs{};
     if (deflateInit2(&zs, 1, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         return;
     // Room for the zlib header before the first band and the checksum after the last.
     const size_t room = deflateBound(&zs, uLong(rawSize)) + 64;
     band.deflated.reset(new uint8_t[room]);
-    zs.next_in = raw;
-    zs.avail_in = uInt(rawSize);
     zs.next_out = band.deflated.get() + 2;
     zs.avail_out = uInt(room - 8);
-    const int rc = deflate(&zs, last ? Z_FINISH : Z_SYNC_FLUSH);
-    band.ok = last ? rc == Z_STREAM_END : (rc == Z_OK && zs.avail_in == 0 && zs.avail_out > 0);
+    uLong adler = 1;
+    const int chunkRows = RowsPerChunk(width);
+    int rc = Z_OK;
+    for (int y = band.firstRow, end = band.firstRow + band.rows; y < end && rc == Z_OK;) {
+        const int rows = std::min(chunkRows, end - y);
+        uint8_t* d = raw;
+        for (const int stop = y + rows; y < stop; ++y) {
+            const unsigned char* s = pixels + size_t(y) * size_t(stride);
+            *d++ = 0;
+            for (int x = 0; x < width; ++x, s += 4, d += 3) {
+                d[0] = s[2];
+                d[1] = s[1];
+                d[2] = s[0];
+            }
+        }
+        const uInt size = uInt(d - raw);
+        adler = adler32(adler, raw, size);
+        zs.next_in = raw;
+        zs.avail_in = size;
+        rc = deflate(&zs, y < end ? Z_NO_FLUSH : last ? Z_FINISH : Z_SYNC_FLUSH);
+        if (rc == Z_OK && zs.avail_in != 0)
+            rc = Z_BUF_ERROR;  // the room deflateBound gives was not enough
+    }
+    band.adler = adler;
+    band.ok = last ? rc == Z_STREAM_END : (rc == Z_OK && zs.avail_out > 0);
     band.deflatedSize = room - 8 - zs.avail_out;
     deflateEnd(&zs);
+}
+
+// Opens path for writing without first cutting an existing file to nothing: the new bytes go over
+// the old ones, and CloseWritten() cuts off what is left of them. A file truncated in place waits
+// for the writes of its old bytes still under way and is flushed to disk again when it is closed
+// (ext4 does both for files replaced that way), which takes longer than compressing a small page.
+FILE* OpenToWrite(const std::string& path) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return nullptr;
+    FILE* file = fdopen(fd, "wb");
+    if (!file)
+        close(fd);
+    return file;
+}
+
+// Ends a regular file where the writing stopped and closes it; false when either fails.
+bool CloseWritten(FILE* file) {
+    bool ok = fflush(file) == 0;
+    struct stat st;
+    const int fd = fileno(file);
+    if (ok && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        const off_t end = ftello(file);
+        ok = end >= 0 && (st.st_size == end || ftruncate(fd, end) == 0);
+    }
+    return fclose(file) == 0 && ok;
 }
 
 void PutBigEndian(std::vector<uint8_t>& out, uint32_t v) {
@@ -128,7 +177,8 @@ bool WriteRgb32Png(const std::string& path,
     }
     std::atomic<size_t> next{0};
     auto work = [&] {
-        std::unique_ptr<uint8_t[]> raw(new uint8_t[rowBytes * size_t(bandRows)]);
+        std::unique_ptr<uint8_t[]> raw(
+            new uint8_t[rowBytes * size_t(std::min(bandRows, RowsPerChunk(width)))]);
         for (size_t i; (i = next.fetch_add(1)) < bands.size();)
             CompressBand(bands[i], pixels, width, stride, i + 1 == bands.size(), raw.get());
     };
@@ -142,7 +192,7 @@ bool WriteRgb32Png(const std::string& path,
     if (!std::all_of(bands.begin(), bands.end(), [](const Band& b) { return b.ok; }))
         return false;
 
-    FILE* file = fopen(path.c_str(), "wb");
+    FILE* file = OpenToWrite(path);
     if (!file)
         return false;
     uLong adler = 1;
@@ -162,7 +212,7 @@ bool WriteRgb32Png(const std::string& path,
         ok = WriteChunk(file, "IDAT", data, bands[i].deflatedSize + (i == 0 ? 2 : 0));
     }
     ok = ok && WriteChunk(file, "IEND", nullptr, 0);
-    ok = fclose(file) == 0 && ok;
+    ok = CloseWritten(file) && ok;
     if (!ok)
         remove(path.c_str());
     return ok;
@@ -172,7 +222,7 @@ Rgb32PngStrips::Rgb32PngStrips(const std::string& path, int width, int height, i
     : path_(path), width_(width), height_(height) {
     if (width <= 0 || height <= 0)
         return;
-    FILE* file = fopen(path.c_str(), "wb");
+    FILE* file = OpenToWrite(path);
     if (!file)
         return;
     file_ = file;
@@ -198,7 +248,7 @@ bool Rgb32PngStrips::Add(const unsigned char* pixels, int rows, int stride) {
     FILE* file = static_cast<FILE*>(file_);
     const size_t rowBytes = 1 + size_t(width_) * 3;
     const int bandRows = std::min(rows, RowsPerBand(width_));
-    std::unique_ptr<uint8_t[]> raw(new uint8_t[rowBytes * size_t(bandRows)]);
+    std::unique_ptr<uint8_t[]> raw(new uint8_t[rowBytes * size_t(std::min(bandRows, RowsPerChunk(width_)))]);
     for (int first = 0; ok_ && first < rows; first += bandRows) {
         Band band;
         band.firstRow = first;
@@ -231,7 +281,7 @@ bool Rgb32PngStrips::Finish() {
         return false;
     FILE* file = static_cast<FILE*>(file_);
     bool ok = ok_ && rowsIn_ == height_ && WriteChunk(file, "IEND", nullptr, 0);
-    ok = fclose(file) == 0 && ok;
+    ok = CloseWritten(file) && ok;
     file_ = nullptr;
     finished_ = true;
     if (!ok)

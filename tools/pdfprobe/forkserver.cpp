@@ -90,8 +90,8 @@ private:
     for (size_t i = 2; i < fields.size(); ++i)
         argv.push_back(const_cast<char*>(fields[i].c_str()));
     argv.push_back(nullptr);
-    // exit, as a return from main: buffered output is written and static objects end.
-    exit(PdfProbeMain(int(argv.size()) - 1, argv.data()));
+    // The end main gives a command: buffered output is written.
+    PdfProbeExit(PdfProbeMain(int(argv.size()) - 1, argv.data()));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -182,10 +183,31 @@ bool PdfProbeRunsCommand(const std::string& name) {
 #endif
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define PDFPROBE_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PDFPROBE_SANITIZED 1
+#endif
+#endif
+
+[[noreturn]] void PdfProbeExit(int code) {
+#if defined(PDFPROBE_LIGHT) && !defined(PDFPROBE_SANITIZED)
+    // The light tool's commands close their files and end their work before they return, so
+    // nothing in the static objects of the engine, its modules or the libraries they loaded needs
+    // tearing down one by one: the process ends at once, which frees them all. Sanitizer builds
+    // end through exit(), which runs the leak check.
+    fflush(nullptr);
+    _exit(code);
+#else
+    exit(code);
+#endif
+}
+
 int main(int argc, char** argv) {
     if (argc == 2 && strcmp(argv[1], "--serve") == 0)
         return PdfProbeServe(argv[0]);
-    return PdfProbeMain(argc, argv);
+    PdfProbeExit(PdfProbeMain(argc, argv));
 }
 
 int PdfProbeMain(int argc, char** argv) {

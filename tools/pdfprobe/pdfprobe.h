@@ -59,6 +59,9 @@ constexpr const char* kPdfProbeSignatureCheckName = "PdfProbeSignatureStillMatch
 
 // What main does with the program's arguments: runs the command they name; returns its exit code.
 int PdfProbeMain(int argc, char** argv);
+// How main ends the process after a command, with its exit code: buffered output is written
+// first. The light tool ends without tearing down its static objects; the full tool exits.
+[[noreturn]] void PdfProbeExit(int code);
 // Whether this build runs the command itself (the light tool hands the others to the full tool).
 bool PdfProbeRunsCommand(const std::string& name);
 // "pdfprobe --serve" (forkserver.cpp): commands read from standard input, each run in a process

@@ -14,6 +14,8 @@ private slots:
     void parallelPagesMatchSerial();
     void pagesOfARangeDrawnInStrips_data();
     void pagesOfARangeDrawnInStrips();
+    void renderOverExistingFiles_data();
+    void renderOverExistingFiles();
     void fineSoftMaskAtTheDrawnSize_data();
     void fineSoftMaskAtTheDrawnSize();
     void wholeDocumentText();
@@ -234,6 +236,61 @@ void TestProbeRender::pagesOfARangeDrawnInStrips() {
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     mismatch = ReferenceMismatch(in, dpi, "1-2", dir.filePath("strips"), dir.filePath("reference"));
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+}
+
+void TestProbeRender::renderOverExistingFiles_data() {
+    QTest::addColumn<QString>("pages");
+    QTest::addColumn<QString>("existing");  // what the page files are before the render
+    // One page is written whole, the pages of a range strip by strip.
+    for (const char* pages : {"1", "1-2"}) {
+        for (const char* existing : {"longer file", "shorter file", "link"})
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(pages, existing))) << pages << existing;
+    }
+}
+
+void TestProbeRender::renderOverExistingFiles() {
+    // A page file written over an older one holds exactly the bytes of a fresh render, whether the
+    // old file was longer or shorter; a link stays a link and its target takes the page, and the
+    // file keeps its permissions.
+    QFETCH(QString, pages);
+    QFETCH(QString, existing);
+    const QString probe = (QString::fromUtf8(PARDEEL_BINARY_DIR) + QStringLiteral("/bin/pdfprobe"));
+    if (!QFileInfo::exists(probe))
+        QSKIP("pdfprobe is not built");
+    QTemporaryDir dir;
+    const QString in = WriteDrawnPages(dir, 2);
+    auto render = [&](const QString& out) {
+        QDir().mkpath(out);
+        QProcess p;
+        p.start(probe, {"render", in, "--dpi", "150", "--pages", pages, "--out", out});
+        return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    };
+    QVERIFY(render(dir.filePath("fresh")));
+    const QStringList names = QDir(dir.filePath("fresh")).entryList(QDir::Files);
+    QCOMPARE(names.size(), pages == "1" ? 1 : 2);
+    QDir().mkpath(dir.filePath("over"));
+    for (const QString& name : names) {
+        const QString path = dir.filePath("over/" + name);
+        const qint64 freshSize = QFileInfo(dir.filePath("fresh/" + name)).size();
+        QFile old(existing == "link" ? dir.filePath("target-" + name) : path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(QByteArray(existing == "shorter file" ? 10 : int(freshSize) * 3, 'x'));
+        old.close();
+        QVERIFY(
+            old.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
+        if (existing == "link")
+            QVERIFY(QFile::link(old.fileName(), path));
+    }
+    QVERIFY(render(dir.filePath("over")));
+    for (const QString& name : names) {
+        const QString path = dir.filePath("over/" + name);
+        QFile fresh(dir.filePath("fresh/" + name)), over(path);
+        QVERIFY(fresh.open(QIODevice::ReadOnly) && over.open(QIODevice::ReadOnly));
+        QVERIFY2(fresh.readAll() == over.readAll(), qPrintable(name));
+        QCOMPARE(QFileInfo(path).isSymLink(), existing == "link");
+        QCOMPARE(QFileInfo(path).permissions() & (QFileDevice::ReadOther | QFileDevice::WriteGroup),
+                 QFileDevice::Permissions());
+    }
 }
 
 void TestProbeRender::fineSoftMaskAtTheDrawnSize_data() {
