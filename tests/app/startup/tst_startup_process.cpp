@@ -201,6 +201,11 @@ private slots:
         QFETCH(QVariant, value);
         Instance first({});
         QVERIFY(first.WaitForOutput(QStringLiteral("Main:  Show main window")));
+        // The first window writes what its start stored once it has painted; a setting written
+        // before that would be written over by it.
+        while (!QFile::exists(SettingsFile()) && first.process().state() == QProcess::Running)
+            first.process().waitForReadyRead(100);
+        QVERIFY(QFile::exists(SettingsFile()));
         WriteSetting(key, value);
         Instance second({QStringLiteral("/tmp/x.pdf")});
         QVERIFY2(second.WaitForOutput(QStringLiteral("Main:  Show main window")),
