@@ -4,6 +4,7 @@
 #include <QtDebug>
 
 #include <algorithm>
+#include <utility>
 
 #include "app/log/logger.h"
 #include "engine/core/fx_textcodec.h"
@@ -893,11 +894,15 @@ bool OptionalContentProperties::IsModified() const {
            defaultConfiguration_.IsModified();
 }
 
-OptionalContentGroup* OptionalContentProperties::FindGroup(int objNum) {
-    for (OptionalContentGroup& group : groups_)
+const OptionalContentGroup* OptionalContentProperties::FindGroup(int objNum) const {
+    for (const OptionalContentGroup& group : groups_)
         if (group.GetObjNum() == objNum)
             return &group;
     return nullptr;
+}
+
+OptionalContentGroup* OptionalContentProperties::FindGroup(int objNum) {
+    return const_cast<OptionalContentGroup*>(std::as_const(*this).FindGroup(objNum));
 }
 
 QList<int> OptionalContentProperties::GetGroupNumbers() const {
@@ -939,18 +944,11 @@ QMap<int, bool> OptionalContentProperties::GetStates(CPDF_OCContext* context) co
     return states;
 }
 
-namespace {
-bool HasGroup(const std::vector<OptionalContentGroup>& groups, int objNum) {
-    return std::any_of(groups.begin(), groups.end(),
-                       [objNum](const OptionalContentGroup& group) { return group.GetObjNum() == objNum; });
-}
-}  // namespace
-
 void OptionalContentProperties::ApplyStates(CPDF_OCContext* context, const QMap<int, bool>& states) const {
     if (!context)
         return;
     for (auto it = states.begin(); it != states.end(); ++it)
-        if (const CPDF_Dictionary* dict = HasGroup(groups_, it.key()) ? GroupDictionary(it.key()) : nullptr)
+        if (const CPDF_Dictionary* dict = FindGroup(it.key()) ? GroupDictionary(it.key()) : nullptr)
             context->SetOCGState(dict, it.value());
 }
 
@@ -970,7 +968,7 @@ QMap<int, bool> OptionalContentProperties::OpeningStates(int preference) const {
 QMap<int, bool> OptionalContentProperties::StoredStatesThatFit(const QMap<int, bool>& stored) const {
     QMap<int, bool> states;
     for (auto it = stored.begin(); it != stored.end(); ++it) {
-        if (HasGroup(groups_, it.key())) {
+        if (FindGroup(it.key())) {
             states.insert(it.key(), it.value());
             continue;
         }

@@ -250,6 +250,7 @@ public:
     const QList<OptionalContentConfiguration>& GetConfigurations() const { return configurations_; }
     QList<OptionalContentConfiguration>& GetConfigurations() { return configurations_; }
     const std::vector<OptionalContentGroup>& GetGroups() const { return groups_; }
+    const OptionalContentGroup* FindGroup(int objNum) const;
     OptionalContentGroup* FindGroup(int objNum);
     QList<int> GetGroupNumbers() const;
     void AddGroup(OptionalContentGroup& group);
