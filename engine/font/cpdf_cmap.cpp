@@ -1,9 +1,6 @@
 #include "engine/font/cpdf_cmap.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -254,39 +251,6 @@ bool ReadSmallFile(const std::string& path, CFX_ByteString* out) {
     return true;
 }
 
-// An installed resource file mapped for reading: its pages come straight from the file cache,
-// without a copy.
-class MappedFile {
-public:
-    explicit MappedFile(const std::string& path) {
-        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return;
-        struct stat st;
-        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
-            static_cast<uint64_t>(st.st_size) <= kMaxCMapBytes) {
-            void* data = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-            if (data != MAP_FAILED) {
-                m_Data = data;
-                m_Size = static_cast<size_t>(st.st_size);
-            }
-        }
-        close(fd);
-    }
-    ~MappedFile() {
-        if (m_Data)
-            munmap(m_Data, m_Size);
-    }
-    MappedFile(const MappedFile&) = delete;
-    MappedFile& operator=(const MappedFile&) = delete;
-    bool IsOpen() const { return m_Data != nullptr; }
-    std::string_view Text() const { return std::string_view(static_cast<const char*>(m_Data), m_Size); }
-
-private:
-    void* m_Data = nullptr;
-    size_t m_Size = 0;
-};
-
 // Predefined CMap names are plain words: no path separators or dots.
 bool IsSafeResourceName(const CFX_ByteString& name) {
     if (name.IsEmpty() || name.GetLength() > 64)
@@ -361,14 +325,22 @@ std::shared_ptr<const CPDF_CMap> CPDF_CMap::GetPredefined(const CFX_ByteString& 
     }
     if (path.empty() || depth >= kMaxUseDepth)
         return nullptr;
-    const MappedFile file(path);
-    if (!file.IsOpen())
+    // The installed file is mapped where it can be (its pages come straight from the file
+    // cache, without a copy), else read.
+    CPDF_SharedBytes mapped;
+    CFX_ByteString read;
+    std::string_view text;
+    if (mapped.Map(path.c_str()) && mapped.size() <= kMaxCMapBytes)
+        text = std::string_view(reinterpret_cast<const char*>(mapped.data()), mapped.size());
+    else if (ReadSmallFile(path, &read))
+        text = std::string_view(read.str());
+    else
         return nullptr;
     auto map = std::make_shared<CPDF_CMap>();
     ++depth;
-    bool ok = map->ParseText(file.Text(), depth);
+    bool ok = map->ParseText(text, depth);
     --depth;
-    if (!ok)
+    if (!ok || mapped.WasCutShort())
         return nullptr;
     if (map->m_Name.IsEmpty())
         map->m_Name = name;
