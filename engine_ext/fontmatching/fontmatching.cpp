@@ -164,20 +164,29 @@ QString FamilyFromPdfFontName(const QString& name) {
 
 namespace {
 
-// The first TrueType face of fontconfig's sorted list for the family, in the weight and slant:
-// empty when there is none or when its class contradicts the class asked (fontconfig's last
-// resort for a family it does not know is its default face, of whatever class).
-QString FirstTrueTypeFace(const QByteArray& family, FontClass fontClass, bool bold, bool italic) {
-    const FX_FontconfigApi* fc = FX_Fontconfig();
+// A pattern for a scalable face of the family in the weight and slant, with the configuration's
+// and the default substitutions made; null when fontconfig cannot be reached.
+FcPattern* ScalableFacePattern(const FX_FontconfigApi* fc, const QByteArray& family, bool bold, bool italic) {
     FcPattern* pattern = fc ? fc->FcPatternCreate() : nullptr;
     if (!pattern)
-        return QString();
+        return nullptr;
     fc->FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.constData()));
     fc->FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     fc->FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     fc->FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
     fc->FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
     fc->FcDefaultSubstitute(pattern);
+    return pattern;
+}
+
+// The first TrueType face of fontconfig's sorted list for the family, in the weight and slant:
+// empty when there is none or when its class contradicts the class asked (fontconfig's last
+// resort for a family it does not know is its default face, of whatever class).
+QString FirstTrueTypeFace(const QByteArray& family, FontClass fontClass, bool bold, bool italic) {
+    const FX_FontconfigApi* fc = FX_Fontconfig();
+    FcPattern* pattern = ScalableFacePattern(fc, family, bold, italic);
+    if (!pattern)
+        return QString();
     FcResult result = FcResultNoMatch;
     QString path;
     // The sorted list, not the single best match: the best may have CFF outlines, which are not
@@ -366,18 +375,10 @@ CPDF_Font* LoadFontFileData(const sys_font_list_t& record,
 
 QString FontFileForQFont(const QFont& font) {
     const FX_FontconfigApi* fc = FX_Fontconfig();
-    FcPattern* pattern = fc ? fc->FcPatternCreate() : nullptr;
+    FcPattern* pattern = ScalableFacePattern(fc, font.family().toUtf8(), font.weight() >= QFont::Bold,
+                                             font.style() != QFont::StyleNormal);
     if (!pattern)
         return QString();
-    const QByteArray family = font.family().toUtf8();
-    fc->FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.constData()));
-    fc->FcPatternAddInteger(pattern, FC_WEIGHT,
-                            font.weight() >= QFont::Bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    fc->FcPatternAddInteger(pattern, FC_SLANT,
-                            font.style() == QFont::StyleNormal ? FC_SLANT_ROMAN : FC_SLANT_ITALIC);
-    fc->FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    fc->FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    fc->FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
     QString path;
     if (FcPattern* match = fc->FcFontMatch(nullptr, pattern, &result)) {
