@@ -1,10 +1,19 @@
 // Scanning from SANE's test backend: the device list, flatbed and feeder scans, the frame kinds,
-// a jam part-way through the feeder, and a cancel during a slowed transfer.
+// a jam part-way through the feeder, and a cancel during a slowed transfer. Each scan runs in a
+// child process (see ScanInChild).
+#include <QDataStream>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
 #include <thread>
 
 #include "platform/scanner/scanner.h"
@@ -30,6 +39,81 @@ class TestScanner : public QObject {
         session.SetOption("read-return-value", "Default");
         session.SetOption("test-picture", "Solid black");
         return session.SetOption("resolution", "50");
+    }
+
+    // Runs a scan in a child process and gives its result. The test device ends its reader thread
+    // by asynchronous cancellation at the end of every frame, and on a jam or a cancel, which
+    // deadlocks the process when it lands while that thread is inside the allocator (as it starts
+    // and as it ends). A child that reaches no end in a minute, for a scan of a second or two, is
+    // taken for that and run again from an empty folder; the checks then look at what the child
+    // reported and wrote.
+    static ScanResult ScanInChild(const QString& device,
+                                  const QString& folder,
+                                  const std::function<ScanResult(ScannerSession&)>& scan) {
+        ScanResult stalled;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            for (const QString& left : QDir(folder).entryList(QDir::Files))
+                QFile::remove(QDir(folder).filePath(left));
+            int fds[2];
+            if (pipe(fds) != 0)
+                return {{}, QStringLiteral("no pipe to the child"), false};
+            fflush(stdout);
+            fflush(stderr);
+            const pid_t pid = fork();
+            if (pid < 0)
+                return {{}, QStringLiteral("no child process"), false};
+            if (pid == 0) {
+                close(fds[0]);
+                ScannerSession session;
+                const ScanResult result =
+                    OpenDefault(session, device)
+                        ? scan(session)
+                        : ScanResult{{}, QStringLiteral("%1 did not open").arg(device), false};
+                QByteArray said;
+                QDataStream out(&said, QIODevice::WriteOnly);
+                out << result.files << result.error << result.cancelled;
+                for (qsizetype at = 0; at < said.size();) {
+                    const ssize_t n = write(fds[1], said.constData() + at, size_t(said.size() - at));
+                    if (n <= 0)
+                        break;
+                    at += n;
+                }
+                _exit(0);
+            }
+            close(fds[1]);
+            QByteArray said;
+            QElapsedTimer waited;
+            waited.start();
+            bool ended = false;
+            while (!ended && waited.elapsed() < 60000) {
+                pollfd p{fds[0], POLLIN, 0};
+                if (poll(&p, 1, 1000) <= 0)
+                    continue;
+                char chunk[4096];
+                const ssize_t n = read(fds[0], chunk, sizeof chunk);
+                if (n > 0)
+                    said.append(chunk, int(n));
+                else
+                    ended = true;
+            }
+            close(fds[0]);
+            if (!ended)
+                kill(pid, SIGKILL);
+            int status = 0;
+            waitpid(pid, &status, 0);
+            if (ended) {
+                ScanResult result;
+                QDataStream in(said);
+                in >> result.files >> result.error >> result.cancelled;
+                if (in.status() != QDataStream::Ok)
+                    return {{},
+                            QStringLiteral("the scan's process ended with no result (status %1)").arg(status),
+                            false};
+                return result;
+            }
+            stalled.error = QStringLiteral("the scan's process made no end in a minute, three times");
+        }
+        return stalled;
     }
 
 private slots:
@@ -64,12 +148,18 @@ private slots:
         QTest::addColumn<bool>("threePass");
         QTest::addColumn<bool>("handScanner");
         QTest::addColumn<int>("format");
-        QTest::newRow("grey") << "Gray" << "8" << false << false << int(QImage::Format_Grayscale8);
-        QTest::newRow("grey 16 bits") << "Gray" << "16" << false << false << int(QImage::Format_Grayscale8);
-        QTest::newRow("black and white") << "Gray" << "1" << false << false << int(QImage::Format_Mono);
-        QTest::newRow("colour") << "Color" << "8" << false << false << int(QImage::Format_RGB888);
-        QTest::newRow("three-pass colour") << "Color" << "8" << true << false << int(QImage::Format_RGB888);
-        QTest::newRow("unknown height") << "Gray" << "8" << false << true << int(QImage::Format_Grayscale8);
+        QTest::newRow("grey") << "Gray"
+                              << "8" << false << false << int(QImage::Format_Grayscale8);
+        QTest::newRow("grey 16 bits") << "Gray"
+                                      << "16" << false << false << int(QImage::Format_Grayscale8);
+        QTest::newRow("black and white") << "Gray"
+                                         << "1" << false << false << int(QImage::Format_Mono);
+        QTest::newRow("colour") << "Color"
+                                << "8" << false << false << int(QImage::Format_RGB888);
+        QTest::newRow("three-pass colour") << "Color"
+                                           << "8" << true << false << int(QImage::Format_RGB888);
+        QTest::newRow("unknown height") << "Gray"
+                                        << "8" << false << true << int(QImage::Format_Grayscale8);
     }
     void frames() {
         QFETCH(QString, mode);
@@ -78,18 +168,17 @@ private slots:
         QFETCH(bool, handScanner);
         QFETCH(int, format);
         QTemporaryDir dir;
-        ScannerSession session;
-        QVERIFY(OpenDefault(session, QStringLiteral("test:0")));
-        QVERIFY(session.SetOption("mode", mode));
-        QVERIFY(session.SetOption("depth", depth));
-        QVERIFY(session.SetOption("test-picture", "Color pattern"));
-        if (threePass)
-            QVERIFY(session.SetOption("three-pass", "yes"));
-        if (handScanner)
-            QVERIFY(session.SetOption("hand-scanner", "yes"));
-        ScanRequest request;
-        request.resolution = 50;
-        const ScanResult result = session.Scan(request, dir.path());
+        const ScanResult result =
+            ScanInChild(QStringLiteral("test:0"), dir.path(), [&](ScannerSession& session) {
+                if (!session.SetOption("mode", mode) || !session.SetOption("depth", depth) ||
+                    !session.SetOption("test-picture", "Color pattern") ||
+                    (threePass && !session.SetOption("three-pass", "yes")) ||
+                    (handScanner && !session.SetOption("hand-scanner", "yes")))
+                    return ScanResult{{}, QStringLiteral("an option could not be set"), false};
+                ScanRequest request;
+                request.resolution = 50;
+                return session.Scan(request, dir.path());
+            });
         QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
         QCOMPARE(result.files.size(), 1);
         QVERIFY(result.files[0].endsWith(".png"));
@@ -101,7 +190,8 @@ private slots:
             QVERIFY(image.width() > 0 && image.height() > 0);
         QCOMPARE(qRound(image.dotsPerMeterX() * 0.0254), 50);
         const QImage read = QImage(result.files[0]);
-        QCOMPARE(int(format == int(QImage::Format_Mono) ? read.depth() : 8), format == int(QImage::Format_Mono) ? 1 : 8);
+        QCOMPARE(int(format == int(QImage::Format_Mono) ? read.depth() : 8),
+                 format == int(QImage::Format_Mono) ? 1 : 8);
         if (mode == "Color") {
             // The colour pattern has colour: some pixel differs between its channels.
             bool coloured = false;
@@ -116,13 +206,13 @@ private slots:
 
     void feeder() {
         QTemporaryDir dir;
-        ScannerSession session;
-        QVERIFY(OpenDefault(session, QStringLiteral("test:0")));
-        ScanRequest request;
-        request.source = QStringLiteral("Automatic Document Feeder");
-        request.allPages = true;
-        QList<int> pages;
-        const ScanResult result = session.Scan(request, dir.path(), nullptr, [&pages](int p) { pages << p; });
+        const ScanResult result =
+            ScanInChild(QStringLiteral("test:0"), dir.path(), [&](ScannerSession& session) {
+                ScanRequest request;
+                request.source = QStringLiteral("Automatic Document Feeder");
+                request.allPages = true;
+                return session.Scan(request, dir.path());
+            });
         QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
         QCOMPARE(result.files.size(), 10);
         for (const QString& file : result.files)
@@ -132,15 +222,16 @@ private slots:
 
     void jamAfterThirdPage() {
         QTemporaryDir dir;
-        ScannerSession session;
-        QVERIFY(OpenDefault(session, QStringLiteral("test:1")));
-        ScanRequest request;
-        request.source = QStringLiteral("Automatic Document Feeder");
-        request.allPages = true;
-        const ScanResult result = session.Scan(request, dir.path(), nullptr, [&session](int page) {
-            if (page == 4)
-                session.SetOption("read-return-value", "SANE_STATUS_JAMMED");
-        });
+        const ScanResult result =
+            ScanInChild(QStringLiteral("test:1"), dir.path(), [&](ScannerSession& session) {
+                ScanRequest request;
+                request.source = QStringLiteral("Automatic Document Feeder");
+                request.allPages = true;
+                return session.Scan(request, dir.path(), nullptr, [&session](int page) {
+                    if (page == 4)
+                        session.SetOption("read-return-value", "SANE_STATUS_JAMMED");
+                });
+            });
         QCOMPARE(result.files.size(), 3);
         QVERIFY(!result.error.isEmpty());
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 3);
@@ -148,25 +239,26 @@ private slots:
 
     void cancelDuringSlowTransfer() {
         QTemporaryDir dir;
-        ScannerSession session;
-        QVERIFY(OpenDefault(session, QStringLiteral("test:0")));
-        QVERIFY(session.SetOption("read-delay", "yes"));
-        QVERIFY(session.SetOption("read-delay-duration", "200000"));
-        QVERIFY(session.SetOption("read-limit", "yes"));
-        QVERIFY(session.SetOption("read-limit-size", "1024"));
-        std::atomic<bool> cancel{false};
-        // The test device's reader thread is stopped by asynchronous cancellation, which can hang
-        // the process when it lands while that thread allocates its buffer: the cancel comes once
-        // the transfer is well under way (it takes minutes at this delay).
-        std::thread stopper([&cancel]() {
-            QThread::msleep(1500);
-            cancel = true;
-        });
-        ScanRequest request;
-        request.resolution = 300;
-        const ScanResult result = session.Scan(request, dir.path(), &cancel);
-        stopper.join();
-        QVERIFY(result.cancelled);
+        const ScanResult result =
+            ScanInChild(QStringLiteral("test:0"), dir.path(), [&](ScannerSession& session) {
+                if (!session.SetOption("read-delay", "yes") ||
+                    !session.SetOption("read-delay-duration", "200000") ||
+                    !session.SetOption("read-limit", "yes") || !session.SetOption("read-limit-size", "1024"))
+                    return ScanResult{{}, QStringLiteral("the slow transfer could not be set"), false};
+                std::atomic<bool> cancel{false};
+                // The cancel comes once the transfer is well under way (it takes minutes at this
+                // delay), when the reader thread waits between its writes.
+                std::thread stopper([&cancel]() {
+                    QThread::msleep(1500);
+                    cancel = true;
+                });
+                ScanRequest request;
+                request.resolution = 300;
+                const ScanResult scanned = session.Scan(request, dir.path(), &cancel);
+                stopper.join();
+                return scanned;
+            });
+        QVERIFY2(result.cancelled, qPrintable(result.error));
         QVERIFY(result.files.isEmpty());
         QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
     }
