@@ -42,6 +42,19 @@
 
 namespace {
 
+// Every run starts from the settings of a first start. What an earlier run left in the test's own
+// settings folder (recent files with their stored views, preferences a test changed, or a file of
+// an older build) would otherwise decide where a document opens. Only a folder under the test's
+// home is emptied, and before anything reads the store.
+const bool kFreshSettings = [] {
+    const QString home = QString::fromLocal8Bit(qgetenv("PARDEEL_TEST_HOME"));
+    const QString config = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME"));
+    if (home.isEmpty() || !config.startsWith(home + QLatin1Char('/')))
+        return false;
+    QDir(config).removeRecursively();
+    return QDir().mkpath(config);
+}();
+
 QByteArray Tool(const QString& program, const QStringList& args, int* code = nullptr) {
     QProcess p;
     p.start(program, args);
