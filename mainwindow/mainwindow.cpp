@@ -351,7 +351,7 @@ void MainWindow::showEvent(QShowEvent* event) {
         // disk once the window has painted the documents, with what opening them stored, unless
         // opening them wrote the store already.
         if (GlobalSettings::WriteCount() == m_settingsWritesAtStart)
-            SyncSettingsAfterPaint();
+            GlobalSettings::SyncAfterPaint();
         setFocus(Qt::OtherFocusReason);
     });
 }

@@ -2,17 +2,11 @@
 
 #include <algorithm>
 
-#include <QAbstractEventDispatcher>
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPointer>
 #include <QScopeGuard>
-#include <QThread>
-#include <QTimer>
 #include <QVariant>
-#include <QWidget>
 
 #include "app/settings/globalsettings.h"
 #include "platform/system/safefile.h"
@@ -26,72 +20,6 @@ void RemoveEmptyPaths(QList<DocumentViewState>& documents) {
                                    [](const DocumentViewState& d) { return d.path.isEmpty(); }),
                     documents.end());
 }
-
-// Holds a write of the settings store until a window has painted and the event loop has nothing
-// left to do: an application event filter sees the next window paint begin, and the write is
-// queued once the loop is about to wait for new events (a paint of the window's first moments
-// may run inside the open itself, before the document's page is laid out). The write never
-// waits longer than kLongestWaitMs, and goes to disk when the application quits.
-class WriteAfterPaint : public QObject {
-public:
-    static constexpr int kLongestWaitMs = 1000;
-
-    explicit WriteAfterPaint(QCoreApplication* app) : QObject(app) {
-        longest_.setSingleShot(true);
-        longest_.setInterval(kLongestWaitMs);
-        connect(&longest_, &QTimer::timeout, this, &WriteAfterPaint::Write);
-        connect(app, &QCoreApplication::aboutToQuit, this, &WriteAfterPaint::Write);
-    }
-
-    void Request() {
-        if (pending_)
-            return;
-        pending_ = true;
-        if (!AnyWindowShown()) {
-            QTimer::singleShot(0, this, &WriteAfterPaint::Write);
-            return;
-        }
-        QCoreApplication::instance()->installEventFilter(this);
-        longest_.start();
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        const bool paints = (event->type() == QEvent::UpdateRequest && watched->isWidgetType()) ||
-                            (event->type() == QEvent::Expose && watched->isWindowType());
-        if (paints) {
-            QCoreApplication::instance()->removeEventFilter(this);
-            idle_ = connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
-                            this, [this] {
-                                disconnect(idle_);
-                                QTimer::singleShot(0, this, &WriteAfterPaint::Write);
-                            });
-        }
-        return false;
-    }
-
-private:
-    static bool AnyWindowShown() {
-        if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-            return false;
-        const QWidgetList windows = QApplication::topLevelWidgets();
-        return std::any_of(windows.begin(), windows.end(), [](const QWidget* w) { return w->isVisible(); });
-    }
-
-    void Write() {
-        if (!pending_)
-            return;
-        pending_ = false;
-        longest_.stop();
-        QCoreApplication::instance()->removeEventFilter(this);
-        disconnect(idle_);
-        GlobalSettings::Sync();
-    }
-
-    QTimer longest_;
-    QMetaObject::Connection idle_;
-    bool pending_ = false;
-};
 
 // A record newer than this program understands cannot be read field by field.
 bool IsNewerThanKnown(const app_session& session) {
@@ -158,18 +86,6 @@ QDataStream& operator>>(QDataStream& in, app_session& s) {
     return in;
 }
 
-void SyncSettingsAfterPaint() {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app || app->thread() != QThread::currentThread()) {
-        GlobalSettings::Sync();
-        return;
-    }
-    static QPointer<WriteAfterPaint> writer;
-    if (!writer)
-        writer = new WriteAfterPaint(app);
-    writer->Request();
-}
-
 int AppSessionMetaTypeId() {
     static const int id = [] {
         const int typeId = qRegisterMetaType<app_session>("app_session");
@@ -227,7 +143,7 @@ bool app_session::SaveToSettings() {
         auto closer = qScopeGuard([settings] { GlobalSettings::CloseManagedSessionsGroup(settings); });
         settings->SetValueByKey(copy.name, QVariant::fromValue(copy));
     }
-    SyncSettingsAfterPaint();
+    GlobalSettings::SyncAfterPaint();
     return true;
 }
 

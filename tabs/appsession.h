@@ -77,12 +77,6 @@ QByteArray EncodeRecentSessions(const QList<app_session>& sessions);
 // An empty or damaged value gives an empty list.
 QList<app_session> DecodeRecentSessions(const QByteArray& bytes);
 
-// Writes the settings store to disk once a shown window has painted what is queued now and the
-// event loop is idle: a session saved as a document opens reaches the disk after the document's
-// first picture. Without a shown window on the event loop's next pass; at once off the GUI thread
-// or without an application; at the latest a second later, or as the application quits.
-void SyncSettingsAfterPaint();
-
 // Registers the metatype "app_session" with its stream operators once; returns its id.
 // Start-up calls it before the settings store is created.
 int AppSessionMetaTypeId();

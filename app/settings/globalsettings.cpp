@@ -1,17 +1,24 @@
 #include "app/settings/globalsettings.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAtomicPointer>
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMetaType>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QPointer>
 #include <QReadLocker>
 #include <QSettings>
+#include <QThread>
+#include <QTimer>
+#include <QWindow>
 #include <QWriteLocker>
 
+#include <algorithm>
 #include <memory>
 
 #include "app/constants.h"
@@ -27,6 +34,72 @@ QString SanitizeSettingsKeyPart(const QString& text) {
 }
 
 namespace {
+
+// Holds a write of the settings store until a window has painted and the event loop has nothing
+// left to do: an application event filter sees the next window paint begin, and the write is
+// queued once the loop is about to wait for new events (a paint of the window's first moments
+// may run inside the open itself, before the document's page is laid out). The write never
+// waits longer than kLongestWaitMs, and goes to disk when the application quits.
+class WriteAfterPaint : public QObject {
+public:
+    static constexpr int kLongestWaitMs = 1000;
+
+    explicit WriteAfterPaint(QCoreApplication* app) : QObject(app) {
+        longest_.setSingleShot(true);
+        longest_.setInterval(kLongestWaitMs);
+        connect(&longest_, &QTimer::timeout, this, &WriteAfterPaint::Write);
+        connect(app, &QCoreApplication::aboutToQuit, this, &WriteAfterPaint::Write);
+    }
+
+    void Request() {
+        if (pending_)
+            return;
+        pending_ = true;
+        if (!AnyWindowShown()) {
+            QTimer::singleShot(0, this, &WriteAfterPaint::Write);
+            return;
+        }
+        QCoreApplication::instance()->installEventFilter(this);
+        longest_.start();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const bool paints = (event->type() == QEvent::UpdateRequest && watched->isWidgetType()) ||
+                            (event->type() == QEvent::Expose && watched->isWindowType());
+        if (paints) {
+            QCoreApplication::instance()->removeEventFilter(this);
+            idle_ = connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                            this, [this] {
+                                disconnect(idle_);
+                                QTimer::singleShot(0, this, &WriteAfterPaint::Write);
+                            });
+        }
+        return false;
+    }
+
+private:
+    static bool AnyWindowShown() {
+        if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+            return false;
+        const QWindowList windows = QGuiApplication::topLevelWindows();
+        return std::any_of(windows.begin(), windows.end(), [](const QWindow* w) { return w->isVisible(); });
+    }
+
+    void Write() {
+        if (!pending_)
+            return;
+        pending_ = false;
+        longest_.stop();
+        QCoreApplication::instance()->removeEventFilter(this);
+        disconnect(idle_);
+        GlobalSettings::Sync();
+    }
+
+    QTimer longest_;
+    QMetaObject::Connection idle_;
+    bool pending_ = false;
+};
 
 std::unique_ptr<QSettings> OpenPersistentStore() {
     return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
@@ -170,6 +243,18 @@ void GlobalSettings::Sync() {
     GlobalSettings* s = Instance();
     if (s->unsaved_)
         s->Flush();
+}
+
+void GlobalSettings::SyncAfterPaint() {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || app->thread() != QThread::currentThread()) {
+        Sync();
+        return;
+    }
+    static QPointer<WriteAfterPaint> writer;
+    if (!writer)
+        writer = new WriteAfterPaint(app);
+    writer->Request();
 }
 
 int GlobalSettings::WriteCount() {

@@ -111,6 +111,11 @@ public:
     // Flush(), if the cache changed since it was loaded or last written: otherwise the file holds
     // it already, and what another program wrote there since stays.
     static void Sync();
+    // Sync() once a shown window has painted what is queued now and the event loop is idle: a
+    // session saved as a document opens reaches the disk after the document's first picture.
+    // Without a shown window on the event loop's next pass; at once off the GUI thread or without
+    // an application; at the latest a second later, or as the application quits.
+    static void SyncAfterPaint();
     // How many times the store was written so far (a write made since a moment shows as a
     // larger count).
     static int WriteCount();
