@@ -32,9 +32,21 @@ void DocumentViewSettings::SetScrollArea(DocumentScrollArea* area) {
     Give(ScrollArea);
 }
 
+AttachmentsPanel* DocumentViewSettings::Attachments() const {
+    if (!attachments_ && makeAttachments_)
+        return makeAttachments_();
+    return attachments_;
+}
+
 void DocumentViewSettings::SetAttachmentsPanel(AttachmentsPanel* panel) {
     attachments_ = panel;
+    if (!panel)
+        makeAttachments_ = nullptr;
     Give(AttachmentsPanelSetting);
+}
+
+void DocumentViewSettings::SetAttachmentsPanelMaker(std::function<AttachmentsPanel*()> maker) {
+    makeAttachments_ = std::move(maker);
 }
 
 void DocumentViewSettings::SetHighlightColours(const QColor& field, const QColor& required, bool on) {

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 
 #include "document/editmode.h"
 
@@ -96,7 +97,9 @@ public:
     bool MaintainsAspectRatio() const { return maintainAspect_; }
     const unsigned char* DisplayFlagBytes() const { return displayFlags_; }
     DocumentScrollArea* Scroller() const { return scrollArea_; }
-    AttachmentsPanel* Attachments() const { return attachments_; }
+    // The attachments panel, made the first time it is asked for; MadeAttachments does not make it.
+    AttachmentsPanel* Attachments() const;
+    AttachmentsPanel* MadeAttachments() const { return attachments_; }
     QColor FieldHighlight() const { return fieldHighlight_; }
     QColor RequiredFieldHighlight() const { return requiredHighlight_; }
     bool FieldsHighlighted() const { return highlightOn_; }
@@ -132,7 +135,10 @@ public:
     void SetMaintainAspectRatio(bool on);
     void SetDisplayFlags(unsigned char a, unsigned char b, unsigned char c);
     void SetScrollArea(DocumentScrollArea* area);
+    // A made panel; null takes it, and its maker, away.
     void SetAttachmentsPanel(AttachmentsPanel* panel);
+    // The maker of the attachments panel, which gives itself with SetAttachmentsPanel as it is made.
+    void SetAttachmentsPanelMaker(std::function<AttachmentsPanel*()> maker);
     void SetHighlightColours(const QColor& field, const QColor& required, bool on);
     void SetGrid(const GridStyle& grid);
     void SetSnapToGrid(bool on);
@@ -175,6 +181,7 @@ private:
     unsigned char displayFlags_[3] = {0, 0, 0};
     DocumentScrollArea* scrollArea_ = nullptr;
     AttachmentsPanel* attachments_ = nullptr;
+    std::function<AttachmentsPanel*()> makeAttachments_;
     QColor fieldHighlight_, requiredHighlight_;
     bool highlightOn_ = false;
     GridStyle grid_;

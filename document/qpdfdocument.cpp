@@ -160,6 +160,10 @@ void QPDFDocument::SetAttachmentsPanel(AttachmentsPanel* panel) {
     viewSettings_->SetAttachmentsPanel(panel);
 }
 
+void QPDFDocument::SetAttachmentsPanelMaker(std::function<AttachmentsPanel*()> maker) {
+    viewSettings_->SetAttachmentsPanelMaker(std::move(maker));
+}
+
 void QPDFDocument::SetPageWidgetFactory(PageWidgetFactory factory) {
     factory_ = std::move(factory);
 }
@@ -262,7 +266,7 @@ int QPDFDocument::LayOutLoadedDocument() {
     InitFormFillCallbacks();
     if (model_->DocType() == 1 || !model_->Security().fullAccess)
         viewSettings_->SetEditMode(EditHand);
-    if (AttachmentsPanel* attachments = viewSettings_->Attachments())
+    if (AttachmentsPanel* attachments = viewSettings_->MadeAttachments())
         attachments->SetDocument(Doc());
     const int count = Doc()->GetPageCount();
     UpdateSignatureLock();
@@ -337,7 +341,7 @@ int QPDFDocument::CreateNewDocument(int count, float width, float height, const 
     if (const int error = model_->CreateEmpty())
         return error;
     CPDFResourceRegistry::Instance()->RegisterDocument(Doc(), this);
-    if (AttachmentsPanel* attachments = viewSettings_->Attachments())
+    if (AttachmentsPanel* attachments = viewSettings_->MadeAttachments())
         attachments->SetDocument(Doc());
     InitFormFillCallbacks();
     for (int i = 0; i < count; ++i) {

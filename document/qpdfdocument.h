@@ -93,6 +93,8 @@ public:
     void SetScrollArea(DocumentScrollArea* area);
     // The attachments list that the page views serve, for the pages made so far and later.
     void SetAttachmentsPanel(AttachmentsPanel* panel);
+    // The list made when a page first has a row for it (until then the list is not made).
+    void SetAttachmentsPanelMaker(std::function<AttachmentsPanel*()> maker);
     // The factory that makes this controller's page widgets; without one the factory the page
     // view installed for the program makes them.
     void SetPageWidgetFactory(PageWidgetFactory factory);

@@ -607,7 +607,6 @@ protected:
     unsigned int tool = 0;
     CPDFSDK_PageView* pageView = nullptr;
     CPDFSDK_InterForm* interForm = nullptr;
-    AttachmentsPanel* attachmentsPanel = nullptr;
     CFX_FloatRect pageBox;
     CFX_FloatRect mediaBox;
     bool dragging = false;

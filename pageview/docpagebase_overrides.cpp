@@ -27,8 +27,9 @@ int DocPageBase::BuildTextBlocks(bool force) {
 }
 
 void DocPageBase::AddAttachmentToPanel(CPDF_Dictionary* annot) {
-    auto* rows = dynamic_cast<AttachmentRows*>(attachmentsPanel);
-    if (!rows || !annot || !enginePage_)
+    // A new comment's row is the list's own: a list not made yet is made for it.
+    auto* rows = annot && enginePage_ ? dynamic_cast<AttachmentRows*>(viewSettings_->Attachments()) : nullptr;
+    if (!rows)
         return;
     if (CPDF_Dictionary* fileSpec = annot->GetDictBy("FS")) {
         CPDF_Dictionary* page = enginePage_->GetPageDict();
@@ -37,7 +38,8 @@ void DocPageBase::AddAttachmentToPanel(CPDF_Dictionary* annot) {
 }
 
 void DocPageBase::RemoveAttachmentFromPanel(PDFShape* shape) {
-    auto* rows = dynamic_cast<AttachmentRows*>(attachmentsPanel);
+    // A list made later has no row of it.
+    auto* rows = dynamic_cast<AttachmentRows*>(viewSettings_->MadeAttachments());
     if (!rows || !shape || !shape->IsAnnotation())
         return;
     auto* annot = static_cast<AnnotShape*>(shape);

@@ -63,7 +63,7 @@ void DocPageBase::FollowViewSetting(DocumentViewSettings::Setting which) {
         scrollArea = v.Scroller() ? v.Scroller()->ScrollWidget() : nullptr;
         break;
     case DocumentViewSettings::AttachmentsPanelSetting:
-        attachmentsPanel = v.Attachments();
+        // The page asks the record for the list as it adds or removes a row.
         break;
     case DocumentViewSettings::HighlightColours: {
         // The required-field colour is the form filler's.

@@ -96,20 +96,6 @@ DocumentPanels::DocumentPanels(QTabPage* tab, bool attach) : QObject(tab), tab_(
     thumbnailForm_ = pages_->Form();
     AddIconTab(panelTabs_, thumbnailForm_, QStringLiteral("pages"), tr("Pages"));
 
-    bookmarks_ = new QBookmarksTree(nullptr);
-    bookmarksForm_ = new BookmarksForm(nullptr, bookmarks_);
-    AddIconTab(panelTabs_, bookmarksForm_, QStringLiteral("bookmarks"), tr("Bookmarks"));
-    bookmarks_->Attach(tab_);
-    connect(bookmarks_, &QBookmarksTree::showRequested, this, [this] { OpenLeftTab(1); });
-    connect(bookmarks_, &QBookmarksTree::wentToBookmark, this, &DocumentPanels::ChangePage);
-    tab->Document()->SetPageListRestoredHandler([pages = QPointer<ThumbnailPages>(pages_)] {
-        if (pages)
-            pages->PageListRestored();
-    });
-
-    attachments_ = new QAttachment(nullptr, HasAttachmentJsLockFile());
-    AddIconTab(panelTabs_, attachments_, QStringLiteral("attachment"), tr("Attachment"));
-    attachments_->Attach(tab_);
     const auto addSlot = [this](LazyPanel which, const QString& icon, const QString& title) {
         slots_[which] = new PanelSlot([self = QPointer<DocumentPanels>(this), which] {
             if (self)
@@ -117,6 +103,31 @@ DocumentPanels::DocumentPanels(QTabPage* tab, bool attach) : QObject(tab), tab_(
         });
         AddIconTab(panelTabs_, slots_[which], icon, title);
     };
+    addSlot(BookmarkPanel, QStringLiteral("bookmarks"), tr("Bookmarks"));
+    tab->Document()->SetPageListRestoredHandler([pages = QPointer<ThumbnailPages>(pages_)] {
+        if (pages)
+            pages->PageListRestored();
+    });
+    addSlot(AttachmentPanel, QStringLiteral("attachment"), tr("Attachment"));
+    // What the bookmarks and attachments panels do for the document and the tab: a panel not
+    // made yet is made for it (once made, it hears these itself).
+    connect(tab->Document(), &QPDFDocument::act_addBookmark, this, [this](const QString& text) {
+        if (!bookmarks_)
+            Bookmarks()->AddAtView(text);
+    });
+    connect(tab_, &QTabPage::pagesImportedWithBookmarks, this,
+            [this](CPDF_Document* source, const QString& range, int firstPage) {
+                if (!bookmarks_)
+                    Bookmarks()->ImportBookmarks(source, range, firstPage);
+            });
+    connect(tab->Document(), &QPDFDocument::openAttachFile, this, [this](int objNum) {
+        if (!attachments_)
+            Attachments()->OpenByObjectNumber(objNum);
+    });
+    // A file attachment comment placed on a page has its row in the list from then on.
+    tab->Document()->SetAttachmentsPanelMaker([self = QPointer<DocumentPanels>(this)]() -> AttachmentsPanel* {
+        return self ? self->Attachments() : nullptr;
+    });
     addSlot(SearchPanel, QStringLiteral("find"), tr("Search"));
     addSlot(ObjectTreePanel, QStringLiteral("view-sidetree"), tr("Object TreeView"));
     addSlot(LayersPanel, QStringLiteral("layers"), tr("Layers"));
@@ -199,7 +210,7 @@ DocumentPanels::DocumentPanels(QTabPage* tab, bool attach) : QObject(tab), tab_(
     tab_->SetCommentsListSource(
         [self = QPointer<DocumentPanels>(this)] { return self && self->IsCommentsListShown(); });
     tab_->setProperty(kPanelsProperty, QVariant::fromValue(static_cast<QObject*>(this)));
-    panels_ = {thumbnails_, bookmarks_, attachments_, inspector_};
+    panels_ = {thumbnails_, inspector_};
     // Each panel hears of the changes it listens to.
     connect(tab->Document()->Model(), &DocumentModel::changed, this,
             [this](DocumentModel::Changes what, const QList<int>& pages) {
@@ -224,6 +235,21 @@ QWidget* DocumentPanels::Build(LazyPanel which) {
     QWidget* widget = nullptr;
     DocumentPanel* panel = nullptr;
     switch (which) {
+        case BookmarkPanel:
+            bookmarks_ = new QBookmarksTree(nullptr);
+            bookmarksForm_ = new BookmarksForm(nullptr, bookmarks_);
+            bookmarks_->Attach(tab_);
+            connect(bookmarks_, &QBookmarksTree::showRequested, this, [this] { OpenLeftTab(1); });
+            connect(bookmarks_, &QBookmarksTree::wentToBookmark, this, &DocumentPanels::ChangePage);
+            widget = bookmarksForm_;
+            panel = bookmarks_;
+            break;
+        case AttachmentPanel:
+            attachments_ = new QAttachment(nullptr, HasAttachmentJsLockFile());
+            attachments_->Attach(tab_);
+            widget = attachments_;
+            panel = attachments_;
+            break;
         case SearchPanel:
             search_ = new SearchFormTab(nullptr);
             search_->Attach(tab_);
@@ -261,8 +287,23 @@ QWidget* DocumentPanels::Build(LazyPanel which) {
 }
 
 QWidget* DocumentPanels::Made(LazyPanel which) {
-    QWidget* const made[] = {search_, objectTree_, layers_, signatures_};
+    QWidget* const made[] = {bookmarksForm_, attachments_, search_, objectTree_, layers_, signatures_};
     return made[which] ? made[which] : Build(which);
+}
+
+QBookmarksTree* DocumentPanels::Bookmarks() {
+    Made(BookmarkPanel);
+    return bookmarks_;
+}
+
+BookmarksForm* DocumentPanels::BookmarksPanel() {
+    Made(BookmarkPanel);
+    return bookmarksForm_;
+}
+
+QAttachment* DocumentPanels::Attachments() {
+    Made(AttachmentPanel);
+    return attachments_;
 }
 
 SearchFormTab* DocumentPanels::Search() {
@@ -391,12 +432,12 @@ void DocumentPanels::SetDocumentOpener(DocumentOpener opener) {
     QAttachment::SetDocumentOpener(std::move(opener));
 }
 
-QTreeWidgetItem* DocumentPanels::BookmarkAnchorForInsert(int index, int kind) const {
-    return bookmarks_->AnchorForInsert(index, kind);
+QTreeWidgetItem* DocumentPanels::BookmarkAnchorForInsert(int index, int kind) {
+    return Bookmarks()->AnchorForInsert(index, kind);
 }
 
 void DocumentPanels::WriteOutline() {
-    bookmarks_->WriteToDocument();
+    Bookmarks()->WriteToDocument();
 }
 
 void DocumentPanels::OrganizePages() {

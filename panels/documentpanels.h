@@ -52,10 +52,10 @@ public:
     QThumbnailsList* Thumbnails() const { return thumbnails_; }
     ThumbnailForm* ThumbnailsForm() const { return thumbnailForm_; }
     QTabWidget* PanelTabs() const { return panelTabs_; }
-    QBookmarksTree* Bookmarks() const { return bookmarks_; }
-    BookmarksForm* BookmarksPanel() const { return bookmarksForm_; }
-    QAttachment* Attachments() const { return attachments_; }
     // The panels made on first use: asked for, they are made.
+    QBookmarksTree* Bookmarks();
+    BookmarksForm* BookmarksPanel();
+    QAttachment* Attachments();
     SearchFormTab* Search();
     SignatureFormTab* Signatures();
     ObjectTreeView* ObjectTree();
@@ -98,7 +98,7 @@ public:
     // The top-level bookmark after which the bookmarks of pages inserted at `index` go (null:
     // at the top). kind: 0 before the current page, 1 after it, 2 before the first page, 3 and
     // 4 after the last page.
-    QTreeWidgetItem* BookmarkAnchorForInsert(int index, int kind) const;
+    QTreeWidgetItem* BookmarkAnchorForInsert(int index, int kind);
     // Writes the bookmarks panel's tree into the document (after bookmarks were added to it).
     void WriteOutline();
 
@@ -129,9 +129,18 @@ public slots:
     void EditModeChanged();
 
 private:
-    // The search, object tree, layers and signatures panels are made when their tab is first shown or
-    // the panel is first asked for: each stands in its tab as an empty slot until then.
-    enum LazyPanel { SearchPanel, ObjectTreePanel, LayersPanel, SignaturesPanel, LazyPanelCount };
+    // The left panels but Pages are made when their tab is first shown or the panel is first
+    // asked for (by a caller, or by a request of the document that the panel handles): each
+    // stands in its tab as an empty slot until then, and loads the document as it is then.
+    enum LazyPanel {
+        BookmarkPanel,
+        AttachmentPanel,
+        SearchPanel,
+        ObjectTreePanel,
+        LayersPanel,
+        SignaturesPanel,
+        LazyPanelCount
+    };
     QWidget* Build(LazyPanel which);
     // The panel's widget, made now if it was not yet.
     QWidget* Made(LazyPanel which);

@@ -22,6 +22,7 @@
 #include "engine/parser/cpdf_stream.h"
 #include "pageview/docpage.h"
 #include "pageview/docpagebase.h"
+#include "panels/bookmarksform.h"
 #include "panels/dialogdeletepages.h"
 #include "panels/documentpanels.h"
 #include "panels/objectinspector.h"
@@ -29,6 +30,7 @@
 #include "panels/pagedragfile.h"
 #include "panels/pagerangewidget.h"
 #include "panels/qattachment.h"
+#include "panels/qbookmarkstree.h"
 #include "panels/qthumbnailslist.h"
 #include "panels/thumbnailpages.h"
 #include "tabs/qtabpage.h"
@@ -80,6 +82,39 @@ QPoint Zone(QThumbnailsList* list, int index, int zone) {
 
 QStringList SharedTempLeftovers() {
     return QDir(QDir::tempPath()).entryList({"jxv_tmp_file*"}, QDir::Files);
+}
+
+// Each widget of a panel as it looks: kind, name, sheet, background, filling, font, visibility.
+QStringList Looks(QWidget* root) {
+    QStringList looks;
+    QList<QWidget*> widgets = root->findChildren<QWidget*>();
+    widgets.prepend(root);
+    for (QWidget* w : widgets)
+        looks << QStringLiteral("%1 %2 [%3] %4 %5 %6 %7 %8")
+                     .arg(QLatin1String(w->metaObject()->className()), w->objectName(), w->styleSheet(),
+                          w->palette().color(w->backgroundRole()).name(), QString::number(w->autoFillBackground()),
+                          w->font().toString(), QString::number(w->isVisibleTo(root)),
+                          w->property("sectionBackground").toString());
+    return looks;
+}
+
+// The file attachment comment of a page, as placing one on the page adds it.
+CPDF_Dictionary* NewAttachmentComment(CPDF_Document* doc, const char* name) {
+    static const uint8_t kData[] = {'h', 'e', 'l', 'l', 'o'};
+    const FX_DWORD streamNum = doc->AddIndirectObject(
+        std::make_unique<CPDF_Stream>(kData, sizeof kData, std::make_unique<CPDF_Dictionary>()));
+    auto ef = std::make_unique<CPDF_Dictionary>();
+    ef->SetAtReference("F", doc, streamNum);
+    auto fileSpec = std::make_unique<CPDF_Dictionary>();
+    fileSpec->SetAtName("Type", "Filespec");
+    fileSpec->SetAtString("UF", CFX_ByteString(name));
+    fileSpec->SetAt("EF", std::move(ef));
+    auto annot = std::make_unique<CPDF_Dictionary>();
+    annot->SetAtName("Subtype", "FileAttachment");
+    annot->SetAt("FS", std::move(fileSpec));
+    CPDF_Dictionary* annotDict = annot.get();
+    doc->AddIndirectObject(std::move(annot));
+    return annotDict;
 }
 
 }  // namespace
@@ -485,6 +520,92 @@ private slots:
 
     // A file-attachment comment a page view adds reaches the tab's attachments list. Last: from
     // here on tabs make the program's page views.
+    // The bookmarks, attachments and text format panels are made on first use. Made after the
+    // document changed, they come out as those a tab made at once and kept in step: the same
+    // contents, looks and picture.
+    void latePanelsComeOutTheSame_data() {
+        QTest::addColumn<int>("meanwhile");
+        QTest::newRow("nothing") << 0;
+        QTest::newRow("a bookmark added") << 1;
+        QTest::newRow("a file attachment comment placed") << 2;
+        QTest::newRow("the shapes of the page selected, then a bookmark added") << 3;
+        QTest::newRow("a page turned") << 4;
+    }
+    void latePanelsComeOutTheSame() {
+        QFETCH(int, meanwhile);
+        InstallDocPageFactory();
+        QTabPage* tabs[2] = {};
+        DocumentPanels* panels[2] = {};
+        for (int i = 0; i < 2; ++i) {
+            panels[i] = OpenTabWithPanels(tabs[i], dir_.Path("five.pdf"));
+            QVERIFY(panels[i]);
+        }
+        // The second tab has made none of them yet.
+        QCOMPARE(panels[1]->Panels().size(), 2);
+        QVERIFY(panels[0]->Bookmarks() && panels[0]->Attachments());
+        QVERIFY(panels[0]->Inspector()->TextAnnotationInspector());
+        // Each tab changes as the active window.
+        for (int i = 0; i < 2; ++i) {
+            tabs[i]->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(tabs[i]));
+            QPDFDocument* document = tabs[i]->Document();
+            QTRY_VERIFY_WITH_TIMEOUT(document->GetPageWidget(0), 60000);
+            auto* page = dynamic_cast<DocPageBase*>(document->GetPageWidget(0));
+            QVERIFY(page);
+            if (meanwhile == 1)
+                emit document->act_addBookmark(QStringLiteral("Chapter"));
+            else if (meanwhile == 2)
+                page->AddAttachmentToPanel(NewAttachmentComment(document->GetCPDFDocument(), "notes.txt"));
+            if (meanwhile == 3) {
+                document->SelectAll();
+                emit document->act_addBookmark(QStringLiteral("Selected"));
+            }
+            if (meanwhile == 4)
+                tabs[i]->GoToPage(3);
+            QApplication::processEvents();
+        }
+        // A change that is the panel's own made it; the others wait for their first use.
+        QCOMPARE(panels[1]->Panels().size(), meanwhile == 1 || meanwhile == 2 || meanwhile == 3 ? 3 : 2);
+        QVERIFY(panels[1]->Bookmarks() && panels[1]->Attachments());
+        QVERIFY(panels[1]->Inspector()->TextAnnotationInspector());
+        QStringList titles[2];
+        QList<QPair<QString, int>> rows[2];
+        QImage pictures[2][3];
+        QStringList looks[2][3];
+        for (int i = 0; i < 2; ++i) {
+            QBookmarksTree* tree = panels[i]->Bookmarks();
+            // A bookmark added at the view has its title open for editing: it is taken.
+            if (auto* title = tree->viewport()->findChild<QLineEdit*>())
+                QTest::keyClick(title, Qt::Key_Return);
+            // Each tab is pictured as the active window.
+            tabs[i]->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(tabs[i]));
+            for (int t = 0; t < tree->topLevelItemCount(); ++t)
+                titles[i] << tree->topLevelItem(t)->text(0);
+            for (const auto& record : panels[i]->Attachments()->Records())
+                rows[i] << qMakePair(record.name, record.annotObjNum);
+            QWidget* shown[3] = {panels[i]->BookmarksPanel(), panels[i]->Attachments(),
+                                 panels[i]->Inspector()->TextAnnotationInspector()};
+            for (int p = 0; p < 3; ++p) {
+                if (p < 2)
+                    QVERIFY(panels[i]->OpenLeftTab(p + 1));
+                QApplication::processEvents();
+                pictures[i][p] = shown[p]->grab().toImage();
+                looks[i][p] = Looks(shown[p]);
+            }
+        }
+        QCOMPARE(titles[1], titles[0]);
+        QCOMPARE(titles[0].size(), meanwhile == 1 || meanwhile == 3 ? 1 : 0);
+        QCOMPARE(rows[1], rows[0]);
+        QCOMPARE(rows[0].size(), meanwhile == 2 ? 1 : 0);
+        for (int p = 0; p < 3; ++p) {
+            QCOMPARE(looks[1][p], looks[0][p]);
+            QCOMPARE(pictures[1][p], pictures[0][p]);
+        }
+        delete tabs[0];
+        delete tabs[1];
+    }
+
     void attachmentCommentsReachTheList() {
         InstallDocPageFactory();
         Open(dir_.Path("two.pdf"));

@@ -34,7 +34,8 @@ class TestPanelObservers : public QObject {
         panels_ = OpenTabWithPanels(tab_, path);
         QVERIFY(panels_);
         if (all) {
-            QVERIFY(panels_->Search() && panels_->ObjectTree() && panels_->Layers() && panels_->Signatures());
+            QVERIFY(panels_->Bookmarks() && panels_->Attachments() && panels_->Search() && panels_->ObjectTree() &&
+                    panels_->Layers() && panels_->Signatures());
             QCOMPARE(panels_->Panels().size(), 8);
         }
     }
@@ -70,10 +71,11 @@ private slots:
     // A new tab makes the panels of its first window; each made panel has the tab's document.
     void everyPanelIsListed() {
         Open(dir_.Path("three.pdf"), false);
-        QCOMPARE(Listed(),
-                 QStringList({"QThumbnailsList", "QBookmarksTree", "QAttachment", "ObjectInspector"}));
+        QCOMPARE(Listed(), QStringList({"QThumbnailsList", "ObjectInspector"}));
         for (DocumentPanel* panel : panels_->Panels())
             QCOMPARE(panel->LoadedDocument(), tab_->Document());
+        QVERIFY(panels_->Panels().contains(panels_->Bookmarks()));
+        QVERIFY(panels_->Panels().contains(panels_->Attachments()));
         QVERIFY(panels_->Panels().contains(panels_->Search()));
         QVERIFY(panels_->Panels().contains(panels_->ObjectTree()));
         QVERIFY(panels_->Panels().contains(panels_->Layers()));

@@ -549,10 +549,10 @@ private slots:
         QVERIFY(!Panels()->IsLeftPanelOpen());
         // The tab bar is laid out once the tab is shown.
         QTRY_VERIFY_WITH_TIMEOUT(bar->isVisible() && bar->height() > 300, 60000);
-        const int bookmarks = tabs->indexOf(Panels()->BookmarksPanel());
+        const int bookmarks = 1;
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(bookmarks).center());
         QTRY_VERIFY_WITH_TIMEOUT(Panels()->IsLeftPanelOpen(), 60000);
-        QCOMPARE(tabs->currentWidget(), static_cast<QWidget*>(Panels()->BookmarksPanel()));
+        QCOMPARE(Panels()->CurrentLeftPanel(), static_cast<QWidget*>(Panels()->BookmarksPanel()));
         DocumentViewState state = window_->DocTab()->CurrentPage()->GetSessionEntry();
         QCOMPARE(state.leftPanelIndex, 1);
         QVERIFY(state.leftPanelSize > state.collapsedPanelWidth);
