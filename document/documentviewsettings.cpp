@@ -104,8 +104,15 @@ void DocumentViewSettings::SetMouseMoveTime(int ms) {
     Give(MouseMoveTime);
 }
 
-void DocumentViewSettings::SetTextPropertyPanel(QWidget* panel) {
-    textPanel_ = panel;
+QWidget* DocumentViewSettings::TextInspector() const {
+    if (!textPanel_ && makeTextPanel_)
+        textPanel_ = makeTextPanel_();
+    return textPanel_.data();
+}
+
+void DocumentViewSettings::SetTextPropertyPanel(std::function<QWidget*()> maker) {
+    makeTextPanel_ = std::move(maker);
+    textPanel_ = nullptr;
     Give(TextPropertyPanel);
 }
 

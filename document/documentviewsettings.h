@@ -117,7 +117,8 @@ public:
     bool ReplacesColours() const { return replaceColours_; }
     bool HoversSelectedItem() const { return selectedItemHover_; }
     int DragDelay() const { return mouseMoveTime_; }
-    QWidget* TextInspector() const { return textPanel_.data(); }
+    // The text format panel of the pages' text editors, made the first time it is asked for.
+    QWidget* TextInspector() const;
     QWidget* Measurer() const { return measureDialog_; }
     int DrawingOpacity() const { return drawingOpacity_; }
     QColor DrawingColour() const { return drawingColour_; }
@@ -150,7 +151,8 @@ public:
     void SetReplaceColours(const QColor& paper, const QColor& ink, bool on);
     void SetSelectedItemHover(bool on);
     void SetMouseMoveTime(int ms);
-    void SetTextPropertyPanel(QWidget* panel);
+    // The maker of the text format panel (it may return null, when what would make it is gone).
+    void SetTextPropertyPanel(std::function<QWidget*()> maker);
     void SetMeasureDialog(QWidget* dialog);
     void SetDrawingStyle(int opacity, const QColor& colour, double lineWidth);
     void SetSplitPencilComment(bool on);
@@ -195,7 +197,8 @@ private:
     bool replaceColours_ = false;
     bool selectedItemHover_ = false;
     int mouseMoveTime_ = 0;
-    QPointer<QWidget> textPanel_;
+    std::function<QWidget*()> makeTextPanel_;
+    mutable QPointer<QWidget> textPanel_;
     QWidget* measureDialog_ = nullptr;
     int drawingOpacity_ = 100;
     QColor drawingColour_;

@@ -378,8 +378,9 @@ public:
     void SetReplaceColors(const QColor& background, const QColor& text, bool replace);
     void SetSelectedItemHover(bool on);
     // The text property panel (the Object Inspector's format section) that every page hands to
-    // its free-text, callout and rich-text editors; null takes it away.
-    void SetTextPropertyPanel(QWidget* panel);
+    // its free-text, callout and rich-text editors, made by `maker` when an editor first needs
+    // it; an empty maker takes it away.
+    void SetTextPropertyPanel(std::function<QWidget*()> maker);
     void SetMouseMoveTime(int ms);
     void SetSnapToGrid(bool on);
     void SetMeasureDialog(QWidget* dialog);

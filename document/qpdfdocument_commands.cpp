@@ -249,8 +249,8 @@ void QPDFDocument::SetReplaceColors(const QColor& background, const QColor& text
     viewSettings_->SetReplaceColours(background, text, replace);
 }
 
-void QPDFDocument::SetTextPropertyPanel(QWidget* panel) {
-    viewSettings_->SetTextPropertyPanel(panel);
+void QPDFDocument::SetTextPropertyPanel(std::function<QWidget*()> maker) {
+    viewSettings_->SetTextPropertyPanel(std::move(maker));
 }
 
 void QPDFDocument::SetSelectedItemHover(bool on) {

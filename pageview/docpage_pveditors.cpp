@@ -72,14 +72,24 @@ RTFTextEdit* DocPageBase::GetRTFEditor() const {
     return qobject_cast<RTFTextEdit*>(rtfEditor);
 }
 
+AnnotTextInspectorBase* DocPageBase::GetTextInspector() {
+    if (!textInspector && viewSettings_->Given(DocumentViewSettings::TextPropertyPanel))
+        KeepTextInspector(qobject_cast<AnnotTextInspectorBase*>(viewSettings_->TextInspector()));
+    return textInspector;
+}
+
+void DocPageBase::KeepTextInspector(AnnotTextInspectorBase* panel) {
+    if (textInspector == panel)
+        return;
+    if (textInspector)
+        disconnect(textInspector, &QObject::destroyed, this, nullptr);
+    textInspector = panel;
+    if (panel)
+        connect(panel, &QObject::destroyed, this, [this] { textInspector = nullptr; });
+}
+
 void DocPageBase::SetInspectorForEditors(AnnotTextInspectorBase* panel) {
-    if (textInspector != panel) {
-        if (textInspector)
-            disconnect(textInspector, &QObject::destroyed, this, nullptr);
-        textInspector = panel;
-        if (panel)
-            connect(panel, &QObject::destroyed, this, [this] { textInspector = nullptr; });
-    }
+    KeepTextInspector(panel);
     if (auto* editor = qobject_cast<AnnotTextEdit*>(annotTextEditor))
         editor->SetInspector(panel);
     else if (TextEditor* editor = GetTextEditor())
@@ -285,8 +295,8 @@ void DocPageBase::OpenTextEditorOnShape(PdfShapeText* text, bool fontReplaced) {
         connect(editor, &TextEditor::Update, page, &DocPage::UpdateTextEditor);
         connect(editor, &TextEditor::ShowErrorMessage, page, &DocPage::ShowErrorMessage);
     }
-    if (textInspector)
-        editor->SetInspector(textInspector);
+    if (AnnotTextInspectorBase* panel = GetTextInspector())
+        editor->SetInspector(panel);
     if (fontReplaced)
         emit changeShapes(pageIndex);
     update();
@@ -331,8 +341,8 @@ void DocPageBase::OpenRTFEditorAt(const QPointF& point) {
     auto* editor = new RTFTextEdit(this, shape, document_, rotation);
     rtfEditor = editor;
     connect(editor, &RTFTextEdit::Exit, this, &DocPageBase::ExitRTFTextEditor, Qt::QueuedConnection);
-    if (textInspector)
-        editor->SetInspector(textInspector);
+    if (AnnotTextInspectorBase* panel = GetTextInspector())
+        editor->SetInspector(panel);
     RepaintShape(shape, 15);
     emit showRTFEditor();
 }
@@ -345,8 +355,8 @@ void DocPageBase::OpenRTFEditorOnShape(PDFShape* shape) {
     auto* editor = new RTFTextEdit(this, shape, document_, rotation);
     rtfEditor = editor;
     connect(editor, &RTFTextEdit::Exit, this, &DocPageBase::ExitRTFTextEditor, Qt::QueuedConnection);
-    if (textInspector)
-        editor->SetInspector(textInspector);
+    if (AnnotTextInspectorBase* panel = GetTextInspector())
+        editor->SetInspector(panel);
     if (activeIndex >= 0 && activeIndex < shapes.size())
         RepaintShape(shapes[activeIndex], paintMargin);
     emit showRTFEditor();

@@ -388,7 +388,9 @@ public:
     // Attaches the text property panel to whichever text editor is open.
     void SetInspectorForEditors(class AnnotTextInspectorBase* panel);
 protected:
-    AnnotTextInspectorBase* GetTextInspector() const { return textInspector; }
+    // The panel set on the page, or else the document's, which is made as an editor first needs
+    // it.
+    AnnotTextInspectorBase* GetTextInspector();
     // The Add Rich Text tool: a new rich-text container at the point and its editor.
     void OpenRTFEditorAt(const QPointF& point);
     void OpenRTFEditorOnShape(PDFShape* shape);
@@ -697,6 +699,8 @@ protected:
     QRect caretRect;              // the caret as the form filler reported it, widget pixels
 
 private:
+    // Holds the panel until it is destroyed.
+    void KeepTextInspector(AnnotTextInspectorBase* panel);
     void MakeObjectActions();
     // The document's record when a controller made the page; else the page's own.
     DocumentViewSettings* viewSettings_ = nullptr;

@@ -134,7 +134,12 @@ void DocPageBase::FollowViewSetting(DocumentViewSettings::Setting which) {
         dragDelay = v.DragDelay();
         break;
     case DocumentViewSettings::TextPropertyPanel:
-        SetInspectorForEditors(qobject_cast<AnnotTextInspectorBase*>(v.TextInspector()));
+        // The document's panel is asked for by an open editor only: otherwise the page takes it
+        // when an editor first needs it.
+        if (annotTextEditor || GetTextEditor() || GetRTFEditor())
+            SetInspectorForEditors(qobject_cast<AnnotTextInspectorBase*>(v.TextInspector()));
+        else
+            KeepTextInspector(nullptr);
         break;
     case DocumentViewSettings::MeasureDialog:
         measureDialog = v.Measurer();

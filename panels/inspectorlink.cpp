@@ -1,5 +1,7 @@
 #include "panels/inspectorlink.h"
 
+#include <QPointer>
+
 #include "document/qpdfdocument.h"
 #include "panels/layerform.h"
 #include "panels/objectinspector.h"
@@ -24,8 +26,10 @@ InspectorLink::InspectorLink(ObjectInspector* inspector, QTabPage* tab)
     QPDFDocument* document = tab->Document();
     ConnectInspectorToDocument(inspector, document);
     // The free-text, callout and rich-text editors of every page format their text through the
-    // inspector's format section.
-    document->SetTextPropertyPanel(inspector->TextAnnotationInspector());
+    // inspector's format section, made as the first editor asks for it.
+    document->SetTextPropertyPanel([inspector = QPointer<ObjectInspector>(inspector)]() -> QWidget* {
+        return inspector ? inspector->TextAnnotationInspector() : nullptr;
+    });
     // A button icon just added shows in the state list at once.
     connect(inspector, &ObjectInspector::addButtonIcon, this, [this] { inspector_->RefreshButtonStates(); });
     connect(inspector, &ObjectInspector::CanselAllSesions, document, &QPDFDocument::CanselAllSesions);

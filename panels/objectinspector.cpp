@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QTimer>
 #include <QScreen>
+#include <utility>
 
 #include "app/fonts/fontpickers.h"
 #include "app/settings/globalsettings.h"
@@ -74,10 +75,6 @@ ObjectInspector::ObjectInspector(QWidget* parent) : QWidget(parent), ui(new Ui_O
     // The empty page and its Settings now; the sections when they are first needed (MakeSections).
     ui->setupUi(this);
     m_guard = false;
-    // The pages' text editors format their text through it from the start.
-    m_textInspector = InspectorDialogs::Current()->CreateTextInspector(ui->FormPage);
-    m_textInspector->setObjectName(QStringLiteral("AnnotTextInspectorDlg"));
-    m_textInspector->setAutoFillBackground(true);
     LoadSettings();
     BuildSectionTrees();
 
@@ -88,8 +85,7 @@ ObjectInspector::ObjectInspector(QWidget* parent) : QWidget(parent), ui(new Ui_O
     AddShapeWatcher(this);
 
     ui->treeWidget->setFrameStyle(QFrame::NoFrame);
-    m_sectionBackground = SectionColor();
-    m_sectionBackgroundPending = true;
+    m_given.sectionBackground = SectionColor();
     ui->label->setAutoFillBackground(true);
     ui->info_label->setAutoFillBackground(true);
     ui->stackedWidget->setCurrentIndex(0);
@@ -268,10 +264,19 @@ Ui_ObjectInspector* ObjectInspector::Form() {
     return ui.get();
 }
 
+QWidget* ObjectInspector::TextAnnotationInspector() {
+    MakeSections();
+    return m_textInspector;
+}
+
 void ObjectInspector::MakeSections() {
     if (ui->sectionsMade)
         return;
     ui->setupSections();
+    // The rich-text section's body, which the pages' text editors also format their text through.
+    m_textInspector = InspectorDialogs::Current()->CreateTextInspector(ui->FormPage);
+    m_textInspector->setObjectName(QStringLiteral("AnnotTextInspectorDlg"));
+    m_textInspector->setAutoFillBackground(true);
     MakeControls();
     FillLists();
     LoadUnits();
@@ -281,29 +286,26 @@ void ObjectInspector::MakeSections() {
     SetArrangeIcons();
     ConnectFormatSection();
     ConnectEdits();
-    // The looks the panel took so far, as if the sections had been made with it.
-    if (!m_headerHover.isEmpty())
+    TakeGiven();
+}
+
+void ObjectInspector::TakeGiven() {
+    // The looks the panel took so far.
+    if (!m_given.headerHover.isEmpty())
         for (QToolButton* b : HeaderButtons())
             b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    if (m_headerSheetsPending && m_stylingFinished)
+    if (m_given.headerSheetsPending && m_given.stylingFinished)
         ApplyHeaderSheets();
-    if (m_sectionSheetPending)
-        SetSectionPalettes(m_sectionBackground);
-    else if (!m_sectionBackgroundPending && m_sectionSheetApplied)
-        SetSectionBackground(m_sectionBackground);
+    if (m_given.sectionLook == Given::Palettes)
+        SetSectionPalettes(m_given.sectionBackground);
+    else if (m_given.sectionLook == Given::Sheet)
+        SetSectionBackground(m_given.sectionBackground);
     // What the document gave the panel meanwhile.
-    if (m_fontListsGiven) {
-        FillFontComboBox(m_fontComboBox, m_fontLists, false);
-        FillFontComboBox(m_formFontFamily, m_fontLists, true);
-    }
-    const QList<DocumentFontInfo> documentFonts = std::move(m_pendingDocumentFonts);
-    m_pendingDocumentFonts.clear();
-    SetDocumentFonts(documentFonts);
-    if (m_layersPending) {
-        m_layersPending = false;
-        SetLayers(m_pendingLayers);
-        m_pendingLayers.clear();
-    }
+    if (m_given.fontLists)
+        SetFontLists(*m_given.fontLists);
+    SetDocumentFonts(std::exchange(m_given.documentFonts, {}));
+    if (m_given.layers)
+        SetLayers(*std::exchange(m_given.layers, std::nullopt));
 }
 
 void ObjectInspector::PlaceSections() {
@@ -477,12 +479,13 @@ void ObjectInspector::ApplyThemeColors()
 
 QList<QWidget*> ObjectInspector::SectionWidgets() const
 {
-    QList<QWidget*> widgets = {ui->label, ui->mainTree, ui->treeWidget, m_textInspector, ui->widget_Settings};
+    QList<QWidget*> widgets = {ui->label, ui->mainTree, ui->treeWidget, ui->widget_Settings};
     if (ui->sectionsMade)
-        widgets +=
-            {ui->widget_matrix,  ui->widget_font,    ui->widget_geometry,   ui->widget_type,
-             ui->widget_cliping, ui->widget_General, ui->widget_Appearance, ui->widget_options,
-             ui->widget_actions, ui->widget_format,  ui->widget_comment,    ui->widget_selection_change};
+        widgets += {m_textInspector,      ui->widget_matrix,  ui->widget_font,
+                    ui->widget_geometry,  ui->widget_type,    ui->widget_cliping,
+                    ui->widget_General,   ui->widget_Appearance, ui->widget_options,
+                    ui->widget_actions,   ui->widget_format,  ui->widget_comment,
+                    ui->widget_selection_change};
     return widgets;
 }
 
@@ -503,10 +506,8 @@ void ObjectInspector::SetSectionPalettes(const QColor& color)
 
 void ObjectInspector::SetSectionBackground(const QColor& color)
 {
-    m_sectionBackground = color;
-    m_sectionBackgroundPending = false;
-    m_sectionSheetPending = false;
-    m_sectionSheetApplied = true;
+    m_given.sectionBackground = color;
+    m_given.sectionLook = Given::Sheet;
     // The sheet takes over from the palettes the sections were given meanwhile: with those left
     // in place it would lay the sections out otherwise.
     for (auto it = m_savedSectionLooks.constBegin(); it != m_savedSectionLooks.constEnd(); ++it) {
@@ -526,10 +527,9 @@ bool ObjectInspector::event(QEvent* event)
 {
     // The section colour, taken as the panel was made, goes on as the panel is first polished,
     // through the sections' palettes; the sheet waits for FinishStyling.
-    if (event->type() == QEvent::Polish && m_sectionBackgroundPending) {
-        m_sectionBackgroundPending = false;
-        m_sectionSheetPending = true;
-        SetSectionPalettes(m_sectionBackground);
+    if (event->type() == QEvent::Polish && m_given.sectionLook == Given::NotYet) {
+        m_given.sectionLook = Given::Palettes;
+        SetSectionPalettes(m_given.sectionBackground);
     }
     // The pointer coming over the panel may open its settings next: their header is to be
     // measured and drawn with the sheet on before it is pressed.
@@ -540,38 +540,38 @@ bool ObjectInspector::event(QEvent* event)
 
 void ObjectInspector::FinishStyling()
 {
-    m_stylingFinished = true;
+    m_given.stylingFinished = true;
     // Sections not made yet take the header sheets as they are made.
-    if (m_headerSheetsPending && ui->sectionsMade)
+    if (m_given.headerSheetsPending && ui->sectionsMade)
         ApplyHeaderSheets();
-    if (m_sectionSheetPending)
-        SetSectionBackground(m_sectionBackground);
+    if (m_given.sectionLook == Given::Palettes)
+        SetSectionBackground(m_given.sectionBackground);
 }
 
 void ObjectInspector::ApplyTabStyle()
 {
     const QPalette palette = QGuiApplication::palette();
-    m_headerHover = QStringLiteral(" QToolButton::hover {font: bold; border-radius: none; background-color: %1; }")
+    m_given.headerHover = QStringLiteral(" QToolButton::hover {font: bold; border-radius: none; background-color: %1; }")
                         .arg(palette.color(QPalette::Active, QPalette::Midlight).name());
     for (QToolButton* b : HeaderButtons())
         if (b)
             b->setToolButtonStyle(Qt::ToolButtonTextOnly);
     // The settings header is on the empty panel; the Format tabs and the other headers, all in
     // sections, take their sheets with the sections'.
-    ui->toolButton_Settings->setStyleSheet(m_headerHover);
-    m_headerSheetsPending = true;
+    ui->toolButton_Settings->setStyleSheet(m_given.headerHover);
+    m_given.headerSheetsPending = true;
 }
 
 void ObjectInspector::ApplyHeaderSheets()
 {
-    m_headerSheetsPending = false;
+    m_given.headerSheetsPending = false;
     ui->tabWidget_format->setDocumentMode(true);
     ui->tabWidget_format->setStyleSheet(
         QStringLiteral("QTabBar::tab {min-height: 1px; min-width: 50px;max-width: 100px;max-height: 50px; }"));
     ui->tabWidget_format->setPalette(QGuiApplication::palette());
     for (QToolButton* b : HeaderButtons())
         if (b != ui->toolButton_Settings)
-            b->setStyleSheet(m_headerHover);
+            b->setStyleSheet(m_given.headerHover);
 }
 
 void ObjectInspector::ShowRtfGroup() {
@@ -908,8 +908,7 @@ void ObjectInspector::pushButton_selection_script()
 void ObjectInspector::SetLayers(const QList<LayerEntry>& groups)
 {
     if (!ui->sectionsMade) {
-        m_pendingLayers = groups;
-        m_layersPending = true;
+        m_given.layers = groups;
         return;
     }
     QComboBox* combo = ui->comboBox_layers;

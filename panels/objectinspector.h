@@ -16,6 +16,7 @@
 #include "panels/documentpanel.h"
 
 #include <memory>
+#include <optional>
 
 class AnnotShape;
 class CPDF_Dictionary;
@@ -56,7 +57,8 @@ public:
 
     // The form, its sections made now if they were not yet.
     Ui_ObjectInspector* Form();
-    QWidget* TextAnnotationInspector() const { return m_textInspector; }
+    // The rich-text section's text format panel, made now with the sections if it was not yet.
+    QWidget* TextAnnotationInspector();
     // The measurement settings panel, made the first time it is asked for.
     QWidget* MeasurePanel();
     double ScreenScale() const { return m_scale; }
@@ -403,8 +405,10 @@ private:
     // Emits while the guard is down, raising it for the emission.
     template <typename F>
     void GuardedEmit(F emitIt);
-    // Makes the section headers, bodies and controls, once.
+    // Makes the section headers, bodies and controls, and the text format panel, once.
     void MakeSections();
+    // The sections just made take what the panel was given before.
+    void TakeGiven();
     void MakeControls();
     void FillLists();
     void LoadSettings();
@@ -429,23 +433,29 @@ private:
     bool m_guard = false;
     bool m_textMode = false;
     bool m_sectionsPlaced = false;
-    QColor m_sectionBackground;
-    bool m_sectionBackgroundPending = false;
-    bool m_sectionSheetPending = false;
-    // The sheets ApplyTabStyle leaves to FinishStyling, and the headers' sheet.
-    bool m_headerSheetsPending = false;
-    QString m_headerHover;
+    // What the panel was given so far, in looks and contents. The looks hold for the whole life
+    // of the panel; the contents wait here until the sections are made. Sections made late take
+    // all of it at once (TakeGiven), as if they had been made with the panel.
+    struct Given {
+        // The sections' background colour, and how it is on: not yet (until the panel is first
+        // polished), through the sections' palettes, or through the panel's sheet.
+        enum SectionLook { NotYet, Palettes, Sheet };
+        QColor sectionBackground;
+        SectionLook sectionLook = NotYet;
+        // The headers' hover sheet (empty until ApplyTabStyle); whether it and the Format tabs'
+        // sheets still wait to go on; whether FinishStyling ran, after which they go on with the
+        // sections.
+        QString headerHover;
+        bool headerSheetsPending = false;
+        bool stylingFinished = false;
+        // The font lists, then the document's fonts given since them, and the layers.
+        std::optional<const QList<sys_font_list_t>*> fontLists;
+        QList<DocumentFontInfo> documentFonts;
+        std::optional<QList<LayerEntry>> layers;
+    };
+    Given m_given;
     // What the sections had before SetSectionPalettes: their own palette (or none) and filling.
     QHash<QWidget*, QPair<QPalette, bool>> m_savedSectionLooks;
-    // FinishStyling ran, and the sections' sheet is on.
-    bool m_stylingFinished = false;
-    bool m_sectionSheetApplied = false;
-    // What the sections take as they are made.
-    const QList<sys_font_list_t>* m_fontLists = nullptr;
-    bool m_fontListsGiven = false;
-    QList<DocumentFontInfo> m_pendingDocumentFonts;
-    QList<LayerEntry> m_pendingLayers;
-    bool m_layersPending = false;
     double m_scale = 1.0;
     int m_extraHeight = 0;
     int m_currentUnit = 0;

@@ -145,21 +145,22 @@ void ObjectInspector::SetDocument(CPDF_Document* engineDocument, QPDFDocument* d
 
 void ObjectInspector::SetFontLists(const QList<sys_font_list_t>* fonts)
 {
-    m_fontLists = fonts;
-    m_fontListsGiven = true;
-    if (ui->sectionsMade) {
-        FillFontComboBox(m_fontComboBox, fonts, false);
-        FillFontComboBox(m_formFontFamily, fonts, true);
-    } else {
-        m_pendingDocumentFonts.clear();
+    m_given.fontLists = fonts;
+    if (!ui->sectionsMade) {
+        // The pickers are filled anew with the lists: the document's fonts given before are
+        // dropped as they would be from a filled picker.
+        m_given.documentFonts.clear();
+        return;
     }
+    FillFontComboBox(m_fontComboBox, fonts, false);
+    FillFontComboBox(m_formFontFamily, fonts, true);
     InspectorDialogs::Current()->SetTextInspectorFonts(m_textInspector, fonts);
 }
 
 void ObjectInspector::SetDocumentFonts(const QList<DocumentFontInfo>& fonts)
 {
     if (!ui->sectionsMade) {
-        m_pendingDocumentFonts += fonts;
+        m_given.documentFonts += fonts;
         return;
     }
     for (const DocumentFontInfo& font : fonts) {

@@ -522,7 +522,7 @@ private slots:
     void richTextTakesTheControllersPanel() {
         ObjectView v;
         AnnotTextInspectorDlg panel;
-        v.doc->SetTextPropertyPanel(&panel);
+        v.doc->SetTextPropertyPanel([&panel] { return &panel; });
         DocPage* page = OpenPage(v, EditAllObjects);
         QVERIFY(page);
         v.doc->SetTool(DocPageBase::AddRichText);

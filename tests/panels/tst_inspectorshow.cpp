@@ -171,9 +171,11 @@ void TestInspectorShow::fontLists()
     serif.family = serif.displayName = "Serif";
     const QList<sys_font_list_t> installed{sans, serif};
     inspector.SetFontLists(&installed);
+    // The text format panel takes the lists as it is made.
+    QWidget* textPanel = inspector.TextAnnotationInspector();
     InspectorDialogs::Install(nullptr);
     QCOMPARE(dialogs.fonts, &installed);
-    QCOMPARE(dialogs.panel, inspector.TextAnnotationInspector());
+    QCOMPARE(dialogs.panel, textPanel);
 
     DocumentFontInfo helvetica;
     helvetica.name = "Helvetica";
