@@ -19,8 +19,12 @@ QWidget* DocumentPanels::LeftPanel(int number) const {
     QWidget* panel = nullptr;
     switch (number) {
         case 0: panel = thumbnailForm_; break;
-        case 1: panel = slots_[BookmarkPanel]; break;
-        case 2: panel = slots_[AttachmentPanel]; break;
+        case 1:
+            panel = slots_[BookmarkPanel];
+            break;
+        case 2:
+            panel = slots_[AttachmentPanel];
+            break;
         case 3:
             panel = slots_[SearchPanel];
             break;

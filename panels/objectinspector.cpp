@@ -1,8 +1,8 @@
 #include "panels/objectinspector.h"
 
 #include <QGuiApplication>
-#include <QTimer>
 #include <QScreen>
+#include <QTimer>
 #include <utility>
 
 #include "app/fonts/fontpickers.h"
@@ -481,10 +481,18 @@ QList<QWidget*> ObjectInspector::SectionWidgets() const
 {
     QList<QWidget*> widgets = {ui->label, ui->mainTree, ui->treeWidget, ui->widget_Settings};
     if (ui->sectionsMade)
-        widgets += {m_textInspector,      ui->widget_matrix,  ui->widget_font,
-                    ui->widget_geometry,  ui->widget_type,    ui->widget_cliping,
-                    ui->widget_General,   ui->widget_Appearance, ui->widget_options,
-                    ui->widget_actions,   ui->widget_format,  ui->widget_comment,
+        widgets += {m_textInspector,
+                    ui->widget_matrix,
+                    ui->widget_font,
+                    ui->widget_geometry,
+                    ui->widget_type,
+                    ui->widget_cliping,
+                    ui->widget_General,
+                    ui->widget_Appearance,
+                    ui->widget_options,
+                    ui->widget_actions,
+                    ui->widget_format,
+                    ui->widget_comment,
                     ui->widget_selection_change};
     return widgets;
 }
@@ -551,8 +559,9 @@ void ObjectInspector::FinishStyling()
 void ObjectInspector::ApplyTabStyle()
 {
     const QPalette palette = QGuiApplication::palette();
-    m_given.headerHover = QStringLiteral(" QToolButton::hover {font: bold; border-radius: none; background-color: %1; }")
-                        .arg(palette.color(QPalette::Active, QPalette::Midlight).name());
+    m_given.headerHover =
+        QStringLiteral(" QToolButton::hover {font: bold; border-radius: none; background-color: %1; }")
+            .arg(palette.color(QPalette::Active, QPalette::Midlight).name());
     for (QToolButton* b : HeaderButtons())
         if (b)
             b->setToolButtonStyle(Qt::ToolButtonTextOnly);

@@ -92,9 +92,9 @@ QStringList Looks(QWidget* root) {
     for (QWidget* w : widgets)
         looks << QStringLiteral("%1 %2 [%3] %4 %5 %6 %7 %8")
                      .arg(QLatin1String(w->metaObject()->className()), w->objectName(), w->styleSheet(),
-                          w->palette().color(w->backgroundRole()).name(), QString::number(w->autoFillBackground()),
-                          w->font().toString(), QString::number(w->isVisibleTo(root)),
-                          w->property("sectionBackground").toString());
+                          w->palette().color(w->backgroundRole()).name(),
+                          QString::number(w->autoFillBackground()), w->font().toString(),
+                          QString::number(w->isVisibleTo(root)), w->property("sectionBackground").toString());
     return looks;
 }
 

@@ -34,8 +34,8 @@ class TestPanelObservers : public QObject {
         panels_ = OpenTabWithPanels(tab_, path);
         QVERIFY(panels_);
         if (all) {
-            QVERIFY(panels_->Bookmarks() && panels_->Attachments() && panels_->Search() && panels_->ObjectTree() &&
-                    panels_->Layers() && panels_->Signatures());
+            QVERIFY(panels_->Bookmarks() && panels_->Attachments() && panels_->Search() &&
+                    panels_->ObjectTree() && panels_->Layers() && panels_->Signatures());
             QCOMPARE(panels_->Panels().size(), 8);
         }
     }
