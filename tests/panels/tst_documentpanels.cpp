@@ -611,21 +611,8 @@ private slots:
         Open(dir_.Path("two.pdf"));
         auto* page = dynamic_cast<DocPageBase*>(tab_->Document()->GetPageWidget(0));
         QVERIFY(page);
-        CPDF_Document* doc = tab_->Document()->GetCPDFDocument();
-        static const uint8_t kData[] = {'h', 'e', 'l', 'l', 'o'};
-        const FX_DWORD streamNum = doc->AddIndirectObject(
-            std::make_unique<CPDF_Stream>(kData, sizeof kData, std::make_unique<CPDF_Dictionary>()));
-        auto ef = std::make_unique<CPDF_Dictionary>();
-        ef->SetAtReference("F", doc, streamNum);
-        auto fileSpec = std::make_unique<CPDF_Dictionary>();
-        fileSpec->SetAtName("Type", "Filespec");
-        fileSpec->SetAtString("UF", CFX_ByteString("notes.txt"));
-        fileSpec->SetAt("EF", std::move(ef));
-        auto annot = std::make_unique<CPDF_Dictionary>();
-        annot->SetAtName("Subtype", "FileAttachment");
-        annot->SetAt("FS", std::move(fileSpec));
-        CPDF_Dictionary* annotDict = annot.get();
-        const int annotNum = int(doc->AddIndirectObject(std::move(annot)));
+        CPDF_Dictionary* annotDict = NewAttachmentComment(tab_->Document()->GetCPDFDocument(), "notes.txt");
+        const int annotNum = int(annotDict->GetObjNum());
         const int before = panels_->Attachments()->Records().size();
         page->AddAttachmentToPanel(annotDict);
         QCOMPARE(panels_->Attachments()->Records().size(), before + 1);
