@@ -182,6 +182,8 @@ public:
     void SetZoomPercent(double percent);
     void SetFacingPages(bool facing, bool cover);
     void SetSinglePage(bool on);
+    // Both modes at once, laid out once: facing pages hold only in the continuous layout.
+    void SetPageModes(bool facing, bool cover, bool singlePage);
     void ShowGrid(bool on);
     void SetResolution(int dpi);
     void UpdatePageViews(const QRectF& rect);

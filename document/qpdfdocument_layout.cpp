@@ -403,6 +403,14 @@ void QPDFDocument::SetSinglePage(bool on) {
     GoToPage(currentPage_, false);
 }
 
+void QPDFDocument::SetPageModes(bool facing, bool cover, bool singlePage) {
+    facing_ = facing && !singlePage;
+    cover_ = facing_ && cover;
+    singlePage_ = singlePage;
+    RecalcLayout();
+    GoToPage(currentPage_, false);
+}
+
 void QPDFDocument::ShowGrid(bool on) {
     const bool old = IsGridShown();
     GlobalSettings* s = GlobalSettings::Instance();

@@ -321,8 +321,7 @@ void QTabPage::ApplyInitialView(int pageNavigation, int zoomSetting, int layoutS
                   facing, cover, continuousView);
     if (document_->PageCount() <= 1)
         facing = cover = false;
-    document_->SetFacingPages(facing, cover);
-    document_->SetSinglePage(!continuousView);
+    document_->SetPageModes(facing, cover, !continuousView);
     document_->RunOpenAction();
     dest_t dest;
     dest.pageId = page >= 0 ? document_->GetPageId(page) : -1;

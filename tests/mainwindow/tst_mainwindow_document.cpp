@@ -26,6 +26,7 @@
 #include "app/settings/globalsettings.h"
 #include "convert/tiff/tifftopdf.h"
 #include "convert/xps/xpsconvert.h"
+#include "document/pagewidget.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowform.h"
 #include "mainwindow/qtsingleapplication.h"
@@ -807,6 +808,92 @@ private slots:
         QCOMPARE(bar->value(), scrolledTo);
         QCOMPARE(-doc->y(), scrolledTo);
         QCOMPARE(doc->CurrentPage(), pageReached);
+        CloseAllRuled();
+    }
+
+    // The opening view the window's settings ask for: the zoom (fit width, fit page, a fixed
+    // one), the layout (one page, facing pages, continuous or not) and a page asked for on the
+    // command line, each on its own and together; the book's first page is narrower than the
+    // others, so a fit of the wrong page shows.
+    void openingViewFollowsTheSettings_data() {
+        QTest::addColumn<int>("zoomSetting");    // 2 fit page, 3 fit width, 9 150 %
+        QTest::addColumn<int>("layoutSetting");  // 0 one page, 2 facing pages
+        QTest::addColumn<bool>("continuous");
+        QTest::addColumn<int>("page");  // -1: none asked for
+        QTest::newRow("fit width") << 3 << 0 << true << -1;
+        QTest::newRow("fit width, page 100") << 3 << 0 << true << 99;
+        QTest::newRow("fit page") << 2 << 0 << true << -1;
+        QTest::newRow("fit page, one at a time, page 100") << 2 << 0 << false << 99;
+        QTest::newRow("150 %, page 100") << 9 << 0 << true << 99;
+        QTest::newRow("facing, fit width") << 3 << 2 << true << -1;
+        QTest::newRow("facing, 150 %, page 100") << 9 << 2 << true << 99;
+        QTest::newRow("facing but one at a time") << 3 << 2 << false << 99;
+        QTest::newRow("one at a time, fit width") << 3 << 0 << false << -1;
+    }
+    void openingViewFollowsTheSettings() {
+        QFETCH(int, zoomSetting);
+        QFETCH(int, layoutSetting);
+        QFETCH(bool, continuous);
+        QFETCH(int, page);
+        CloseAllRuled();
+        GlobalSettings* settings = GlobalSettings::Instance();
+        GlobalSettings::SetDefaultPageZoom(settings, zoomSetting);
+        GlobalSettings::SetDefaultPageLayout(settings, layoutSetting);
+        GlobalSettings::SetContinuousByDefault(settings, continuous);
+        // The view the book was left in at the row before is not brought back.
+        SetWindowSetting(&GlobalSettings::SetRestoreLastSessionFiles, false);
+        const QString path = Book();
+        QVERIFY(!path.isEmpty());
+        ruled_->OpenFileAtPage(path, page);
+        QCOMPARE(ruled_->DocTab()->count(), 1);
+        QPDFDocument* doc = ruled_->CurrentDocument();
+        ScrollArea* area = ruled_->DocTab()->CurrentPage()->PageScrollArea();
+        WaitSettled(doc, area);
+        GlobalSettings::SetDefaultPageZoom(settings, 3);
+        GlobalSettings::SetDefaultPageLayout(settings, 0);
+        GlobalSettings::SetContinuousByDefault(settings, true);
+        SetWindowSetting(&GlobalSettings::SetRestoreLastSessionFiles, true);
+
+        const int current = page < 0 ? 0 : page;
+        QCOMPARE(doc->CurrentPage(), current);
+        bool cover = true;
+        const bool facing = doc->GetFacingPages(cover);
+        QCOMPARE(facing, layoutSetting == 2 && continuous);
+        QVERIFY(!cover);
+        QCOMPARE(doc->IsSinglePage(), !continuous);
+        QCOMPARE(doc->IsFitWidth(), zoomSetting == 3);
+        QCOMPARE(doc->IsFitPage(), zoomSetting == 2);
+        PageWidget* shown = nullptr;
+        for (PageWidget* p : doc->findChildren<PageWidget*>())
+            if (p->GetPageIndex() == doc->GetPageId(current))
+                shown = p;
+        QVERIFY(shown);
+        QVERIFY(shown->isVisible());
+        const int areaWidth = area->width();
+        // The fit is that of the current page.
+        if (zoomSetting == 3) {
+            const int width = facing ? 2 * shown->width() : shown->width();
+            QVERIFY2(qAbs(width - (areaWidth - 50)) <= 2,
+                     qPrintable(QStringLiteral("%1 for %2").arg(width).arg(areaWidth)));
+        } else if (zoomSetting == 2) {
+            // Fit page fits the page's height in a landscape area and its width in a portrait one.
+            const int areaHeight = area->height();
+            if (areaHeight > areaWidth - 50)
+                QVERIFY2(qAbs(shown->width() - (areaWidth - 50)) <= 2,
+                         qPrintable(QString::number(shown->width())));
+            else
+                QVERIFY2(qAbs(shown->height() - areaHeight) <= 2,
+                         qPrintable(QString::number(shown->height())));
+        } else {
+            QVERIFY(qAbs(doc->GetZoom() - 1.5 * doc->Resolution() / 72.0) < 1e-6);
+        }
+        // The page asked for starts at the view's top, its scroll bar with it.
+        QCOMPARE(area->verticalScrollBar()->value(), -doc->y());
+        if (continuous && page >= 0)
+            QVERIFY2(qAbs(shown->y() + doc->y()) <= 1,
+                     qPrintable(QStringLiteral("page at %1, view at %2").arg(shown->y()).arg(-doc->y())));
+        else if (continuous)
+            QCOMPARE(doc->y(), 0);
         CloseAllRuled();
     }
 
