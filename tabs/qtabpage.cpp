@@ -153,8 +153,8 @@ int QTabPage::OpenFile(const QString& path, const QString& password) {
     }
     path_ = path;
     OpenFiles::Hold(document_, path_, GetDisplayTitle());
+    // The load laid the pages out; the layers' states change no page's place or size.
     ApplyOpeningLayerStates();
-    document_->RecalcLayout();
     if (banners_) {
         if (formsBannerEnabled_ && document_->IsXFAForm())
             banners_->ShowBanner(kFormsBanner);
