@@ -710,14 +710,20 @@ void DocPageBase::RenderPage(QPainter& painter, const QRect& r) {
             FPDF_FFLDrawEx(formHandle_, bitmap.bitmap, EnginePageHandle(), -left, -top, W, H, 0, 0, 0, 0,
                            right - left, bottom - top);
         // The engine's 32-bit pixels are B, G, R, A in memory, the layout of RGB32 (ARGB32 with
-        // alpha) on this byte order: the picture is drawn from the bitmap itself. A painter that
-        // records what it is given instead of drawing it at once gets a copy, as the bitmap goes
-        // when this returns.
+        // alpha) on a little-endian machine: the picture is drawn from the bitmap itself. A painter
+        // that records what it is given instead of drawing it at once gets a copy, as the bitmap
+        // goes when this returns; so does a machine of the other byte order, converted.
         const CFX_DIBitmap* dib = CFXBitmapFromFPDFBitmap(bitmap.bitmap);
-        QImage image(dib->GetBuffer(), right - left, bottom - top, dib->GetPitch(),
-                     pageHasAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-        if (!painter.paintEngine() || painter.paintEngine()->type() != QPaintEngine::Raster)
-            image = image.copy();
+        QImage image;
+        if (Q_BYTE_ORDER != Q_LITTLE_ENDIAN) {
+            image = BitmapToQImage(dib, right - left, bottom - top, 0, 0, right - left, bottom - top,
+                                   pageHasAlpha);
+        } else {
+            image = QImage(dib->GetBuffer(), right - left, bottom - top, dib->GetPitch(),
+                           pageHasAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+            if (!painter.paintEngine() || painter.paintEngine()->type() != QPaintEngine::Raster)
+                image = image.copy();
+        }
         const QRectF target(left / f, top / f, (right - left) / f, (bottom - top) / f);
         painter.drawImage(target, image, image.rect());
     }
