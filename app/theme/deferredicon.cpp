@@ -1,11 +1,17 @@
 #include "app/theme/deferredicon.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QGuiApplication>
+#include <QHash>
 #include <QIconEngine>
 #include <QList>
 #include <QPainter>
 #include <QPixmap>
+#include <QSharedPointer>
+#include <QSvgRenderer>
 
+#include <private/qguiapplication_p.h>
 #include <private/qicon_p.h>
 
 #include <algorithm>
@@ -14,21 +20,47 @@ namespace ThemeManagerUtils {
 
 namespace {
 
+// Draws an icon of SVG files itself, each picture once at the size, mode and state asked: QIcon's
+// SVG engine parses every file as it is added (a tool button's icon has three to five) and again
+// for each picture it draws. Each file is parsed here when a picture of it is first drawn, and the
+// parse is kept for the other sizes. The pictures are those of QIcon's SVG engine: the last
+// readable file of the mode and state, else of the normal mode in that state, else of the mode in
+// the other state, else of the normal mode in it, rendered at its own aspect ratio into the size; a mode
+// drawn from a normal file gets the style's generated picture of that mode. Anything else asked of the icon (a pixmap or a file of another
+// kind added, streaming, the engine's key) hands the files to a real icon, in the order added, and
+// the icon answers as that one from then on.
 class DeferredIconEngine final : public QIconEngine {
 public:
     DeferredIconEngine() = default;
     DeferredIconEngine(const DeferredIconEngine& other)
-        : QIconEngine(other), files_(other.files_), icon_(other.icon_), made_(other.made_) {}
+        : QIconEngine(other),
+          files_(other.files_),
+          parsed_(other.parsed_),
+          pictures_(other.pictures_),
+          icon_(other.icon_),
+          made_(other.made_) {}
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
-        if (QIconEngine* engine = Engine())
+        if (!made_) {
+            QSize size = rect.size();
+            if (painter->device())
+                size *= painter->device()->devicePixelRatioF();
+            painter->drawPixmap(rect, pixmap(size, mode, state));
+        } else if (QIconEngine* engine = Engine()) {
             engine->paint(painter, rect, mode, state);
+        }
     }
     QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        if (!made_) {
+            const QPixmap picture = pixmap(size, mode, state);
+            return picture.isNull() ? QSize() : picture.size();
+        }
         QIconEngine* engine = Engine();
         return engine ? engine->actualSize(size, mode, state) : QSize();
     }
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        if (!made_)
+            return Picture(size, mode, state);
         QIconEngine* engine = Engine();
         return engine ? engine->pixmap(size, mode, state) : QPixmap();
     }
@@ -38,10 +70,13 @@ public:
         icon_.addPixmap(pixmap, mode, state);
     }
     void addFile(const QString& fileName, const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-        if (made_)
-            icon_.addFile(fileName, size, mode, state);
-        else
+        if (!made_ && IsSvg(fileName)) {
             files_.append({fileName, size, mode, state});
+            pictures_.clear();
+            return;
+        }
+        Engine();
+        icon_.addFile(fileName, size, mode, state);
     }
     QString key() const override {
         QIconEngine* engine = Engine();
@@ -56,11 +91,16 @@ public:
         QIconEngine* engine = Engine();
         return engine && engine->write(out);
     }
+    // QIcon's SVG engine has neither sizes nor a name for an icon of files.
     QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) const override {
+        if (!made_)
+            return {};
         QIconEngine* engine = Engine();
         return engine ? engine->availableSizes(mode, state) : QList<QSize>();
     }
     QString iconName() const override {
+        if (!made_)
+            return {};
         QIconEngine* engine = Engine();
         return engine ? engine->iconName() : QString();
     }
@@ -68,9 +108,12 @@ public:
     // each time it detaches (every file added to a shared icon): until the icon is made that
     // answer comes from the files' existence, as the real engine keeps only the files it can read.
     void virtual_hook(int id, void* data) override {
-        if (id == QIconEngine::IsNullHook && !made_) {
-            *static_cast<bool*>(data) = std::none_of(files_.cbegin(), files_.cend(),
-                                                     [](const File& file) { return QFile::exists(file.path); });
+        if (!made_) {
+            if (id == QIconEngine::IsNullHook)
+                *static_cast<bool*>(data) = std::none_of(files_.cbegin(), files_.cend(),
+                                                         [](const File& file) { return QFile::exists(file.path); });
+            else
+                QIconEngine::virtual_hook(id, data);
             return;
         }
         if (QIconEngine* engine = Engine())
@@ -87,6 +130,72 @@ private:
         QIcon::State state;
     };
 
+    static bool IsSvg(const QString& path) { return path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive); }
+
+    // The parse of the file, made on first use; null for a file that is missing or not an SVG
+    // picture, which QIcon's engine would not have kept.
+    QSvgRenderer* Parsed(const QString& path) const {
+        auto it = parsed_.find(path);
+        if (it == parsed_.end()) {
+            auto renderer = QSharedPointer<QSvgRenderer>::create(path);
+            it = parsed_.insert(path, renderer->isValid() ? renderer : QSharedPointer<QSvgRenderer>());
+        }
+        return it->data();
+    }
+
+    // The picture of the last file added for the mode and state that can be read.
+    QSvgRenderer* FileFor(QIcon::Mode mode, QIcon::State state) const {
+        for (auto it = files_.crbegin(); it != files_.crend(); ++it) {
+            if (it->mode == mode && it->state == state) {
+                if (QSvgRenderer* renderer = Parsed(it->path))
+                    return renderer;
+            }
+        }
+        return nullptr;
+    }
+
+    QPixmap Picture(const QSize& size, QIcon::Mode mode, QIcon::State state) const {
+        const quint64 key = (quint64(uint(size.width())) << 40) | (quint64(uint(size.height()) & 0xffffff) << 16) |
+                            (uint(mode) << 4) | uint(state);
+        const auto known = pictures_.constFind(key);
+        if (known != pictures_.constEnd())
+            return *known;
+        // The file of the mode itself, else one of the normal mode, whose picture the style then
+        // turns into the mode's.
+        const QIcon::State other = state == QIcon::Off ? QIcon::On : QIcon::Off;
+        QIcon::Mode fileMode = mode;
+        QSvgRenderer* renderer = nullptr;
+        const std::pair<QIcon::Mode, QIcon::State> order[] = {
+            {mode, state}, {QIcon::Normal, state}, {mode, other}, {QIcon::Normal, other}};
+        for (const auto& [tryMode, tryState] : order) {
+            if ((renderer = FileFor(tryMode, tryState))) {
+                fileMode = tryMode;
+                break;
+            }
+        }
+        if (!renderer)
+            return QPixmap();
+        QSize pictureSize = renderer->defaultSize();
+        if (!pictureSize.isNull())
+            pictureSize.scale(size, Qt::KeepAspectRatio);
+        if (pictureSize.isEmpty())
+            return QPixmap();
+        QImage image(pictureSize, QImage::Format_ARGB32_Premultiplied);
+        image.fill(0x00000000);
+        QPainter painter(&image);
+        renderer->render(&painter);
+        painter.end();
+        QPixmap picture = QPixmap::fromImage(image);
+        if (fileMode != mode && qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+            const QPixmap generated = QGuiApplicationPrivate::instance()->applyQIconStyleHelper(mode, picture);
+            if (!generated.isNull())
+                picture = generated;
+        }
+        if (!picture.isNull())
+            pictures_.insert(key, picture);
+        return picture;
+    }
+
     // The real icon's engine, made from the kept files on first use.
     QIconEngine* Engine() const {
         if (!made_) {
@@ -94,12 +203,16 @@ private:
             for (const File& file : qAsConst(files_))
                 icon_.addFile(file.path, file.size, file.mode, file.state);
             files_.clear();
+            parsed_.clear();
+            pictures_.clear();
         }
         QIconPrivate* d = icon_.data_ptr();
         return d ? d->engine : nullptr;
     }
 
     mutable QList<File> files_;
+    mutable QHash<QString, QSharedPointer<QSvgRenderer>> parsed_;
+    mutable QHash<quint64, QPixmap> pictures_;
     mutable QIcon icon_;
     mutable bool made_ = false;
 };

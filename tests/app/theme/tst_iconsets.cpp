@@ -1,10 +1,18 @@
 #include <QDir>
 #include <QDirIterator>
+#include <QApplication>
 #include <QFile>
+#include <QPainter>
+#include <QPixmapCache>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTabBar>
 #include <QTemporaryDir>
+#include <QToolBar>
+#include <QVBoxLayout>
 #include <QtTest>
+
+#include <functional>
 
 #include "app/fonts/fontpickers.h"
 #include "app/theme/deferredicon.h"
@@ -123,6 +131,52 @@ void WriteSquare(const QString& path, const char* colour) {
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" height=\"16\">"
                           "<rect width=\"16\" height=\"16\" fill=\"") + colour + "\"/></svg>");
+}
+
+
+// The icon MakeActionIcon gives, made with QIcon::addFile from the same files in the same order.
+QIcon PlainActionIcon(const QString& name, const QString& activeName, bool dark) {
+    QIcon icon;
+    icon.addFile(":/toolbar/icons/disabled/" + name + ".svg", QSize(), QIcon::Disabled, QIcon::Off);
+    if (!activeName.isEmpty()) {
+        icon.addFile(":/toolbar/icons/normal/" + activeName + ".svg", QSize(), QIcon::Active, QIcon::Off);
+        icon.addFile(":/toolbar/icons/normal/" + activeName + ".svg", QSize(), QIcon::Normal, QIcon::On);
+    }
+    icon.addFile(QString(":/toolbar/icons/") + (dark ? "dark/" : "normal/") + name + ".svg", QSize(), QIcon::Normal,
+                 QIcon::Off);
+    return icon;
+}
+
+// A tool bar of a few actions (plain, disabled, checked with a picture of its own, one without a
+// dark picture) and a tab bar of side-panel tabs, with the icons `made` gives, as drawn.
+QImage DrawnBars(const std::function<QIcon(const QString&, const QString&)>& made, int iconSize, bool rightToLeft) {
+    QWidget window;
+    window.setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    auto* layout = new QVBoxLayout(&window);
+    auto* bar = new QToolBar(&window);
+    bar->setIconSize(QSize(iconSize, iconSize));
+    const std::pair<const char*, const char*> actions[] = {
+        {"zoom-in", ""}, {"edit-undo", ""}, {"draw-comment-cloud", "draw-comment-cloud-color"}, {"remove", ""}};
+    for (const auto& [name, active] : actions) {
+        QAction* action = bar->addAction(made(name, active), name);
+        if (QLatin1String(name) == QLatin1String("edit-undo"))
+            action->setEnabled(false);
+        if (*active) {
+            action->setCheckable(true);
+            action->setChecked(true);
+        }
+    }
+    layout->addWidget(bar);
+    auto* tabs = new QTabBar(&window);
+    tabs->setIconSize(QSize(iconSize, iconSize));
+    for (const char* name : {"pages", "bookmarks", "layers"})
+        tabs->addTab(made(QString("tab:") + name, QString()), name);
+    tabs->setTabEnabled(2, false);
+    layout->addWidget(tabs);
+    window.resize(420, 120);
+    window.show();
+    QCoreApplication::processEvents();
+    return window.grab().toImage();
 }
 
 }  // namespace
@@ -267,6 +321,81 @@ private slots:
         QIcon empty;
         AddIconFileDeferred(empty, QString(), QSize(), QIcon::Normal, QIcon::Off);
         QVERIFY(empty.isNull());
+    }
+
+    // The tool bar and the tab bar look as with QIcon's own engine for the same files: every
+    // mode and state drawn, at the tool bar sizes of the settings, in both variants and both
+    // directions (ctest runs this once more at twice the scale).
+    void barsLookAsWithQIcon_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<int>("iconSize");
+        QTest::addColumn<bool>("rightToLeft");
+        for (const bool dark : {false, true})
+            for (const int size : {16, 24, 32})
+                QTest::addRow("%s %d", dark ? "dark" : "normal", size) << dark << size << false;
+        QTest::newRow("normal 24 right to left") << false << 24 << true;
+    }
+    void barsLookAsWithQIcon() {
+        QFETCH(bool, dark);
+        QFETCH(int, iconSize);
+        QFETCH(bool, rightToLeft);
+        ThemeManager::Initialize(dark, 0);
+        const QPalette before = QApplication::palette();
+        if (dark)
+            QApplication::setPalette(QPalette(QColor(0x35, 0x35, 0x35)));
+        const QImage ours = DrawnBars(
+            [&](const QString& name, const QString& active) {
+                if (name.startsWith("tab:")) {
+                    const Icon icon = MakeTabIcon(name.mid(4));
+                    return dark ? icon.Dark() : icon.Normal();
+                }
+                const Icon icon = MakeActionIcon(name, active);
+                return dark ? icon.Dark() : icon.Normal();
+            },
+            iconSize, rightToLeft);
+        QPixmapCache::clear();
+        const QImage plain = DrawnBars(
+            [&](const QString& name, const QString& active) {
+                if (name.startsWith("tab:"))
+                    return QIcon(QString(":/tab/tab/") + (dark ? "dark/" : "normal/") + name.mid(4) + ".svg");
+                return PlainActionIcon(name, active, dark);
+            },
+            iconSize, rightToLeft);
+        QApplication::setPalette(before);
+        QVERIFY(!ours.isNull());
+        QCOMPARE(ours, plain);
+        // Each picture also at the sizes and pixel ratios asked directly.
+        const Icon icon = MakeColorActionIcon("draw-comment-cloud");
+        const QIcon plainIcon = PlainActionIcon("draw-comment-cloud", "draw-comment-cloud-color", dark);
+        const QIcon& made = dark ? icon.Dark() : icon.Normal();
+        for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled, QIcon::Active, QIcon::Selected})
+            for (const QIcon::State state : {QIcon::Off, QIcon::On}) {
+                const QSize size(iconSize, iconSize * 3 / 2);
+                QCOMPARE(made.actualSize(size, mode, state), plainIcon.actualSize(size, mode, state));
+                QCOMPARE(made.pixmap(size, mode, state).toImage(), plainIcon.pixmap(size, mode, state).toImage());
+                QImage drawn(64, 64, QImage::Format_ARGB32_Premultiplied), plainDrawn = drawn;
+                for (QImage* image : {&drawn, &plainDrawn}) {
+                    image->setDevicePixelRatio(2);
+                    image->fill(Qt::transparent);
+                }
+                {
+                    QPainter painter(&drawn);
+                    painter.drawPixmap(0, 0, made.pixmap(iconSize, mode, state));
+                }
+                {
+                    QPainter painter(&drawn);
+                    made.paint(&painter, QRect(2, 2, iconSize, iconSize), Qt::AlignCenter, mode, state);
+                }
+                {
+                    QPainter painter(&plainDrawn);
+                    painter.drawPixmap(0, 0, plainIcon.pixmap(iconSize, mode, state));
+                }
+                {
+                    QPainter painter(&plainDrawn);
+                    plainIcon.paint(&painter, QRect(2, 2, iconSize, iconSize), Qt::AlignCenter, mode, state);
+                }
+                QCOMPARE(drawn, plainDrawn);
+            }
     }
 
     void darkVariantDiffersFromNormal() {
