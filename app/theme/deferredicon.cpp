@@ -26,9 +26,10 @@ namespace {
 // parse is kept for the other sizes. The pictures are those of QIcon's SVG engine: the last
 // readable file of the mode and state, else of the normal mode in that state, else of the mode in
 // the other state, else of the normal mode in it, rendered at its own aspect ratio into the size; a mode
-// drawn from a normal file gets the style's generated picture of that mode. Anything else asked of the icon (a pixmap or a file of another
-// kind added, streaming, the engine's key) hands the files to a real icon, in the order added, and
-// the icon answers as that one from then on.
+// drawn from a normal file gets the style's generated picture of that mode. An icon with a file of
+// another kind, and anything else asked of the icon (a pixmap added, streaming, the engine's key),
+// hands the files to a real icon when first used, in the order added, and the icon answers as that
+// one from then on.
 class DeferredIconEngine final : public QIconEngine {
 public:
     DeferredIconEngine() = default;
@@ -38,10 +39,11 @@ public:
           parsed_(other.parsed_),
           pictures_(other.pictures_),
           icon_(other.icon_),
-          made_(other.made_) {}
+          made_(other.made_),
+          svgOnly_(other.svgOnly_) {}
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
-        if (!made_) {
+        if (Own()) {
             QSize size = rect.size();
             if (painter->device())
                 size *= painter->device()->devicePixelRatioF();
@@ -51,7 +53,7 @@ public:
         }
     }
     QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-        if (!made_) {
+        if (Own()) {
             const QPixmap picture = pixmap(size, mode, state);
             return picture.isNull() ? QSize() : picture.size();
         }
@@ -59,7 +61,7 @@ public:
         return engine ? engine->actualSize(size, mode, state) : QSize();
     }
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-        if (!made_)
+        if (Own())
             return Picture(size, mode, state);
         QIconEngine* engine = Engine();
         return engine ? engine->pixmap(size, mode, state) : QPixmap();
@@ -70,13 +72,13 @@ public:
         icon_.addPixmap(pixmap, mode, state);
     }
     void addFile(const QString& fileName, const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-        if (!made_ && IsSvg(fileName)) {
-            files_.append({fileName, size, mode, state});
-            pictures_.clear();
+        if (made_) {
+            icon_.addFile(fileName, size, mode, state);
             return;
         }
-        Engine();
-        icon_.addFile(fileName, size, mode, state);
+        files_.append({fileName, size, mode, state});
+        svgOnly_ = svgOnly_ && IsSvg(fileName);
+        pictures_.clear();
     }
     QString key() const override {
         QIconEngine* engine = Engine();
@@ -93,13 +95,13 @@ public:
     }
     // QIcon's SVG engine has neither sizes nor a name for an icon of files.
     QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) const override {
-        if (!made_)
+        if (Own())
             return {};
         QIconEngine* engine = Engine();
         return engine ? engine->availableSizes(mode, state) : QList<QSize>();
     }
     QString iconName() const override {
-        if (!made_)
+        if (Own())
             return {};
         QIconEngine* engine = Engine();
         return engine ? engine->iconName() : QString();
@@ -109,12 +111,15 @@ public:
     // answer comes from the files' existence, as the real engine keeps only the files it can read.
     void virtual_hook(int id, void* data) override {
         if (!made_) {
-            if (id == QIconEngine::IsNullHook)
+            if (id == QIconEngine::IsNullHook) {
                 *static_cast<bool*>(data) = std::none_of(files_.cbegin(), files_.cend(),
                                                          [](const File& file) { return QFile::exists(file.path); });
-            else
+                return;
+            }
+            if (svgOnly_) {
                 QIconEngine::virtual_hook(id, data);
-            return;
+                return;
+            }
         }
         if (QIconEngine* engine = Engine())
             engine->virtual_hook(id, data);
@@ -129,6 +134,9 @@ private:
         QIcon::Mode mode;
         QIcon::State state;
     };
+
+    // Whether this engine draws the icon itself: until it is made, for an icon of SVG files only.
+    bool Own() const { return !made_ && svgOnly_; }
 
     static bool IsSvg(const QString& path) { return path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive); }
 
@@ -215,6 +223,7 @@ private:
     mutable QHash<quint64, QPixmap> pictures_;
     mutable QIcon icon_;
     mutable bool made_ = false;
+    bool svgOnly_ = true;
 };
 
 }  // namespace

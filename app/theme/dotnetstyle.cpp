@@ -57,6 +57,5 @@ int QtDotNetStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, c
 QIcon QtDotNetStyle::standardIcon(StandardPixmap standardIcon,
                                   const QStyleOption* option,
                                   const QWidget* widget) const {
-    return standardIcons_.Icon(standardIcon, option, widget,
-                               [&] { return QProxyStyle::standardIcon(standardIcon, option, widget); });
+    return standardIcons_.Icon(this, standardIcon, option, widget);
 }

@@ -404,6 +404,5 @@ void StyleFusion::DrawDarkTabShape(const QStyleOption* option,
 QIcon StyleFusion::standardIcon(StandardPixmap standardIcon,
                                 const QStyleOption* option,
                                 const QWidget* widget) const {
-    return standardIcons_.Icon(standardIcon, option, widget,
-                               [&] { return QProxyStyle::standardIcon(standardIcon, option, widget); });
+    return standardIcons_.Icon(this, standardIcon, option, widget);
 }

@@ -1,3 +1,4 @@
+#include <QAbstractButton>
 #include <QApplication>
 #include <QScrollBar>
 #include <QStyleFactory>
@@ -197,6 +198,94 @@ private slots:
                 .pixmap(16, 16)
                 .toImage();
         QCOMPARE(ours, base);
+    }
+
+    // A standard icon is made when it is first used: it then answers as the base style's icon
+    // (pictures in every mode, sizes, name, null test), also when the style that handed it out
+    // has gone before the icon was first drawn.
+    void standardIconsAnswerAsTheBaseStyle_data() {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<int>("direction");
+        QTest::newRow("tool bar extension")
+            << int(QStyle::SP_ToolBarHorizontalExtensionButton) << int(Qt::LeftToRight);
+        QTest::newRow("tool bar extension, right to left")
+            << int(QStyle::SP_ToolBarHorizontalExtensionButton) << int(Qt::RightToLeft);
+        QTest::newRow("dialog close") << int(QStyle::SP_DialogCloseButton) << int(Qt::LeftToRight);
+        QTest::newRow("line edit clear") << int(QStyle::SP_LineEditClearButton) << int(Qt::RightToLeft);
+        QTest::newRow("title bar close") << int(QStyle::SP_TitleBarCloseButton) << int(Qt::LeftToRight);
+        QTest::newRow("arrow back") << int(QStyle::SP_ArrowBack) << int(Qt::RightToLeft);
+        QTest::newRow("custom base") << int(QStyle::SP_CustomBase) << int(Qt::LeftToRight);
+    }
+    void standardIconsAnswerAsTheBaseStyle() {
+        QFETCH(int, id);
+        QFETCH(int, direction);
+        QStyleOption option;
+        option.direction = Qt::LayoutDirection(direction);
+        QScopedPointer<QStyle> plainFusion(QStyleFactory::create("Fusion"));
+        const QIcon base = plainFusion->standardIcon(QStyle::StandardPixmap(id), &option);
+        QIcon ours, orphan;
+        {
+            StyleFusion fusion(-1, 96);
+            ours = fusion.standardIcon(QStyle::StandardPixmap(id), &option);
+            QCOMPARE(ours.isNull(), base.isNull());
+            auto* gone = new StyleFusion(-1, 96);
+            orphan = gone->standardIcon(QStyle::StandardPixmap(id), &option);
+            delete gone;
+            for (const QIcon& icon : {ours, orphan}) {
+                QCOMPARE(icon.isNull(), base.isNull());
+                QCOMPARE(icon.name(), base.name());
+                for (const QIcon::Mode mode :
+                     {QIcon::Normal, QIcon::Disabled, QIcon::Active, QIcon::Selected}) {
+                    QCOMPARE(icon.availableSizes(mode), base.availableSizes(mode));
+                    for (const int size : {16, 24, 32}) {
+                        QCOMPARE(icon.actualSize(QSize(size, size), mode),
+                                 base.actualSize(QSize(size, size), mode));
+                        QCOMPARE(icon.pixmap(size, mode).toImage(), base.pixmap(size, mode).toImage());
+                    }
+                }
+            }
+        }
+    }
+
+    // A document tab's close button looks as the base style draws it: in both directions, shown
+    // plain and pressed, and in a tab bar that is disabled.
+    void tabCloseButtonLooksAsTheBaseStyle_data() {
+        QTest::addColumn<bool>("rightToLeft");
+        QTest::addColumn<bool>("pressed");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("plain") << false << false << true;
+        QTest::newRow("right to left") << true << false << true;
+        QTest::newRow("pressed") << false << true << true;
+        QTest::newRow("disabled") << false << false << false;
+    }
+    void tabCloseButtonLooksAsTheBaseStyle() {
+        QFETCH(bool, rightToLeft);
+        QFETCH(bool, pressed);
+        QFETCH(bool, enabled);
+        StyleFusion ours(-1, 96);
+        QScopedPointer<QStyle> plain(QStyleFactory::create("Fusion"));
+        QImage drawn[2];
+        int i = 0;
+        for (QStyle* style : {static_cast<QStyle*>(&ours), plain.data()}) {
+            QTabBar bar;
+            bar.setStyle(style);
+            bar.setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+            bar.setTabsClosable(true);
+            bar.addTab("one");
+            bar.addTab("two");
+            bar.setEnabled(enabled);
+            QWidget* close = bar.tabButton(0, QTabBar::RightSide);
+            if (!close)
+                close = bar.tabButton(0, QTabBar::LeftSide);
+            QVERIFY(close);
+            close->setStyle(style);
+            if (pressed)
+                static_cast<QAbstractButton*>(close)->setDown(true);
+            bar.show();
+            drawn[i++] = close->grab().toImage();
+        }
+        QVERIFY(!drawn[0].isNull());
+        QCOMPARE(drawn[0], drawn[1]);
     }
 
     void scrollBarChevronsOnlyAtLowDpi() {
