@@ -112,8 +112,9 @@ public:
     void virtual_hook(int id, void* data) override {
         if (!made_) {
             if (id == QIconEngine::IsNullHook) {
-                *static_cast<bool*>(data) = std::none_of(files_.cbegin(), files_.cend(),
-                                                         [](const File& file) { return QFile::exists(file.path); });
+                *static_cast<bool*>(data) =
+                    std::none_of(files_.cbegin(), files_.cend(),
+                                 [](const File& file) { return QFile::exists(file.path); });
                 return;
             }
             if (svgOnly_) {
@@ -138,7 +139,9 @@ private:
     // Whether this engine draws the icon itself: until it is made, for an icon of SVG files only.
     bool Own() const { return !made_ && svgOnly_; }
 
-    static bool IsSvg(const QString& path) { return path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive); }
+    static bool IsSvg(const QString& path) {
+        return path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive);
+    }
 
     // The parse of the file, made on first use; null for a file that is missing or not an SVG
     // picture, which QIcon's engine would not have kept.
@@ -163,8 +166,8 @@ private:
     }
 
     QPixmap Picture(const QSize& size, QIcon::Mode mode, QIcon::State state) const {
-        const quint64 key = (quint64(uint(size.width())) << 40) | (quint64(uint(size.height()) & 0xffffff) << 16) |
-                            (uint(mode) << 4) | uint(state);
+        const quint64 key = (quint64(uint(size.width())) << 40) |
+                            (quint64(uint(size.height()) & 0xffffff) << 16) | (uint(mode) << 4) | uint(state);
         const auto known = pictures_.constFind(key);
         if (known != pictures_.constEnd())
             return *known;
@@ -195,7 +198,8 @@ private:
         painter.end();
         QPixmap picture = QPixmap::fromImage(image);
         if (fileMode != mode && qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-            const QPixmap generated = QGuiApplicationPrivate::instance()->applyQIconStyleHelper(mode, picture);
+            const QPixmap generated =
+                QGuiApplicationPrivate::instance()->applyQIconStyleHelper(mode, picture);
             if (!generated.isNull())
                 picture = generated;
         }

@@ -1,6 +1,6 @@
+#include <QApplication>
 #include <QDir>
 #include <QDirIterator>
-#include <QApplication>
 #include <QFile>
 #include <QPainter>
 #include <QPixmapCache>
@@ -133,7 +133,6 @@ void WriteSquare(const QString& path, const char* colour) {
                           "<rect width=\"16\" height=\"16\" fill=\"") + colour + "\"/></svg>");
 }
 
-
 // The icon MakeActionIcon gives, made with QIcon::addFile from the same files in the same order.
 QIcon PlainActionIcon(const QString& name, const QString& activeName, bool dark) {
     QIcon icon;
@@ -142,21 +141,25 @@ QIcon PlainActionIcon(const QString& name, const QString& activeName, bool dark)
         icon.addFile(":/toolbar/icons/normal/" + activeName + ".svg", QSize(), QIcon::Active, QIcon::Off);
         icon.addFile(":/toolbar/icons/normal/" + activeName + ".svg", QSize(), QIcon::Normal, QIcon::On);
     }
-    icon.addFile(QString(":/toolbar/icons/") + (dark ? "dark/" : "normal/") + name + ".svg", QSize(), QIcon::Normal,
-                 QIcon::Off);
+    icon.addFile(QString(":/toolbar/icons/") + (dark ? "dark/" : "normal/") + name + ".svg", QSize(),
+                 QIcon::Normal, QIcon::Off);
     return icon;
 }
 
 // A tool bar of a few actions (plain, disabled, checked with a picture of its own, one without a
 // dark picture) and a tab bar of side-panel tabs, with the icons `made` gives, as drawn.
-QImage DrawnBars(const std::function<QIcon(const QString&, const QString&)>& made, int iconSize, bool rightToLeft) {
+QImage DrawnBars(const std::function<QIcon(const QString&, const QString&)>& made,
+                 int iconSize,
+                 bool rightToLeft) {
     QWidget window;
     window.setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
     auto* layout = new QVBoxLayout(&window);
     auto* bar = new QToolBar(&window);
     bar->setIconSize(QSize(iconSize, iconSize));
-    const std::pair<const char*, const char*> actions[] = {
-        {"zoom-in", ""}, {"edit-undo", ""}, {"draw-comment-cloud", "draw-comment-cloud-color"}, {"remove", ""}};
+    const std::pair<const char*, const char*> actions[] = {{"zoom-in", ""},
+                                                           {"edit-undo", ""},
+                                                           {"draw-comment-cloud", "draw-comment-cloud-color"},
+                                                           {"remove", ""}};
     for (const auto& [name, active] : actions) {
         QAction* action = bar->addAction(made(name, active), name);
         if (QLatin1String(name) == QLatin1String("edit-undo"))
@@ -372,7 +375,8 @@ private slots:
             for (const QIcon::State state : {QIcon::Off, QIcon::On}) {
                 const QSize size(iconSize, iconSize * 3 / 2);
                 QCOMPARE(made.actualSize(size, mode, state), plainIcon.actualSize(size, mode, state));
-                QCOMPARE(made.pixmap(size, mode, state).toImage(), plainIcon.pixmap(size, mode, state).toImage());
+                QCOMPARE(made.pixmap(size, mode, state).toImage(),
+                         plainIcon.pixmap(size, mode, state).toImage());
                 QImage drawn(64, 64, QImage::Format_ARGB32_Premultiplied), plainDrawn = drawn;
                 for (QImage* image : {&drawn, &plainDrawn}) {
                     image->setDevicePixelRatio(2);
