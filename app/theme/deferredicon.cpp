@@ -14,6 +14,8 @@
 #include <private/qguiapplication_p.h>
 #include <private/qicon_p.h>
 
+#include "app/theme/lateiconengine.h"
+
 #include <algorithm>
 
 namespace ThemeManagerUtils {
@@ -30,17 +32,10 @@ namespace {
 // another kind, and anything else asked of the icon (a pixmap added, streaming, the engine's key),
 // hands the files to a real icon when first used, in the order added, and the icon answers as that
 // one from then on.
-class DeferredIconEngine final : public QIconEngine {
+class DeferredIconEngine final : public LateIconEngine {
 public:
     DeferredIconEngine() = default;
-    DeferredIconEngine(const DeferredIconEngine& other)
-        : QIconEngine(other),
-          files_(other.files_),
-          parsed_(other.parsed_),
-          pictures_(other.pictures_),
-          icon_(other.icon_),
-          made_(other.made_),
-          svgOnly_(other.svgOnly_) {}
+    DeferredIconEngine(const DeferredIconEngine& other) = default;
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
         if (Own()) {
@@ -48,8 +43,8 @@ public:
             if (painter->device())
                 size *= painter->device()->devicePixelRatioF();
             painter->drawPixmap(rect, pixmap(size, mode, state));
-        } else if (QIconEngine* engine = Engine()) {
-            engine->paint(painter, rect, mode, state);
+        } else {
+            LateIconEngine::paint(painter, rect, mode, state);
         }
     }
     QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
@@ -57,60 +52,33 @@ public:
             const QPixmap picture = pixmap(size, mode, state);
             return picture.isNull() ? QSize() : picture.size();
         }
-        QIconEngine* engine = Engine();
-        return engine ? engine->actualSize(size, mode, state) : QSize();
+        return LateIconEngine::actualSize(size, mode, state);
     }
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
         if (Own())
             return Picture(size, mode, state);
-        QIconEngine* engine = Engine();
-        return engine ? engine->pixmap(size, mode, state) : QPixmap();
-    }
-    // Once made, additions go through the icon, which detaches from its copies as QIcon does.
-    void addPixmap(const QPixmap& pixmap, QIcon::Mode mode, QIcon::State state) override {
-        Engine();
-        icon_.addPixmap(pixmap, mode, state);
+        return LateIconEngine::pixmap(size, mode, state);
     }
     void addFile(const QString& fileName, const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-        if (made_) {
-            icon_.addFile(fileName, size, mode, state);
+        if (Made()) {
+            LateIconEngine::addFile(fileName, size, mode, state);
             return;
         }
         files_.append({fileName, size, mode, state});
         svgOnly_ = svgOnly_ && IsSvg(fileName);
         pictures_.clear();
     }
-    QString key() const override {
-        QIconEngine* engine = Engine();
-        return engine ? engine->key() : QIconEngine::key();
-    }
     QIconEngine* clone() const override { return new DeferredIconEngine(*this); }
-    bool read(QDataStream& in) override {
-        QIconEngine* engine = Engine();
-        return engine && engine->read(in);
-    }
-    bool write(QDataStream& out) const override {
-        QIconEngine* engine = Engine();
-        return engine && engine->write(out);
-    }
     // QIcon's SVG engine has neither sizes nor a name for an icon of files.
     QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) const override {
-        if (Own())
-            return {};
-        QIconEngine* engine = Engine();
-        return engine ? engine->availableSizes(mode, state) : QList<QSize>();
+        return Own() ? QList<QSize>() : LateIconEngine::availableSizes(mode, state);
     }
-    QString iconName() const override {
-        if (Own())
-            return {};
-        QIconEngine* engine = Engine();
-        return engine ? engine->iconName() : QString();
-    }
+    QString iconName() const override { return Own() ? QString() : LateIconEngine::iconName(); }
     // The null test, the scaled pixmaps of high-density screens and the rest. QIcon tests for null
     // each time it detaches (every file added to a shared icon): until the icon is made that
     // answer comes from the files' existence, as the real engine keeps only the files it can read.
     void virtual_hook(int id, void* data) override {
-        if (!made_) {
+        if (!Made()) {
             if (id == QIconEngine::IsNullHook) {
                 *static_cast<bool*>(data) =
                     std::none_of(files_.cbegin(), files_.cend(),
@@ -122,10 +90,7 @@ public:
                 return;
             }
         }
-        if (QIconEngine* engine = Engine())
-            engine->virtual_hook(id, data);
-        else
-            QIconEngine::virtual_hook(id, data);
+        LateIconEngine::virtual_hook(id, data);
     }
 
 private:
@@ -137,7 +102,7 @@ private:
     };
 
     // Whether this engine draws the icon itself: until it is made, for an icon of SVG files only.
-    bool Own() const { return !made_ && svgOnly_; }
+    bool Own() const { return !Made() && svgOnly_; }
 
     static bool IsSvg(const QString& path) {
         return path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive);
@@ -208,25 +173,18 @@ private:
         return picture;
     }
 
-    // The real icon's engine, made from the kept files on first use.
-    QIconEngine* Engine() const {
-        if (!made_) {
-            made_ = true;
-            for (const File& file : qAsConst(files_))
-                icon_.addFile(file.path, file.size, file.mode, file.state);
-            files_.clear();
-            parsed_.clear();
-            pictures_.clear();
-        }
-        QIconPrivate* d = icon_.data_ptr();
-        return d ? d->engine : nullptr;
+    // The real icon, from the kept files in the order added.
+    void Make(QIcon& icon) const override {
+        for (const File& file : qAsConst(files_))
+            icon.addFile(file.path, file.size, file.mode, file.state);
+        files_.clear();
+        parsed_.clear();
+        pictures_.clear();
     }
 
     mutable QList<File> files_;
     mutable QHash<QString, QSharedPointer<QSvgRenderer>> parsed_;
     mutable QHash<quint64, QPixmap> pictures_;
-    mutable QIcon icon_;
-    mutable bool made_ = false;
     bool svgOnly_ = true;
 };
 
