@@ -819,6 +819,11 @@ std::unique_ptr<CFX_DIBitmap> ConvertSingleComponent(const DecodedSamples& s,
         // The data is padded to full rows.
         const uint8_t* src = s.data.data() + size_t(y) * l.pitch;
         uint32_t* dst = reinterpret_cast<uint32_t*>(bitmap->GetScanline(y));
+        if (perByte == 1) {
+            for (size_t i = 0; i < wholeBytes; ++i)
+                dst[i] = expand[src[i]];
+            continue;
+        }
         for (size_t i = 0; i < wholeBytes; ++i, dst += perByte)
             memcpy(dst, &expand[size_t(src[i]) * perByte], sizeof(uint32_t) * perByte);
         if (rest)
