@@ -423,28 +423,83 @@ int ReducedSide(int side, int level) {
     return int((int64_t(side) + (int64_t(1) << level) - 1) >> level);
 }
 
-// Adds the set bits of one packed 1-bit row into the sums of its 2^level-pixel blocks (level
-// 0 to 3), a byte at a time; bits past the width do not count.
-void SumBitBlocks(const uint8_t* row, int width, int level, std::vector<uint32_t>& sums) {
-    const int blockBits = 1 << level;
-    const int perByte = 8 >> level;  // blocks in one byte (1 for level 3)
-    const uint32_t blockMask = (1u << blockBits) - 1;
-    static const std::array<uint8_t, 256> kSetBits = [] {
-        std::array<uint8_t, 256> t{};
-        for (int v = 1; v < 256; ++v)
-            t[size_t(v)] = uint8_t((v & 1) + t[size_t(v >> 1)]);
+// The set bits of each 2^level-bit block of a byte (level 1 to 3), one block a byte lane of the
+// result, the first (high-bit) block in the lowest lane.
+const std::array<uint32_t, 256>& BitBlockLanes(int level) {
+    static const std::array<std::array<uint32_t, 256>, 3> kLanes = [] {
+        std::array<std::array<uint32_t, 256>, 3> t{};
+        for (int l = 1; l <= 3; ++l) {
+            const int blockBits = 1 << l;
+            for (int v = 0; v < 256; ++v) {
+                uint32_t lanes = 0;
+                for (int k = 0; k < (8 >> l); ++k) {
+                    const uint32_t block = (uint32_t(v) >> (8 - blockBits * (k + 1))) & ((1u << blockBits) - 1);
+                    lanes |= uint32_t(__builtin_popcount(block)) << (8 * k);
+                }
+                t[size_t(l - 1)][size_t(v)] = lanes;
+            }
+        }
         return t;
     }();
-    const int bytes = (width + 7) / 8;
-    for (int i = 0; i < bytes; ++i) {
-        uint32_t b = row[i];
-        if (i == bytes - 1 && width % 8)
-            b &= 0xFFu << (8 - width % 8);
-        if (!b)
-            continue;
-        const size_t first = (size_t(i) * 8) >> level;
-        for (int k = 0; k < perByte && first + k < sums.size(); ++k)
-            sums[first + k] += kSetBits[(b >> (8 - blockBits * (k + 1))) & blockMask];
+    return kLanes[size_t(level - 1)];
+}
+
+// The sums of the blocks from the byte lanes of each byte's blocks (each block lies in one byte).
+template <int Level>
+void SpreadBitLanes(const std::vector<uint32_t>& lanes, std::vector<uint32_t>& sums) {
+    constexpr int kPerByte = 8 >> Level;  // blocks in one byte (1 for level 3)
+    const size_t wholeBytes = std::min(lanes.size(), sums.size() / kPerByte);
+    uint32_t* out = sums.data();
+    for (size_t i = 0; i < wholeBytes; ++i, out += kPerByte) {
+        const uint32_t v = lanes[i];
+        out[0] = v & 0xFF;
+        if (kPerByte > 1)
+            out[1 % kPerByte] = (v >> 8) & 0xFF;
+        if (kPerByte > 2) {
+            out[2 % kPerByte] = (v >> 16) & 0xFF;
+            out[3 % kPerByte] = v >> 24;
+        }
+    }
+    for (size_t i = wholeBytes; i < lanes.size(); ++i) {
+        for (int k = 0; k < kPerByte && i * kPerByte + size_t(k) < sums.size(); ++k)
+            sums[i * kPerByte + size_t(k)] = (lanes[i] >> (8 * k)) & 0xFF;
+    }
+}
+
+// The set bits of packed 1-bit rows [rowFirst, rowEnd) in each of their 2^level x 2^level
+// blocks (level 1 to 3), into sums. The rows of a block are added byte by byte in byte lanes (at
+// most 8 rows of 8 bits, 64, fit a lane), then spread into the sums once; bits past the width
+// do not count.
+void SumBitBlocks(const uint8_t* data,
+                  size_t size,
+                  size_t pitch,
+                  int width,
+                  int rowFirst,
+                  int rowEnd,
+                  int level,
+                  std::vector<uint32_t>& sums) {
+    const std::array<uint32_t, 256>& table = BitBlockLanes(level);
+    const size_t bytes = (size_t(width) + 7) / 8;
+    const uint8_t lastMask = width % 8 ? uint8_t(0xFFu << (8 - width % 8)) : 0xFF;
+    std::vector<uint32_t> lanes(bytes, 0);
+    for (int y = rowFirst; y < rowEnd; ++y) {
+        const size_t offset = size_t(y) * pitch;
+        if (offset + pitch > size)
+            break;
+        const uint8_t* row = data + offset;
+        for (size_t i = 0; i + 1 < bytes; ++i)
+            lanes[i] += table[row[i]];
+        lanes[bytes - 1] += table[row[bytes - 1] & lastMask];
+    }
+    switch (level) {
+        case 1:
+            SpreadBitLanes<1>(lanes, sums);
+            break;
+        case 2:
+            SpreadBitLanes<2>(lanes, sums);
+            break;
+        default:
+            SpreadBitLanes<3>(lanes, sums);
     }
 }
 
@@ -494,6 +549,10 @@ void SumSampleBlocks(const uint8_t* data,
                      int rowEnd,
                      int level,
                      std::vector<uint32_t>& sums) {
+    if (bpc == 1 && nComps == 1 && level > 0 && width > 0) {
+        SumBitBlocks(data, size, pitch, width, rowFirst, rowEnd, level, sums);
+        return;
+    }
     std::fill(sums.begin(), sums.end(), 0);
     const size_t samplesPerRow = size_t(width) * nComps;
     std::vector<uint32_t> cols(bpc == 8 ? samplesPerRow : 0, 0);
@@ -506,8 +565,6 @@ void SumSampleBlocks(const uint8_t* data,
             // Added down the columns first (one plain loop over the row's bytes), into the blocks
             // after the last row.
             AddRowToColumns(row, samplesPerRow, cols.data());
-        } else if (bpc == 1 && nComps == 1) {
-            SumBitBlocks(row, width, level, sums);
         } else {
             SampleReader reader(row, pitch, bpc);
             for (size_t i = 0; i < samplesPerRow; ++i) {
