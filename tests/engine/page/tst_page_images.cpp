@@ -147,6 +147,10 @@ void TestImages::reducedSamples_data() {
     QTest::newRow("1-bit gray, odd size: edge blocks partial")
         << "/Width 3 /Height 3 /ColorSpace /DeviceGray /BitsPerComponent 1" << QByteArray("\xc0\x00\xa0", 3) << 1
         << QSize(2, 2) << QVector<uint>{0xFF808080, 0xFF000000, 0xFF808080, 0xFFFFFFFF} << QVector<uint>{};
+    QTest::newRow("1-bit gray, a whole 8x8 block set: 64 in one block")
+        << "/Width 9 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 1"
+        << QByteArray("\xff\x80\xff\x00\xff\x80\xff\x00\xff\x80\xff\x00\xff\x80\xff\x00", 16) << 3 << QSize(2, 1)
+        << QVector<uint>{0xFFFFFFFF, 0xFF808080} << QVector<uint>{};
     QTest::newRow("1-bit gray, Decode [1 0] applies to the average")
         << "/Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 1 /Decode [1 0]" << QByteArray("\x80", 1)
         << 1 << QSize(1, 1) << QVector<uint>{0xFF7F7F7F} << QVector<uint>{};
@@ -221,6 +225,8 @@ void TestImages::packedRowsSampleBySample_data() {
     for (int level = 1; level <= 3; ++level) {
         QTest::addRow("1-bit gray, width 45, level %d", level)
             << grey << 1 << 45 << level << (level == 2) << none << false << false;
+        QTest::addRow("1-bit gray, width 48 (whole bytes), level %d", level)
+            << grey << 1 << 48 << level << (level == 3) << none << false << false;
         QTest::addRow("image mask, width 45, level %d", level)
             << QString() << 1 << 45 << level << (level != 2) << none << (level == 3) << true;
     }
