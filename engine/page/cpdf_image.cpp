@@ -433,7 +433,8 @@ const std::array<uint32_t, 256>& BitBlockLanes(int level) {
             for (int v = 0; v < 256; ++v) {
                 uint32_t lanes = 0;
                 for (int k = 0; k < (8 >> l); ++k) {
-                    const uint32_t block = (uint32_t(v) >> (8 - blockBits * (k + 1))) & ((1u << blockBits) - 1);
+                    const uint32_t block =
+                        (uint32_t(v) >> (8 - blockBits * (k + 1))) & ((1u << blockBits) - 1);
                     lanes |= uint32_t(__builtin_popcount(block)) << (8 * k);
                 }
                 t[size_t(l - 1)][size_t(v)] = lanes;

@@ -149,8 +149,8 @@ void TestImages::reducedSamples_data() {
         << QSize(2, 2) << QVector<uint>{0xFF808080, 0xFF000000, 0xFF808080, 0xFFFFFFFF} << QVector<uint>{};
     QTest::newRow("1-bit gray, a whole 8x8 block set: 64 in one block")
         << "/Width 9 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 1"
-        << QByteArray("\xff\x80\xff\x00\xff\x80\xff\x00\xff\x80\xff\x00\xff\x80\xff\x00", 16) << 3 << QSize(2, 1)
-        << QVector<uint>{0xFFFFFFFF, 0xFF808080} << QVector<uint>{};
+        << QByteArray("\xff\x80\xff\x00\xff\x80\xff\x00\xff\x80\xff\x00\xff\x80\xff\x00", 16) << 3
+        << QSize(2, 1) << QVector<uint>{0xFFFFFFFF, 0xFF808080} << QVector<uint>{};
     QTest::newRow("1-bit gray, Decode [1 0] applies to the average")
         << "/Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 1 /Decode [1 0]" << QByteArray("\x80", 1)
         << 1 << QSize(1, 1) << QVector<uint>{0xFF7F7F7F} << QVector<uint>{};
