@@ -20,10 +20,14 @@ std::string ProgramFolder() {
     return program.substr(0, program.rfind('/'));
 }
 
-// One "KEY=value" line of testpaths.txt beside the program. A missing file or key ends the run
-// with the reason: every test that asks needs the folder.
+// One "KEY=value" line of testpaths.txt beside the program, or in the folder above it for a test
+// that runs from a folder of its own. A missing file or key ends the run with the reason: every
+// test that asks needs the folder.
 std::string Lookup(const char* key) {
-    const std::string file = ProgramFolder() + "/testpaths.txt";
+    const std::string folder = ProgramFolder();
+    std::string file = folder + "/testpaths.txt";
+    if (!std::ifstream(file))
+        file = folder.substr(0, folder.rfind('/')) + "/testpaths.txt";
     std::ifstream in(file);
     const std::string prefix = std::string(key) + "=";
     for (std::string line; std::getline(in, line);)
