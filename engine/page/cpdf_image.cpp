@@ -454,11 +454,11 @@ void SpreadBitLanes(const std::vector<uint32_t>& lanes, std::vector<uint32_t>& s
     for (size_t i = 0; i < wholeBytes; ++i, out += kPerByte) {
         const uint32_t v = lanes[i];
         out[0] = v & 0xFF;
-        if (kPerByte > 1)
-            out[1 % kPerByte] = (v >> 8) & 0xFF;
-        if (kPerByte > 2) {
-            out[2 % kPerByte] = (v >> 16) & 0xFF;
-            out[3 % kPerByte] = v >> 24;
+        if constexpr (kPerByte > 1)
+            out[1] = (v >> 8) & 0xFF;
+        if constexpr (kPerByte > 2) {
+            out[2] = (v >> 16) & 0xFF;
+            out[3] = v >> 24;
         }
     }
     for (size_t i = wholeBytes; i < lanes.size(); ++i) {
