@@ -48,6 +48,9 @@ constexpr size_t kMaxContentBytes = size_t(8) << 20;
 // The temporary output file, removed by the limit handlers (async-signal-safe: a fixed buffer
 // and unlink).
 char g_tempPath[PATH_MAX] = {0};
+// Set once the thumbnail is in place: a limit that fires after that (in teardown) ends the run as
+// the success it was.
+volatile sig_atomic_t g_written = 0;
 
 void RemoveTemp() {
     if (g_tempPath[0])
@@ -68,6 +71,8 @@ void SayLimit(int signal) {
 }
 
 extern "C" void OnLimit(int signal) {
+    if (g_written)
+        _exit(0);
     RemoveTemp();
     SayLimit(signal);
     _exit(kExitLimit);
@@ -157,11 +162,20 @@ bool WritePng(const QImage& image, const std::string& output) {
         return false;
     std::memcpy(g_tempPath, name, pattern.size() + 1);
     bool ok = WriteRgbPng(fd, image);
+    // No limit may fire between the rename and the flag: it would report a complete thumbnail as
+    // a failure. The alarm stays armed, so teardown is still bounded.
+    sigset_t limits, before;
+    sigemptyset(&limits);
+    for (int signal : {SIGALRM, SIGXCPU, SIGXFSZ, SIGTERM, SIGINT, SIGHUP})
+        sigaddset(&limits, signal);
+    sigprocmask(SIG_BLOCK, &limits, &before);
     if (ok)
         ok = rename(name, output.c_str()) == 0;
     if (!ok)
         unlink(name);
     g_tempPath[0] = 0;
+    g_written = ok ? 1 : 0;
+    sigprocmask(SIG_SETMASK, &before, nullptr);
     return ok;
 }
 
