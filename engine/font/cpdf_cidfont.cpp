@@ -301,8 +301,8 @@ uint32_t CPDF_CIDFont::GlyphFromCharCode(uint32_t code, bool* vertGlyph) {
         *vertGlyph = false;
     if (!m_pFont || !m_pFont->GetFace())
         return 0;
-    uint32_t cid = CIDFromCharCode(code);
     if (m_bEmbedded) {
+        const uint32_t cid = CIDFromCharCode(code);
         if (!m_bCIDToGIDIdentity)
             return GlyphOfCID(m_CIDToGID, cid);
         uint32_t glyphs = static_cast<uint32_t>(m_pFont->GetGlyphCount());
@@ -317,6 +317,7 @@ uint32_t CPDF_CIDFont::GlyphFromCharCode(uint32_t code, bool* vertGlyph) {
     // Substitute: find the glyph by the character's Unicode value.
     CFX_WideString text = UnicodeFromCharCode(code);
     if (text.IsEmpty()) {
+        const uint32_t cid = CIDFromCharCode(code);
         // /ToUnicode naming an identity CMap: the CIDs are the characters' Unicode values.
         CPDF_Object* toUnicode = m_pFontDict->GetElementValue("ToUnicode");
         if (toUnicode && toUnicode->IsName() && toUnicode->GetString().Left(9) == "Identity-")
@@ -427,6 +428,10 @@ uint32_t CPDF_CIDFont::CharCodeFromUnicode(wchar_t unicode) const {
 }
 
 float CPDF_CIDFont::GetCharWidthFloat(uint32_t code) {
+    // Without a /W array every CID but those of a font from memory has the default width: the
+    // CID, which may need the CMap's mappings read, is not wanted.
+    if (m_Widths.empty() && !m_bFromMemory)
+        return m_DefaultWidth;
     uint32_t cid = CIDFromCharCode(code);
     auto cached = m_WidthCache.find(cid);
     if (cached != m_WidthCache.end())

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string_view>
 
@@ -41,7 +42,9 @@ struct Token {
 
 class CMapLexer {
 public:
-    explicit CMapLexer(std::string_view text) : m_Data(text) {}
+    explicit CMapLexer(std::string_view text, size_t pos = 0) : m_Data(text), m_Pos(pos) {}
+
+    size_t Pos() const { return m_Pos; }
 
     Token Next() {
         Token t;
@@ -195,7 +198,7 @@ private:
     }
 
     const std::string_view m_Data;
-    size_t m_Pos = 0;
+    size_t m_Pos;
 };
 
 uint32_t BytesToCode(const std::string& bytes) {
@@ -307,6 +310,21 @@ CFX_ByteString CPDF_CMap::GetResourceDirectory() {
     return g_ResourceDir;
 }
 
+enum class CPDF_CMap::Section : uint8_t { None, Codespace, CIDRange, CIDChar, Notdef };
+
+struct CPDF_CMap::Deferred {
+    // The installed file, mapped (its pages come straight from the file cache) or read.
+    CPDF_SharedBytes mapped;
+    CFX_ByteString read;
+    std::string_view text;
+    // Where the first mapping section's entries begin, and that section.
+    size_t mappingsAt = 0;
+    Section section = Section::None;
+};
+
+CPDF_CMap::CPDF_CMap() = default;
+CPDF_CMap::~CPDF_CMap() = default;
+
 std::shared_ptr<const CPDF_CMap> CPDF_CMap::GetPredefined(const CFX_ByteString& name) {
     static std::map<CFX_ByteString, std::shared_ptr<const CPDF_CMap>> cache;
     static thread_local int depth = 0;
@@ -325,30 +343,97 @@ std::shared_ptr<const CPDF_CMap> CPDF_CMap::GetPredefined(const CFX_ByteString& 
     }
     if (path.empty() || depth >= kMaxUseDepth)
         return nullptr;
-    // The installed file is mapped where it can be (its pages come straight from the file
-    // cache, without a copy), else read.
-    CPDF_SharedBytes mapped;
-    CFX_ByteString read;
-    std::string_view text;
-    if (mapped.Map(path.c_str()) && mapped.size() <= kMaxCMapBytes)
-        text = std::string_view(reinterpret_cast<const char*>(mapped.data()), mapped.size());
-    else if (ReadSmallFile(path, &read))
-        text = std::string_view(read.str());
+    auto source = std::make_unique<Deferred>();
+    if (source->mapped.Map(path.c_str()) && source->mapped.size() <= kMaxCMapBytes)
+        source->text =
+            std::string_view(reinterpret_cast<const char*>(source->mapped.data()), source->mapped.size());
+    else if (ReadSmallFile(path, &source->read))
+        source->text = std::string_view(source->read.str());
     else
         return nullptr;
+    const std::string_view text = source->text;
     auto map = std::make_shared<CPDF_CMap>();
+    // The installed CMaps hold tens of thousands of mappings after a short head that says the
+    // name, writing mode, system info, parent and codespaces, and many pages draw with no
+    // more than those (the codes of a Unicode-based CMap are their own text). The head is read
+    // now and the mappings at the first lookup, when nothing after the head can change what
+    // the head said; else the whole text is read now.
     ++depth;
-    bool ok = map->ParseText(text, depth);
+    size_t mappingsAt = std::string_view::npos;
+    Section section = Section::None;
+    bool any = map->ParseFrom(text, 0, Section::None, depth, &mappingsAt, &section);
+    bool deferred = false;
+    if (mappingsAt != std::string_view::npos) {
+        if (!map->m_Codespaces.empty() && HoldsOnlyMappings(text, mappingsAt)) {
+            deferred = true;
+        } else {
+            map->m_Ranges.reserve(std::min(text.size() / 7, kMaxRanges));
+            any |= map->ParseFrom(text, mappingsAt, section, depth, nullptr, nullptr);
+        }
+    }
     --depth;
-    if (!ok || mapped.WasCutShort())
+    // A deferred map has its codespaces: it reads as one with mappings.
+    const bool ok = map->FinishParse(any || deferred);
+    if (!ok || source->mapped.WasCutShort())
         return nullptr;
     if (map->m_Name.IsEmpty())
         map->m_Name = name;
     if ((name.Find("UCS2") >= 0 || name.Find("UTF16") >= 0) && name.Left(3) == "Uni")
         map->m_bUnicodeBased = true;
+    if (deferred) {
+        source->mappingsAt = mappingsAt;
+        source->section = section;
+        map->m_pDeferred = std::move(source);
+        map->m_bMappingsRead.store(false, std::memory_order_release);
+    }
     std::lock_guard<std::mutex> lock(g_CMapMutex);
     auto it = cache.emplace(name, map).first;
     return it->second;
+}
+
+bool CPDF_CMap::HoldsOnlyMappings(std::string_view text, size_t pos) {
+    if (pos > text.size())
+        return false;
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    auto at = [&](const char* p, const char* word) {
+        const size_t n = strlen(word);
+        return p >= begin && size_t(end - p) >= n && memcmp(p, word, n) == 0;
+    };
+    // Every name starts with a slash; the keywords of a parent CMap and of a codespace section
+    // each hold an "s". Both are rare in the mappings, so they are found by a byte search.
+    for (const char* p = begin + pos; (p = static_cast<const char*>(memchr(p, '/', size_t(end - p)))); ++p) {
+        if (at(p, "/CMapName") || at(p, "/WMode") || at(p, "/Registry") || at(p, "/Ordering"))
+            return false;
+    }
+    for (const char* p = begin + pos; (p = static_cast<const char*>(memchr(p, 's', size_t(end - p)))); ++p) {
+        if (at(p - 1, "usecmap") || at(p - 9, "begincodespacerange"))
+            return false;
+    }
+    return true;
+}
+
+void CPDF_CMap::ReadDeferredMappingsOnce() const {
+    std::call_once(m_MappingsOnce, [this] {
+        // The text from mappingsAt holds mappings alone (HoldsOnlyMappings): reading it
+        // changes the ranges and nothing a caller has seen, so this const map may take them.
+        auto* self = const_cast<CPDF_CMap*>(this);
+        if (Deferred* source = self->m_pDeferred.get()) {
+            self->m_Ranges.reserve(std::min(source->text.size() / 7, kMaxRanges));
+            self->ParseFrom(source->text, source->mappingsAt, source->section, kMaxUseDepth, nullptr,
+                            nullptr);
+            if (!m_bSorted) {
+                self->SortRanges();
+                self->m_bSorted = true;
+            }
+            // A file cut short underneath gave zeros in place of its text: none of what was
+            // read of it is kept.
+            if (source->mapped.WasCutShort())
+                std::vector<CIDRange>().swap(self->m_Ranges);
+        }
+        self->m_pDeferred.reset();
+        m_bMappingsRead.store(true, std::memory_order_release);
+    });
 }
 
 inline void CPDF_CMap::AddRange(uint32_t low, uint32_t high, uint32_t cid) {
@@ -384,15 +469,22 @@ bool CPDF_CMap::LoadText(const CFX_ByteString& text, int depth) {
 }
 
 bool CPDF_CMap::ParseText(std::string_view text, int depth) {
-    CMapLexer lex(text);
-    std::vector<Token> operands;
-    CFX_ByteString lastName;
-    bool any = false;
-    enum class Section { None, Codespace, CIDRange, CIDChar, Notdef } section = Section::None;
     // Room for as many mappings as the text can hold ("<00> 0" and a line break per entry): the
     // predefined CMaps have tens of thousands, and growing step by step copies them over and
     // over. Pages of the reserve that stay unused are never touched.
     m_Ranges.reserve(std::min(m_Ranges.size() + text.size() / 7, kMaxRanges));
+    return FinishParse(ParseFrom(text, 0, Section::None, depth, nullptr, nullptr));
+}
+
+bool CPDF_CMap::ParseFrom(std::string_view text,
+                          size_t pos,
+                          Section section,
+                          int depth,
+                          size_t* stopAt,
+                          Section* stopSection) {
+    CMapLexer lex(text, pos);
+    std::vector<Token> operands;
+    bool any = false;
     for (;;) {
         if (operands.empty() && (section == Section::CIDRange || section == Section::CIDChar)) {
             const bool range = section == Section::CIDRange;
@@ -410,10 +502,13 @@ bool CPDF_CMap::ParseText(std::string_view text, int depth) {
             const std::string& w = t.text;
             if (w == "begincodespacerange") {
                 section = Section::Codespace;
-            } else if (w == "begincidrange") {
-                section = Section::CIDRange;
-            } else if (w == "begincidchar") {
-                section = Section::CIDChar;
+            } else if (w == "begincidrange" || w == "begincidchar") {
+                section = w == "begincidrange" ? Section::CIDRange : Section::CIDChar;
+                if (stopAt) {
+                    *stopAt = lex.Pos();
+                    *stopSection = section;
+                    return any;
+                }
             } else if (w == "beginnotdefrange" || w == "beginnotdefchar") {
                 section = Section::Notdef;
             } else if (w.compare(0, 3, "end") == 0) {
@@ -501,6 +596,10 @@ bool CPDF_CMap::ParseText(std::string_view text, int depth) {
                 break;
         }
     }
+    return any;
+}
+
+bool CPDF_CMap::FinishParse(bool any) {
     if (!m_bSorted) {
         SortRanges();
         m_bSorted = true;
@@ -628,6 +727,7 @@ void CPDF_CMap::AppendChar(CFX_ByteString& str, uint32_t code) const {
 }
 
 bool CPDF_CMap::LookupRanges(uint32_t code, uint32_t* cid) const {
+    ReadDeferredMappings();
     // Ranges are sorted by their low code; the last one starting at or below the code that
     // still covers it wins (later entries override earlier ones of the same start).
     auto it = std::upper_bound(m_Ranges.begin(), m_Ranges.end(), code,
@@ -657,6 +757,7 @@ uint32_t CPDF_CMap::CIDFromCharCode(uint32_t code) const {
 int64_t CPDF_CMap::CharCodeFromCID(uint32_t cid) const {
     if (m_bIdentity)
         return cid <= 0xFFFF ? static_cast<int64_t>(cid) : -1;
+    ReadDeferredMappings();
     for (const CIDRange& r : m_Ranges) {
         if (cid >= r.cid && cid - r.cid <= r.high - r.low)
             return r.low + (cid - r.cid);

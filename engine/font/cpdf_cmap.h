@@ -2,9 +2,11 @@
 // Both are read from the PostScript-like CMap syntax; sizes taken from the data are bounded.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "engine/core/fx_string.h"
 
 class CPDF_Stream;
+struct CPDF_SharedBytes;
 
 class CPDF_CMap {
 public:
@@ -31,7 +34,8 @@ public:
     static constexpr size_t kMaxRanges = 200000;
     static constexpr int kMaxUseDepth = 8;
 
-    CPDF_CMap() = default;
+    CPDF_CMap();
+    ~CPDF_CMap();
 
     // A predefined CMap by name: Identity-H/V built in, the others read from the installed
     // CMap resources. Shared and immutable; null when unknown.
@@ -65,10 +69,35 @@ public:
     int64_t CharCodeFromCID(uint32_t cid) const;
 
 private:
+    enum class Section : uint8_t;
+    // The text of an installed CMap whose mappings are read at the first lookup.
+    struct Deferred;
+
     int CodeLength(const uint8_t* p, size_t avail) const;
     bool LookupRanges(uint32_t code, uint32_t* cid) const;
     // LoadText over text held elsewhere (an installed file mapped into memory).
     bool ParseText(std::string_view text, int depth);
+    // Reads text from pos in the given section; true when it held a codespace or a mapping.
+    // With stopAt, stops after the keyword that opens the first cidrange or cidchar section and
+    // sets *stopAt and *stopSection to where the reading goes on (*stopAt stays as it was when
+    // the text has no such section).
+    bool ParseFrom(std::string_view text,
+                   size_t pos,
+                   Section section,
+                   int depth,
+                   size_t* stopAt,
+                   Section* stopSection);
+    // What is left once the text is read: ranges sorted, the identity flag, a default codespace.
+    bool FinishParse(bool any);
+    // Whether the text from pos can hold nothing but mappings: no name a definition or the
+    // system info is read from, no parent CMap and no codespace.
+    static bool HoldsOnlyMappings(std::string_view text, size_t pos);
+    // Reads the mappings an installed CMap left for its first lookup (once, from any thread).
+    void ReadDeferredMappings() const {
+        if (!m_bMappingsRead.load(std::memory_order_acquire))
+            ReadDeferredMappingsOnce();
+    }
+    void ReadDeferredMappingsOnce() const;
     void AddRange(uint32_t low, uint32_t high, uint32_t cid);
     // Sorts the ranges by their first code, ranges of the same start in the order they came.
     void SortRanges();
@@ -81,9 +110,14 @@ private:
     bool m_bIdentity = false;
     bool m_bUnicodeBased = false;
     std::vector<CodespaceRange> m_Codespaces;
-    std::vector<CIDRange> m_Ranges;  // sorted by low once loading is done
+    // Sorted by low once loading is done; for an installed CMap, filled at the first lookup
+    // (ReadDeferredMappings) from the text m_pDeferred holds until then.
+    std::vector<CIDRange> m_Ranges;
     bool m_bSorted = true;
     std::shared_ptr<const CPDF_CMap> m_pUseMap;
+    mutable std::unique_ptr<Deferred> m_pDeferred;
+    mutable std::once_flag m_MappingsOnce;
+    mutable std::atomic<bool> m_bMappingsRead{true};
 };
 
 // A ToUnicode map: bfchar and bfrange entries (destinations in UTF-16BE, surrogate pairs

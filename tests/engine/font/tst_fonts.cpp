@@ -120,6 +120,9 @@ private slots:
     void cmapPredefinedReadEitherWay();
     void cmapRangesInRuns_data();
     void cmapRangesInRuns();
+    void cmapPredefinedHeadFirst_data();
+    void cmapPredefinedHeadFirst();
+    void cmapInstalledHeadFirst();
     void cidWidths();
     void fractionalWidths_data();
     void fractionalWidths();
@@ -495,6 +498,127 @@ void TestFonts::cmapRangesInRuns() {
     QVERIFY(sorted.LoadText(text(ordered)));
     for (uint32_t code = 0; code < 0x1100; ++code)
         QCOMPARE(given.CIDFromCharCode(code), sorted.CIDFromCharCode(code));
+}
+
+namespace {
+
+// A CMap read through GetPredefined (its head first, its mappings at the first lookup when it
+// can) answers as the same text read whole.
+void CompareWithWhole(const CPDF_CMap& predefined, const CFX_ByteString& text) {
+    CPDF_CMap whole;
+    whole.LoadText(text);
+    // Asked before any lookup: the head alone must tell them.
+    QCOMPARE(predefined.IsVertWriting(), whole.IsVertWriting());
+    QCOMPARE(predefined.IsIdentity(), whole.IsIdentity());
+    QCOMPARE(QByteArray(predefined.GetRegistry().c_str()), QByteArray(whole.GetRegistry().c_str()));
+    QCOMPARE(QByteArray(predefined.GetOrdering().c_str()), QByteArray(whole.GetOrdering().c_str()));
+    QCOMPARE(predefined.GetCodespaces().size(), whole.GetCodespaces().size());
+    const CFX_ByteString codes("\x81\x40\x41\x00\x20\xA1\xFF", 7);
+    int a = 0, b = 0;
+    while (a < codes.GetLength() || b < codes.GetLength())
+        QCOMPARE(predefined.GetNextChar(codes, a), whole.GetNextChar(codes, b));
+    for (uint32_t code = 0; code <= 0xFFFF; ++code)
+        if (predefined.CIDFromCharCode(code) != whole.CIDFromCharCode(code))
+            QFAIL(qPrintable(QString("code %1: %2 against %3")
+                                 .arg(code, 0, 16)
+                                 .arg(predefined.CIDFromCharCode(code))
+                                 .arg(whole.CIDFromCharCode(code))));
+    for (uint32_t cid : {0u, 1u, 7u, 633u, 1000u, 20000u})
+        QCOMPARE(predefined.CharCodeFromCID(cid), whole.CharCodeFromCID(cid));
+}
+
+}  // namespace
+
+void TestFonts::cmapPredefinedHeadFirst_data() {
+    QTest::addColumn<QByteArray>("text");
+    const QByteArray head =
+        "%!PS-Adobe-3.0 Resource-CMap\n/CIDInit /ProcSet findresource begin 12 dict begin "
+        "begincmap /CIDSystemInfo 3 dict dup begin /Registry (Adobe) def /Ordering (Test) def "
+        "/Supplement 0 def end def\n";
+    const QByteArray codespace = "2 begincodespacerange <00> <80> <8140> <FFFF> endcodespacerange\n";
+    const QByteArray mappings =
+        "2 begincidrange <20> <7e> 1 <8140> <81ff> 633 endcidrange\n"
+        "1 begincidchar <8150> 7 endcidchar\n";
+    const QByteArray tail = "endcmap CMapName currentdict /CMap defineresource pop end end\n";
+    QTest::newRow("head then mappings")
+        << head + "/CMapName /T def /WMode 0 def " + codespace + mappings + tail;
+    QTest::newRow("writing mode after the mappings") << head + codespace + mappings + "/WMode 1 def " + tail;
+    QTest::newRow("name after the mappings")
+        << head + codespace + mappings + "/CMapName /Identity-H def " + tail;
+    QTest::newRow("system info after the mappings")
+        << codespace + mappings + "/CIDSystemInfo << /Registry (Late) /Ordering (Info) >> def " + tail;
+    QTest::newRow("codespace after the mappings")
+        << head + codespace + mappings + "1 begincodespacerange <00> <FF> endcodespacerange " + tail;
+    QTest::newRow("parent after the mappings") << head + codespace + mappings + "/Identity-V usecmap " + tail;
+    QTest::newRow("no codespace") << head + mappings + tail;
+    QTest::newRow("parent in the head") << head + "/Identity-V usecmap " + mappings + tail;
+    QTest::newRow("mappings in a comment")
+        << head + codespace + "% 1 begincidrange <20> <7e> 5\n" + mappings + tail;
+    QTest::newRow("no mappings") << head + codespace + tail;
+    QTest::newRow("cut off in an entry") << head + codespace + "2 begincidrange <20> <7e> 1 <8140> <81";
+}
+
+void TestFonts::cmapPredefinedHeadFirst() {
+    QFETCH(QByteArray, text);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // A name of its own per row: predefined CMaps are kept by name for the process.
+    const QByteArray name = "HeadFirst-" + QByteArray::number(qHash(QByteArray(QTest::currentDataTag())));
+    QFile file(dir.filePath(QString::fromLatin1(name)));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    file.close();
+    const CFX_ByteString saved = CPDF_CMap::GetResourceDirectory();
+    CPDF_CMap::SetResourceDirectory(CFX_ByteString(dir.path().toUtf8().constData()));
+    auto predefined = CPDF_CMap::GetPredefined(CFX_ByteString(name.constData()));
+    CPDF_CMap::SetResourceDirectory(saved);
+    CPDF_CMap whole;
+    QCOMPARE(predefined != nullptr, whole.LoadText(CFX_ByteString(text.constData(), text.size())));
+    if (predefined)
+        CompareWithWhole(*predefined, CFX_ByteString(text.constData(), text.size()));
+}
+
+// Every installed CMap, read head first, answers as when read whole; the first lookups come
+// from several threads at once.
+void TestFonts::cmapInstalledHeadFirst() {
+    const QString root = QString::fromUtf8(CPDF_CMap::GetResourceDirectory().c_str());
+    QStringList names;
+    for (const QString& collection : {"Adobe-GB1", "Adobe-Japan1", "Adobe-CNS1", "Adobe-Korea1"})
+        for (const QString& name : QDir(root + "/" + collection).entryList(QDir::Files))
+            names << collection + "/" + name;
+    if (names.isEmpty())
+        QSKIP("installed CJK CMap resources not found");
+    for (const QString& entry : names) {
+        const QString name = entry.section('/', 1);
+        if (!name.contains(QRegularExpression("^[A-Za-z0-9_+-]+$")))
+            continue;
+        auto predefined = CPDF_CMap::GetPredefined(CFX_ByteString(name.toLatin1().constData()));
+        QVERIFY2(predefined, qPrintable(entry));
+        QFile file(root + "/" + entry);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        std::vector<std::thread> threads;
+        std::atomic<uint32_t> sums[4] = {};
+        for (int t = 0; t < 4; ++t)
+            threads.emplace_back([&, t] {
+                uint32_t sum = 0;
+                for (uint32_t code = uint32_t(t); code <= 0xFFFF; code += 4)
+                    sum += predefined->CIDFromCharCode(code);
+                sums[t] = sum;
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+        CPDF_CMap whole;
+        whole.LoadText(CFX_ByteString(text.constData(), text.size()));
+        for (int t = 0; t < 4; ++t) {
+            uint32_t sum = 0;
+            for (uint32_t code = uint32_t(t); code <= 0xFFFF; code += 4)
+                sum += whole.CIDFromCharCode(code);
+            QCOMPARE(sums[t].load(), sum);
+        }
+        QCOMPARE(predefined->IsVertWriting(), whole.IsVertWriting());
+        QCOMPARE(predefined->GetCodespaces().size(), whole.GetCodespaces().size());
+    }
 }
 
 void TestFonts::cmapBounded() {
