@@ -92,14 +92,50 @@ std::string CFX_SubstituteStore::DefaultPath() {
     return path + suffix;
 }
 
+namespace {
+
+// Appends value in the given base (8 or 10), at least `width` digits with leading zeros.
+void AppendUnsigned(std::string& out, unsigned long long value, unsigned base, int width = 1) {
+    char digits[32];
+    int n = 0;
+    do {
+        digits[n++] = char('0' + value % base);
+        value /= base;
+    } while (value);
+    for (; n < width; ++n)
+        digits[n] = '0';
+    while (n)
+        out += digits[--n];
+}
+
+}  // namespace
+
 std::string CFX_SubstituteStore::StateOf(const std::string& path) {
     struct stat st;
     if (stat(path.c_str(), &st) != 0)
         return "-";
-    char text[128];
-    snprintf(text, sizeof(text), "%lld.%09ld:%lld:%llu:%o", static_cast<long long>(st.st_mtim.tv_sec),
-             static_cast<long>(st.st_mtim.tv_nsec), static_cast<long long>(st.st_size),
-             static_cast<unsigned long long>(st.st_ino), static_cast<unsigned>(st.st_mode & S_IFMT));
+    const long long seconds = static_cast<long long>(st.st_mtim.tv_sec);
+    const long nanoseconds = static_cast<long>(st.st_mtim.tv_nsec);
+    const long long size = static_cast<long long>(st.st_size);
+    if (seconds < 0 || nanoseconds < 0 || size < 0) {
+        char text[128];
+        snprintf(text, sizeof(text), "%lld.%09ld:%lld:%llu:%o", seconds, nanoseconds, size,
+                 static_cast<unsigned long long>(st.st_ino), static_cast<unsigned>(st.st_mode & S_IFMT));
+        return text;
+    }
+    // The same text as the print above gives, written by hand: every read of the store states
+    // each path it watches, and the formatted print costs more than the stat.
+    std::string text;
+    text.reserve(64);
+    AppendUnsigned(text, static_cast<unsigned long long>(seconds), 10);
+    text += '.';
+    AppendUnsigned(text, static_cast<unsigned long long>(nanoseconds), 10, 9);
+    text += ':';
+    AppendUnsigned(text, static_cast<unsigned long long>(size), 10);
+    text += ':';
+    AppendUnsigned(text, static_cast<unsigned long long>(st.st_ino), 10);
+    text += ':';
+    AppendUnsigned(text, static_cast<unsigned>(st.st_mode & S_IFMT), 8);
     return text;
 }
 
