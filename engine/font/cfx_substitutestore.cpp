@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "engine/writer/fx_filewrite.h"
 
@@ -25,14 +26,18 @@ bool Storable(const std::string& s) {
     return true;
 }
 
-std::vector<std::string> SplitTabs(const std::string& line) {
-    std::vector<std::string> fields;
-    size_t start = 0;
-    for (;;) {
-        size_t tab = line.find('\t', start);
-        fields.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
-        if (tab == std::string::npos)
-            return fields;
+// The tab-separated fields of a line, pointing into it; a line of more fields than `fields`
+// holds gives one more than that.
+size_t SplitTabs(std::string_view line, std::string_view* fields, size_t room) {
+    size_t count = 0;
+    for (size_t start = 0;;) {
+        const size_t tab = line.find('\t', start);
+        if (count == room)
+            return room + 1;
+        fields[count++] =
+            line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start);
+        if (tab == std::string_view::npos)
+            return count;
         start = tab + 1;
     }
 }
@@ -167,12 +172,15 @@ void CFX_SubstituteStore::Load() {
     std::map<CFX_ByteString, Answer> answers;
     bool headerSeen = false;
     bool envMatches = false;
+    // Lines and fields are read in place; the store keeps its own copies of what it holds.
+    const std::string_view text(data);
+    std::string_view f[8];
     size_t start = 0;
-    while (start < data.size()) {
-        size_t end = data.find('\n', start);
-        if (end == std::string::npos)
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos)
             break;  // a record cut short: the file was not written through
-        const std::string line = data.substr(start, end - start);
+        const std::string_view line = text.substr(start, end - start);
         start = end + 1;
         if (!headerSeen) {
             if (line != kHeader)
@@ -180,24 +188,28 @@ void CFX_SubstituteStore::Load() {
             headerSeen = true;
             continue;
         }
-        const std::vector<std::string> f = SplitTabs(line);
-        if (f[0] == "env" && f.size() == 2) {
+        const size_t n = SplitTabs(line, f, 8);
+        if (f[0] == "env" && n == 2) {
             envMatches = !env.empty() && f[1] == env;
-        } else if (f[0] == "watch" && f.size() == 3) {
-            if (StateOf(f[2]) != f[1])
+        } else if (f[0] == "watch" && n == 3) {
+            std::string path(f[2]);
+            if (StateOf(path) != f[1])
                 return;  // the configuration or a font folder changed since
-            watched[f[2]] = f[1];
-        } else if (f[0] == "answer" && f.size() == 8 && answers.size() < kMaxAnswers) {
+            // The store writes its paths in order, so each goes at the end.
+            watched.insert_or_assign(watched.end(), std::move(path), std::string(f[1]));
+        } else if (f[0] == "answer" && n == 8 && answers.size() < kMaxAnswers) {
+            // Fields end at a zero byte, as text taken from the C string of each would.
+            auto asText = [](std::string_view field) { return CFX_ByteString(std::string(field).c_str()); };
             Answer a;
             a.found = f[2] == "1";
-            a.match.faceIndex = atoi(f[3].c_str());
+            a.match.faceIndex = atoi(std::string(f[3]).c_str());
             a.match.standardMetrics = f[4] == "1";
-            a.match.path = f[5].c_str();
-            a.match.family = f[6].c_str();
-            a.match.style = f[7].c_str();
+            a.match.path = asText(f[5]);
+            a.match.family = asText(f[6]);
+            a.match.style = asText(f[7]);
             if (a.found && (f[5].empty() || f[5][0] != '/' || a.match.faceIndex < 0))
                 continue;
-            answers[CFX_ByteString(f[1].c_str())] = a;
+            answers[asText(f[1])] = a;
         }
     }
     if (!envMatches || watched.empty())
