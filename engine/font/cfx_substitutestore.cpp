@@ -102,15 +102,14 @@ namespace {
 // Appends value in the given base (8 or 10), at least `width` digits with leading zeros.
 void AppendUnsigned(std::string& out, unsigned long long value, unsigned base, int width = 1) {
     char digits[32];
-    int n = 0;
+    char* p = digits + sizeof(digits);
     do {
-        digits[n++] = char('0' + value % base);
+        *--p = char('0' + value % base);
         value /= base;
     } while (value);
-    for (; n < width; ++n)
-        digits[n] = '0';
-    while (n)
-        out += digits[--n];
+    while (digits + sizeof(digits) - p < width)
+        *--p = '0';
+    out.append(p, size_t(digits + sizeof(digits) - p));
 }
 
 }  // namespace
