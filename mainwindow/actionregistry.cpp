@@ -56,6 +56,16 @@ QAction* Action(const MainWindow* window, WindowAction action) {
 }
 
 WindowAction IdOf(const MainWindow* window, const QAction* action) {
+    // The row of the action's name, when that row holds it; else the rows are searched.
+    static const QHash<QString, int> rowsByName = [] {
+        QHash<QString, int> rows;
+        for (int i = 0; i < int(WindowAction::Count); ++i)
+            rows.insert(QLatin1String(kNames[i]), i);
+        return rows;
+    }();
+    const int row = action ? rowsByName.value(action->objectName(), -1) : -1;
+    if (row >= 0 && Action(window, WindowAction(row)) == action)
+        return WindowAction(row);
     for (int i = 0; i < int(WindowAction::Count); ++i)
         if (action && Action(window, WindowAction(i)) == action)
             return WindowAction(i);
@@ -111,12 +121,16 @@ QList<const ActionRow*> Rows(const MainWindow* window, WindowAction action) {
 }
 
 bool IsEnabled(const MainWindow* window, WindowAction action) {
+    // Asked for every ruled action on each enabling pass: the rows are read where they are kept,
+    // by position, as a rule may register rows of its own while it runs.
     bool ownRule = false;
-    for (const ActionRow* row : Rows(window, action)) {
-        if (!row->enabled)
+    RowStore* store = Valid(action) ? StoreOf(window, false) : nullptr;
+    for (size_t i = 0; store && i < store->rows[int(action)].size(); ++i) {
+        const ActionRow::EnablingRule& rule = store->rows[int(action)][i]->enabled;
+        if (!rule)
             continue;
         ownRule = true;
-        if (!row->enabled(window))
+        if (!rule(window))
             return false;
     }
     if (ownRule)

@@ -10,6 +10,8 @@
 #include <QMenuBar>
 #include <QStatusBar>
 
+#include <iterator>
+
 #include "mainwindow/actionregistry.h"
 
 namespace {
@@ -54,6 +56,36 @@ const MenuDefinition kMenus[] = {
 #undef PARDEEL_MENU
 };
 
+// The row of each action and menu of the tables by object name, made once: the menus are
+// filled from their entries' names, and other subsystems find actions by name too.
+QHash<QString, int> IndexByName(const char* const* names, int count) {
+    QHash<QString, int> index;
+    index.reserve(count);
+    for (int i = 0; i < count; ++i)
+        index.insert(QLatin1String(names[i]), i);
+    return index;
+}
+
+const QHash<QString, int>& ActionRowsByName() {
+    static const char* const names[] = {
+#define PARDEEL_ACTION(name, ...) #name,
+#include "mainwindow/mainwindow_actions.def"
+#undef PARDEEL_ACTION
+    };
+    static const QHash<QString, int> index = IndexByName(names, int(std::size(names)));
+    return index;
+}
+
+const QHash<QString, int>& MenuRowsByName() {
+    static const char* const names[] = {
+#define PARDEEL_MENU(name, ...) #name,
+#include "mainwindow/mainwindow_menus.def"
+#undef PARDEEL_MENU
+    };
+    static const QHash<QString, int> index = IndexByName(names, int(std::size(names)));
+    return index;
+}
+
 QString Translate(const char* text) {
     return QCoreApplication::translate("MainWindow", text);
 }
@@ -83,6 +115,12 @@ QList<QMenu*> Ui_MainWindow::Menus() const {
 }
 
 QAction* Ui_MainWindow::ActionByName(const QString& objectName) const {
+    // The action of the row of that name, unless it was renamed since: then, and for any other
+    // name, the actions' names as they stand decide.
+    const int row = ActionRowsByName().value(objectName, -1);
+    if (QAction* action = row >= 0 ? Action(WindowAction(row)) : nullptr)
+        if (action->objectName() == objectName)
+            return action;
     for (QAction* action : Actions())
         if (action && action->objectName() == objectName)
             return action;
@@ -100,6 +138,17 @@ QAction* Ui_MainWindow::Action(WindowAction action) const {
 }
 
 QMenu* Ui_MainWindow::MenuByName(const QString& objectName) const {
+    const int row = MenuRowsByName().value(objectName, -1);
+    if (row >= 0) {
+        static QMenu* Ui_MainWindow::*const members[] = {
+#define PARDEEL_MENU(name, ...) &Ui_MainWindow::name,
+#include "mainwindow/mainwindow_menus.def"
+#undef PARDEEL_MENU
+        };
+        QMenu* menu = this->*members[row];
+        if (menu && menu->objectName() == objectName)
+            return menu;
+    }
     for (QMenu* menu : Menus())
         if (menu && menu->objectName() == objectName)
             return menu;
@@ -207,12 +256,6 @@ void Ui_MainWindow::retranslateUi(QMainWindow* window) {
 }
 
 bool Ui_MainWindow::IsCheckableAfterConstruction(const QString& objectName) {
-    int index = 0;
-#define PARDEEL_ACTION(name, ...)                                       \
-    if (objectName == QLatin1String(#name))                             \
-        return kActionTexts[index].flags & kCheckableLater;             \
-    ++index;
-#include "mainwindow/mainwindow_actions.def"
-#undef PARDEEL_ACTION
-    return false;
+    const int row = ActionRowsByName().value(objectName, -1);
+    return row >= 0 && (kActionTexts[row].flags & kCheckableLater);
 }

@@ -45,7 +45,7 @@ private:
     SearchLineEdit* edit_;
 };
 
-void InstallFindBox(MainWindow* window) {
+void BuildFindBox(MainWindow* window) {
     auto* bar = new QToolBar(QObject::tr("Find"), window);
     bar->setObjectName(QStringLiteral("findToolBar"));
     auto* edit = new SearchLineEdit(bar, true);
@@ -63,6 +63,41 @@ void InstallFindBox(MainWindow* window) {
     window->SetFindBox(box);
     QObject::connect(edit, &QLineEdit::returnPressed, window,
                      [window] { ActionRegistry::Run(window, WindowAction::actionFind_Next); });
+}
+
+// The side panels' find bar stands in until another part of the program installs the window's
+// find box: the program's toolbars bring one of their own, installed after the panels and before
+// the window shows. The bar is built as the window is polished, just before it first shows
+// (its children are shown with it), if no find box has come by then, so that a window whose
+// toolbars bring the box never builds a bar to delete.
+class FindBoxStandIn : public QObject {
+public:
+    explicit FindBoxStandIn(MainWindow* window) : QObject(window), window_(window) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window_ && event->type() == QEvent::Polish) {
+            window_->removeEventFilter(this);
+            if (!window_->GetFindBox())
+                BuildFindBox(window_);
+            deleteLater();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    MainWindow* window_;
+};
+
+void InstallFindBox(MainWindow* window) {
+    if (window->GetFindBox())
+        return;
+    // A window already polished (shown before the panels were attached) gets the bar at once.
+    if (window->testAttribute(Qt::WA_WState_Polished)) {
+        BuildFindBox(window);
+        return;
+    }
+    window->installEventFilter(new FindBoxStandIn(window));
 }
 
 // Opens the Object Inspector of a tab whose document has just opened, when the user wants it.

@@ -6,8 +6,11 @@
 #include <QHash>
 #include <QIconEngine>
 #include <QList>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QPainter>
 #include <QPixmap>
+#include <QSet>
 #include <QSharedPointer>
 #include <QSvgRenderer>
 
@@ -80,9 +83,8 @@ public:
     void virtual_hook(int id, void* data) override {
         if (!Made()) {
             if (id == QIconEngine::IsNullHook) {
-                *static_cast<bool*>(data) =
-                    std::none_of(files_.cbegin(), files_.cend(),
-                                 [](const File& file) { return QFile::exists(file.path); });
+                *static_cast<bool*>(data) = std::none_of(files_.cbegin(), files_.cend(),
+                                                         [](const File& file) { return Exists(file); });
                 return;
             }
             if (svgOnly_) {
@@ -99,7 +101,19 @@ private:
         QSize size;
         QIcon::Mode mode;
         QIcon::State state;
+        // Whether the file exists, once asked: -1 not yet known. The copies a detaching icon
+        // makes keep the answer.
+        mutable signed char exists = -1;
     };
+
+    // Each file is looked up once per engine, and a compiled-in one once per process: an icon is
+    // tested for null each time a copy of it detaches, so an icon of five files would otherwise
+    // look its files up again for every file added to it.
+    static bool Exists(const File& file) {
+        if (file.exists < 0)
+            file.exists = ResourceExists(file.path) ? 1 : 0;
+        return file.exists > 0;
+    }
 
     // Whether this engine draws the icon itself: until it is made, for an icon of SVG files only.
     bool Own() const { return !Made() && svgOnly_; }
@@ -189,6 +203,26 @@ private:
 };
 
 }  // namespace
+
+bool ResourceExists(const QString& path) {
+    // A file of the program's resources stays for the rest of the process once it is there; one
+    // that is not there yet may come with resources registered later, and a file on disk may come
+    // or go: those are looked up each time.
+    if (!path.startsWith(QLatin1Char(':')))
+        return QFile::exists(path);
+    static QMutex lock;
+    static QSet<QString> present;
+    {
+        QMutexLocker locker(&lock);
+        if (present.contains(path))
+            return true;
+    }
+    if (!QFile::exists(path))
+        return false;
+    QMutexLocker locker(&lock);
+    present.insert(path);
+    return true;
+}
 
 void AddIconFileDeferred(QIcon& icon, const QString& path, const QSize& size, QIcon::Mode mode, QIcon::State state) {
     if (path.isEmpty())

@@ -13,4 +13,8 @@ namespace ThemeManagerUtils {
 // then never read. An icon that has another engine already takes the file at once.
 void AddIconFileDeferred(QIcon& icon, const QString& path, const QSize& size, QIcon::Mode mode, QIcon::State state);
 
+// QFile::exists, with a file of the program's resources (a path starting with ':') that was found
+// remembered for the rest of the process.
+bool ResourceExists(const QString& path);
+
 }  // namespace ThemeManagerUtils

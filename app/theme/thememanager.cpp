@@ -59,27 +59,47 @@ QSize ThemeManager::ToolbarIconSizeForWidget(const QWidget* widget) {
     return ToolbarIconSizeForDpi(widget ? widget->logicalDpiX() : 96);
 }
 
-void ThemeManager::SetIcon(const QPointer<QObject>& target, const ThemeManagerUtils::Icon& icon) {
-    for (auto& registered : icons_)
-        registered.RemoveTarget(target);
-    PurgeDeadTargets();
-    auto it = icons_.find(icon.Key());
-    if (it == icons_.end())
-        it = icons_.insert(icon.Key(), icon);
+template <typename Item>
+void ThemeManager::Register(QHash<uint, Item>& items,
+                            QHash<const QObject*, uint>& itemOfTarget,
+                            const QPointer<QObject>& target,
+                            const Item& item) {
+    const QObject* object = target.data();
+    if (!object) {
+        // A target that has gone: the dead entries of every item go.
+        for (auto& registered : items)
+            registered.RemoveTarget(target);
+        PurgeDeadTargets();
+    } else {
+        const auto previous = itemOfTarget.constFind(object);
+        if (previous != itemOfTarget.constEnd()) {
+            const auto it = items.find(previous.value());
+            if (it != items.end())
+                it->RemoveTarget(target);
+        }
+        PurgeWhenDue();
+    }
+    auto it = items.find(item.Key());
+    if (it == items.end())
+        it = items.insert(item.Key(), item);
     it->AddTarget(target);
+    if (object)
+        itemOfTarget.insert(object, item.Key());
+}
+
+void ThemeManager::PurgeWhenDue() {
+    if (++registrationsSincePurge_ >= qMax(64, iconOfTarget_.size() + styleSheetOfTarget_.size()))
+        PurgeDeadTargets();
+}
+
+void ThemeManager::SetIcon(const QPointer<QObject>& target, const ThemeManagerUtils::Icon& icon) {
+    Register(icons_, iconOfTarget_, target, icon);
 }
 
 void ThemeManager::SetStyleSheet(const QPointer<QObject>& target,
                                  const QString& dark,
                                  const QString& normal) {
-    for (auto& registered : styleSheets_)
-        registered.RemoveTarget(target);
-    PurgeDeadTargets();
-    ThemeManagerUtils::StyleSheet sheet(dark, normal);
-    auto it = styleSheets_.find(sheet.Key());
-    if (it == styleSheets_.end())
-        it = styleSheets_.insert(sheet.Key(), sheet);
-    it->AddTarget(target);
+    Register(styleSheets_, styleSheetOfTarget_, target, ThemeManagerUtils::StyleSheet(dark, normal));
 }
 
 void ThemeManager::SetTabIcon(const QPointer<QTabWidget>& tabWidget,
@@ -106,10 +126,18 @@ void ThemeManager::TrackWidget(const QPointer<QWidget>& widget) {
 }
 
 void ThemeManager::PurgeDeadTargets() {
-    for (auto& icon : icons_)
-        icon.DropDeadTargets();
-    for (auto& sheet : styleSheets_)
-        sheet.DropDeadTargets();
+    registrationsSincePurge_ = 0;
+    // The index keeps the live targets only, each with the item that holds it.
+    auto purge = [](auto& items, QHash<const QObject*, uint>& itemOfTarget) {
+        itemOfTarget.clear();
+        for (auto it = items.begin(); it != items.end(); ++it) {
+            it->DropDeadTargets();
+            for (const QPointer<QObject>& target : it->Targets())
+                itemOfTarget.insert(target.data(), it.key());
+        }
+    };
+    purge(icons_, iconOfTarget_);
+    purge(styleSheets_, styleSheetOfTarget_);
     DropDead(trackedWidgets_);
     DropDead(tabWidgets_);
 }

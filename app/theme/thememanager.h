@@ -57,4 +57,19 @@ private:
     QHash<uint, ThemeManagerUtils::StyleSheet> styleSheets_;
     QList<QPointer<QWidget>> trackedWidgets_;
     QList<QPointer<QTabWidget>> tabWidgets_;
+    // The item each live target was last registered with, so that registering a target again
+    // leaves only that item instead of searching every item's targets. An entry of an object that
+    // has gone is harmless (its item no longer holds it) and goes with the next purge.
+    QHash<const QObject*, uint> iconOfTarget_;
+    QHash<const QObject*, uint> styleSheetOfTarget_;
+    // Registrations since the last purge: the dead targets are dropped once these reach the
+    // number of targets recorded, which keeps a registration's share of the purges constant.
+    int registrationsSincePurge_ = 0;
+
+    template <typename Item>
+    void Register(QHash<uint, Item>& items,
+                  QHash<const QObject*, uint>& itemOfTarget,
+                  const QPointer<QObject>& target,
+                  const Item& item);
+    void PurgeWhenDue();
 };

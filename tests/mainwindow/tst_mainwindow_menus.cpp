@@ -14,6 +14,7 @@
 #include "app/settings/globalsettings.h"
 #include "app/theme/thememanager.h"
 #include "app/util/notavailable.h"
+#include "mainwindow/actionregistry.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/mainwindowform.h"
 #include "mainwindow/qtsingleapplication.h"
@@ -186,6 +187,28 @@ private slots:
         QCOMPARE(found->text(), text);
         QCOMPARE(found->data().value<QKeySequence>(), QKeySequence(shortcut, QKeySequence::NativeText));
         QCOMPARE(found->statusTip(), statusTip);
+    }
+
+    // Actions are found by the names they have now: an action renamed after the form was built
+    // answers to its new name only, and one of the table to nothing else; the same for menus.
+    void findingByName() {
+        Ui_MainWindow* form = window_->Form();
+        QCOMPARE(form->ActionByName(QStringLiteral("actionSave")), form->actionSave);
+        QCOMPARE(form->ActionByName(QStringLiteral("actionNoSuchThing")), static_cast<QAction*>(nullptr));
+        QCOMPARE(form->MenuByName(QStringLiteral("menuFile")), form->menuFile);
+        form->actionSave->setObjectName(QStringLiteral("actionSaveRenamed"));
+        form->menuFile->setObjectName(QStringLiteral("actionSave"));
+        QCOMPARE(form->ActionByName(QStringLiteral("actionSaveRenamed")), form->actionSave);
+        QCOMPARE(form->ActionByName(QStringLiteral("actionSave")), static_cast<QAction*>(nullptr));
+        QCOMPARE(form->MenuByName(QStringLiteral("menuFile")), static_cast<QMenu*>(nullptr));
+        QCOMPARE(ActionRegistry::IdOf(window_.get(), form->actionSave), WindowAction::actionSave);
+        form->actionSave->setObjectName(QStringLiteral("actionSave"));
+        form->menuFile->setObjectName(QStringLiteral("menuFile"));
+        QCOMPARE(ActionRegistry::IdOf(window_.get(), form->actionSave), WindowAction::actionSave);
+        QCOMPARE(ActionRegistry::IdOf(window_.get(), nullptr), WindowAction::Count);
+        QVERIFY(Ui_MainWindow::IsCheckableAfterConstruction(QStringLiteral("actionHighlight_Text")));
+        QVERIFY(!Ui_MainWindow::IsCheckableAfterConstruction(QStringLiteral("actionHand_Tool")));
+        QVERIFY(!Ui_MainWindow::IsCheckableAfterConstruction(QStringLiteral("actionNoSuchThing")));
     }
 
     void richToolTip() {

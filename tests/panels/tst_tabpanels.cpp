@@ -967,6 +967,34 @@ private slots:
         QVERIFY(!HasBanner(Panels()->Banners(), ProtectedDocument));
     }
 
+    // The panels' find bar stands in only for a window that has no find box when it first shows:
+    // a box installed after the panels (as the toolbars do) leaves no bar to build and delete,
+    // and panels attached to a window already shown build theirs at once. Last of the tests: the
+    // windows it makes and closes would stand in for the test's window in the ones after it.
+    void findBarOnlyStandsIn() {
+        struct Box : FindBox {
+            QString Text() const override { return QString(); }
+            bool IsCaseSensitive() const override { return false; }
+            bool IsWholeWordsOnly() const override { return false; }
+            bool IsIncludeComments() const override { return false; }
+            void FocusBox() override {}
+        } box;
+        MainWindow other(nullptr, QStringLiteral("/opt/pardeel/"), QString(), 0, false, false, false, false);
+        AttachDocumentPanels(&other);
+        QVERIFY(!other.findChild<QToolBar*>(QStringLiteral("findToolBar")));
+        other.SetFindBox(&box);
+        other.show();
+        QVERIFY(!other.findChild<QToolBar*>(QStringLiteral("findToolBar")));
+        QCOMPARE(other.GetFindBox(), static_cast<FindBox*>(&box));
+        other.SetFindBox(nullptr);
+
+        MainWindow shown(nullptr, QStringLiteral("/opt/pardeel/"), QString(), 0, false, false, false, false);
+        shown.show();
+        AttachDocumentPanels(&shown);
+        QVERIFY(shown.findChild<QToolBar*>(QStringLiteral("findToolBar")));
+        QVERIFY(shown.GetFindBox());
+    }
+
     void cleanupTestCase() {
         init();
         window_.reset();
