@@ -53,13 +53,29 @@ Icon Remembered(const QString& what, Make make) {
     return icon;
 }
 
+// Appends the decimal text of the number, as QString::number writes it, without a string of its
+// own for each number: every file added to an icon at start-up adds four numbers to its key.
+void AppendNumber(QString& text, int number) {
+    char digits[12];
+    char* end = digits + sizeof(digits);
+    char* first = end;
+    unsigned magnitude = number < 0 ? 0u - unsigned(number) : unsigned(number);
+    do {
+        *--first = char('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    if (number < 0)
+        *--first = '-';
+    text += QLatin1String(first, int(end - first));
+}
+
 // The part of an icon's key that one added file makes.
 void AppendIconKey(QString& cacheKey, const QString& path, const QSize& size, QIcon::Mode mode, QIcon::State state) {
     cacheKey += path;
-    cacheKey += QString::number(size.width());
-    cacheKey += QString::number(size.height());
-    cacheKey += QString::number(int(mode));
-    cacheKey += QString::number(int(state));
+    AppendNumber(cacheKey, size.width());
+    AppendNumber(cacheKey, size.height());
+    AppendNumber(cacheKey, int(mode));
+    AppendNumber(cacheKey, int(state));
 }
 
 }  // namespace

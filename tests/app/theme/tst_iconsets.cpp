@@ -446,6 +446,10 @@ private slots:
         AddIconFile(key, icon, ":/x.svg", QSize(), QIcon::Disabled, QIcon::Off);
         QCOMPARE(key, QString(":/x.svg-1-111"));
         QCOMPARE(MakeIconFromFile(":/x.svg").Key(), qHash(QString(":/x.svg-1-101"), 0));
+        key.clear();
+        AddIconFile(key, icon, ":/y.svg", QSize(28, 1200), QIcon::Selected, QIcon::On);
+        AddIconFile(key, icon, ":/z.svg", QSize(2147483647, -2147483647 - 1), QIcon::Active, QIcon::Off);
+        QCOMPARE(key, QString(":/y.svg28120030:/z.svg2147483647-214748364821"));
     }
 
     void colorActionStates() {
