@@ -326,7 +326,7 @@ CPDF_SimpleFont::CPDF_SimpleFont(CPDF_Document* doc, CPDF_Dictionary* fontDict, 
     for (int i = 0; i < 256; ++i) {
         m_DocWidths[i] = -1;
         m_CharWidths[i] = -1;
-        m_Glyphs[i] = 0;
+        m_Glyphs[i] = kGlyphUnknown;
         m_CharBBoxKnown[i] = false;
     }
 }
@@ -406,7 +406,8 @@ void CPDF_SimpleFont::SubstituteForScript() {
     if (charset == FXFONT_ANSI_CHARSET || !missing)
         return;
     LoadSubstitute(IsTrueTypeFont(), charset, false);
-    m_bGlyphsReady = false;
+    for (std::atomic<uint32_t>& glyph : m_Glyphs)
+        glyph.store(kGlyphUnknown, std::memory_order_relaxed);
 }
 
 void CPDF_SimpleFont::LoadProgram() {
@@ -668,27 +669,20 @@ uint32_t CPDF_SimpleFont::ComputeGlyph(uint8_t code) {
     return g;
 }
 
-void CPDF_SimpleFont::ComputeGlyphs() {
-    if (m_bGlyphsReady.load(std::memory_order_acquire))
-        return;
-    uint32_t glyphs[256];
-    for (int c = 0; c < 256; ++c)
-        glyphs[c] = ComputeGlyph(static_cast<uint8_t>(c));
-    std::lock_guard<std::mutex> lock(m_CacheLock);
-    if (m_bGlyphsReady.load(std::memory_order_relaxed))
-        return;
-    std::copy(glyphs, glyphs + 256, m_Glyphs);
-    m_bGlyphsReady.store(true, std::memory_order_release);
-}
-
 uint32_t CPDF_SimpleFont::GlyphFromCharCode(uint32_t code, bool* vertGlyph) {
     EnsureProgram();
     if (vertGlyph)
         *vertGlyph = false;
     if (code > 255)
         return 0;
-    ComputeGlyphs();
-    return m_Glyphs[code];
+    // Each code's glyph is looked up when first asked: a page uses a few of the 256 codes, and
+    // the look-up of a code its program lacks tries every table of the program.
+    uint32_t glyph = m_Glyphs[code].load(std::memory_order_relaxed);
+    if (glyph == kGlyphUnknown) {
+        glyph = ComputeGlyph(static_cast<uint8_t>(code));
+        m_Glyphs[code].store(glyph, std::memory_order_relaxed);
+    }
+    return glyph;
 }
 
 CFX_WideString CPDF_SimpleFont::UnicodeFromCharCode(uint32_t code) const {

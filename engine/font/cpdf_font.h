@@ -238,7 +238,8 @@ protected:
     void LoadWidths();
     // Replaces a substitute that lacks the CJK text of the codes by one that has it.
     void SubstituteForScript();
-    void ComputeGlyphs();
+    // The glyph of a code, from the program or the substitute; the same whichever codes were
+    // computed before it and on whichever thread.
     uint32_t ComputeGlyph(uint8_t code);
     uint32_t ComputeTrueTypeGlyph(uint8_t code);
     uint32_t NameUnicode(uint8_t code) const;
@@ -257,10 +258,11 @@ protected:
     float m_DocWidths[256];   // -1: no /Widths entry
     // What follows is filled on first use, possibly by several threads rendering pages that
     // share the font: each value is computed outside any lock (computing may take the face's
-    // lock) and published under m_CacheLock, which guards nothing else.
+    // lock); a glyph or width is published by its own atomic store (threads that compute the same
+    // code at once store the same value), a box under m_CacheLock, which guards nothing else.
     std::atomic<float> m_CharWidths[256];  // -1: not yet known
-    uint32_t m_Glyphs[256];
-    std::atomic<bool> m_bGlyphsReady{false};
+    static constexpr uint32_t kGlyphUnknown = 0xFFFFFFFFu;
+    std::atomic<uint32_t> m_Glyphs[256];  // kGlyphUnknown: not yet computed
     FX_RECT m_CharBBoxes[256];
     std::atomic<bool> m_CharBBoxKnown[256];
     std::mutex m_CacheLock;

@@ -138,6 +138,8 @@ private slots:
     void docCacheAndStandardFonts();
     void documentsOnSeveralThreads();
     void oneFontOnSeveralThreads();
+    void glyphsAskedInAnyOrder_data();
+    void glyphsAskedInAnyOrder();
     void embeddedProgramFirstUsedOnSeveralThreads_data();
     void embeddedProgramFirstUsedOnSeveralThreads();
     void macExpertEncoding_data();
@@ -1082,6 +1084,78 @@ void TestFonts::oneFontOnSeveralThreads() {
                 if (shared->GlyphFromCharCode(code) != glyphs[code] || shared->GetCharWidthF(code) != widths[code] ||
                     box.left != boxes[code].left || box.top != boxes[code].top ||
                     box.right != boxes[code].right || box.bottom != boxes[code].bottom)
+                    ++mismatches;
+            }
+        });
+    }
+    QCOMPARE(mismatches.load(), 0);
+}
+
+void TestFonts::glyphsAskedInAnyOrder_data() {
+    QTest::addColumn<QByteArray>("dict");
+    QTest::addColumn<bool>("embedded");
+    QTest::addColumn<int>("knownCode");  // a code whose glyph the font has
+    QTest::newRow("standard font, substitute")
+        << QByteArray("<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>") << false << int('A');
+    QTest::newRow("substitute with differences")
+        << QByteArray(
+               "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Type /Encoding "
+               "/Differences [65 /Asmall /oneoldstyle /g5167 /Euro /space] >> >>")
+        << false << int('D');
+    QTest::newRow("symbolic standard font")
+        << QByteArray("<< /Type /Font /Subtype /Type1 /BaseFont /Symbol >>") << false << int('a');
+    QTest::newRow("embedded TrueType, symbolic")
+        << QByteArray(
+               "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+LiberationSans /FontDescriptor "
+               "<< /Type /FontDescriptor /FontName /ABCDEF+LiberationSans /Flags 4 >> >>")
+        << true << int('A');
+    QTest::newRow("embedded TrueType with differences")
+        << QByteArray(
+               "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+LiberationSans /Encoding << /Type "
+               "/Encoding /BaseEncoding /WinAnsiEncoding /Differences [65 /B /uni0416 /g5167 /Euro] >> "
+               "/FontDescriptor << /Type /FontDescriptor /FontName /ABCDEF+LiberationSans /Flags 32 >> >>")
+        << true << int('A');
+}
+
+void TestFonts::glyphsAskedInAnyOrder() {
+    // A code's glyph is looked up when first asked: it is the same whichever codes were asked
+    // before it, in whichever order and on however many threads (the look-ups switch the face's
+    // character maps), as when every code was asked in turn.
+    QFETCH(QByteArray, dict);
+    QFETCH(bool, embedded);
+    QFETCH(int, knownCode);
+    const QByteArray program = embedded ? ReadFile(kLiberationSans) : QByteArray();
+    if (embedded && program.isEmpty())
+        QSKIP("Liberation Sans not installed");
+    CPDF_Document doc;
+    doc.CreateNewDoc();
+    CPDF_DocPageData* data = CPDF_DocPageData::FromDocument(&doc);
+    auto fresh = [&] { return data->LoadFont(AddFontDict(doc, dict.toStdString(), program)); };
+    CPDF_Font* reference = fresh();
+    QVERIFY(reference);
+    QCOMPARE(reference->IsEmbedded(), embedded);
+    std::vector<uint32_t> glyphs;
+    for (uint32_t code = 0; code < 256; ++code)
+        glyphs.push_back(reference->GlyphFromCharCode(code));
+    QVERIFY(glyphs[knownCode] != 0);
+    QCOMPARE(reference->GlyphFromCharCode(256), 0u);
+
+    CPDF_Font* backwards = fresh();
+    QVERIFY(backwards && backwards != reference);
+    for (int code = 255; code >= 0; --code)
+        QCOMPARE(backwards->GlyphFromCharCode(uint32_t(code)), glyphs[code]);
+    CPDF_Font* single = fresh();
+    QCOMPARE(single->GlyphFromCharCode(uint32_t(knownCode)), glyphs[knownCode]);
+
+    std::atomic<int> mismatches{0};
+    for (int round = 0; round < 10; ++round) {
+        CPDF_Font* shared = fresh();
+        QVERIFY(shared);
+        OnThreadsAtOnce(8, [&](int t) {
+            for (uint32_t i = 0; i < 256; ++i) {
+                const uint32_t code =
+                    t % 2 ? (i * 7 + uint32_t(t) * 31) % 256 : 255 - (i + uint32_t(t) * 17) % 256;
+                if (shared->GlyphFromCharCode(code) != glyphs[code])
                     ++mismatches;
             }
         });
