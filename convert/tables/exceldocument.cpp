@@ -238,6 +238,11 @@ bool ExcelDocument::Save() {
     // Nothing was found to lay into a sheet: no workbook is written, as no CSV file is.
     if (sheets.isEmpty())
         return true;
+    if (!XlsxWorkbook::Available()) {
+        NoteFailure(path, QObject::tr("The spreadsheet writer library (%1) could not be loaded.")
+                              .arg(XlsxWorkbook::LibraryName()));
+        return false;
+    }
     QByteArray bytes;
     if (!workbook->Save(bytes)) {
         NoteFailure(path, QObject::tr("The workbook could not be made."));

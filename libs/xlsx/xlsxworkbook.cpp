@@ -5,11 +5,52 @@
 
 #include <xlsxwriter.h>
 
+#include <dlfcn.h>
+
 #include "libs/xmltext/xmltext.h"
 
 #include <algorithm>
 
+// The writer library is opened on the first workbook: the window and every other export never map
+// it or the zip library behind it. Its functions are declared by its own header, so the types of
+// the table cannot drift.
+#define XLSX_FUNCTIONS(X)                                                                                    \
+    X(workbook_new_opt)                                                                                      \
+    X(workbook_close)                                                                                        \
+    X(workbook_add_worksheet) X(workbook_add_format) X(format_set_font_size) X(format_set_font_color)        \
+        X(format_set_text_wrap) X(format_set_align) X(format_set_border) X(format_set_border_color)          \
+            X(worksheet_write_blank) X(worksheet_write_string) X(worksheet_merge_range) X(worksheet_set_row) \
+                X(worksheet_set_column) X(worksheet_insert_image_buffer)
+
+struct XlsxApi {
+#define XLSX_DECLARE(name) decltype(&::name) name = nullptr;
+    XLSX_FUNCTIONS(XLSX_DECLARE)
+#undef XLSX_DECLARE
+};
+
 namespace {
+
+// The soname of the library the header comes from.
+const char kXlsxLibrary[] = "libxlsxwriter.so." LXW_SOVERSION;
+
+// The table, loaded once for the process (a static's initialisation is thread-safe); null when the
+// library or one of its functions is missing. The library is never closed.
+const XlsxApi* Xlsx() {
+    static const XlsxApi* const api = []() -> const XlsxApi* {
+        void* library = dlopen(kXlsxLibrary, RTLD_NOW | RTLD_LOCAL);
+        if (!library)
+            return nullptr;
+        static XlsxApi table;
+        bool complete = true;
+#define XLSX_RESOLVE(name)                                                   \
+    table.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name)); \
+    complete = complete && table.name;
+        XLSX_FUNCTIONS(XLSX_RESOLVE)
+#undef XLSX_RESOLVE
+        return complete ? &table : nullptr;
+    }();
+    return api;
+}
 
 const int kMaxRows = 1048576;
 const int kMaxColumns = 16384;
@@ -29,7 +70,18 @@ QByteArray CellText(const QString& text) {
 
 }  // namespace
 
+bool XlsxWorkbook::Available() {
+    return Xlsx() != nullptr;
+}
+
+QString XlsxWorkbook::LibraryName() {
+    return QString::fromLatin1(kXlsxLibrary);
+}
+
 XlsxWorkbook::XlsxWorkbook() {
+    api = Xlsx();
+    if (!api)
+        return;
     folder = std::make_unique<QTemporaryDir>();
     if (!folder->isValid())
         return;
@@ -39,13 +91,13 @@ XlsxWorkbook::XlsxWorkbook() {
     options.constant_memory = LXW_FALSE;
     options.tmpdir = folderName.data();
     options.use_zip64 = LXW_FALSE;
-    workbook = workbook_new_opt(file.constData(), &options);
+    workbook = api->workbook_new_opt(file.constData(), &options);
 }
 
 XlsxWorkbook::~XlsxWorkbook() {
     if (workbook) {
         // Closing is the only way to free the library's workbook; the file is thrown away with the folder.
-        workbook_close(workbook);
+        api->workbook_close(workbook);
     }
 }
 
@@ -57,7 +109,7 @@ bool XlsxWorkbook::AddSheet(const QString& name) {
     if (!workbook || HasSheet(name))
         return false;
     const QByteArray utf8 = name.toUtf8();
-    lxw_worksheet* sheet = workbook_add_worksheet(workbook, utf8.constData());
+    lxw_worksheet* sheet = api->workbook_add_worksheet(workbook, utf8.constData());
     if (!sheet)
         return false;
     sheets.push_back(Sheet{sheet, {}, {}});
@@ -86,43 +138,43 @@ lxw_format* XlsxWorkbook::FormatFor(const XlsxFormat& f) {
     auto it = formats.find(key);
     if (it != formats.end())
         return it->second;
-    lxw_format* format = workbook_add_format(workbook);
+    lxw_format* format = api->workbook_add_format(workbook);
     if (f.fontSize > 0)
-        format_set_font_size(format, f.fontSize);
+        api->format_set_font_size(format, f.fontSize);
     if (f.fontColour.isValid())
-        format_set_font_color(format, lxw_color_t(f.fontColour.rgb() & 0xFFFFFF));
+        api->format_set_font_color(format, lxw_color_t(f.fontColour.rgb() & 0xFFFFFF));
     if (f.wrap)
-        format_set_text_wrap(format);
+        api->format_set_text_wrap(format);
     switch (f.horizontal) {
         case XlsxFormat::Left:
-            format_set_align(format, LXW_ALIGN_LEFT);
+            api->format_set_align(format, LXW_ALIGN_LEFT);
             break;
         case XlsxFormat::Centre:
-            format_set_align(format, LXW_ALIGN_CENTER);
+            api->format_set_align(format, LXW_ALIGN_CENTER);
             break;
         case XlsxFormat::Right:
-            format_set_align(format, LXW_ALIGN_RIGHT);
+            api->format_set_align(format, LXW_ALIGN_RIGHT);
             break;
         default:
             break;
     }
     switch (f.vertical) {
         case XlsxFormat::Top:
-            format_set_align(format, LXW_ALIGN_VERTICAL_TOP);
+            api->format_set_align(format, LXW_ALIGN_VERTICAL_TOP);
             break;
         case XlsxFormat::Middle:
-            format_set_align(format, LXW_ALIGN_VERTICAL_CENTER);
+            api->format_set_align(format, LXW_ALIGN_VERTICAL_CENTER);
             break;
         case XlsxFormat::Bottom:
-            format_set_align(format, LXW_ALIGN_VERTICAL_BOTTOM);
+            api->format_set_align(format, LXW_ALIGN_VERTICAL_BOTTOM);
             break;
         default:
             break;
     }
     if (f.thinBorder)
-        format_set_border(format, LXW_BORDER_THIN);
+        api->format_set_border(format, LXW_BORDER_THIN);
     if (f.borderColour.isValid())
-        format_set_border_color(format, lxw_color_t(f.borderColour.rgb() & 0xFFFFFF));
+        api->format_set_border_color(format, lxw_color_t(f.borderColour.rgb() & 0xFFFFFF));
     formats[key] = format;
     return format;
 }
@@ -135,9 +187,9 @@ bool XlsxWorkbook::Write(int row, int column, const QString& text, const XlsxFor
     lxw_format* f = FormatFor(format);
     lxw_error error;
     if (utf8.isEmpty())
-        error = worksheet_write_blank(sheet->worksheet, lxw_row_t(row - 1), lxw_col_t(column - 1), f);
+        error = api->worksheet_write_blank(sheet->worksheet, lxw_row_t(row - 1), lxw_col_t(column - 1), f);
     else
-        error = worksheet_write_string(sheet->worksheet, lxw_row_t(row - 1), lxw_col_t(column - 1), utf8.constData(),
+        error = api->worksheet_write_string(sheet->worksheet, lxw_row_t(row - 1), lxw_col_t(column - 1), utf8.constData(),
                                        f);
     if (error != LXW_NO_ERROR)
         return false;
@@ -162,7 +214,7 @@ bool XlsxWorkbook::Merge(int firstRow, int firstColumn, int lastRow, int lastCol
     // The library writes the range's first cell anew: it gets the value written there before.
     const QByteArray value = sheet->values.value(CellKey(firstRow, firstColumn));
     const lxw_error error =
-        worksheet_merge_range(sheet->worksheet, lxw_row_t(firstRow - 1), lxw_col_t(firstColumn - 1),
+        api->worksheet_merge_range(sheet->worksheet, lxw_row_t(firstRow - 1), lxw_col_t(firstColumn - 1),
                               lxw_row_t(lastRow - 1), lxw_col_t(lastColumn - 1), value.constData(), FormatFor(format));
     if (error != LXW_NO_ERROR)
         return false;
@@ -177,14 +229,14 @@ bool XlsxWorkbook::SetRowHeight(int row, double points) {
     Sheet* sheet = Current();
     if (!sheet || row < 1 || row > kMaxRows)
         return false;
-    return worksheet_set_row(sheet->worksheet, lxw_row_t(row - 1), points, nullptr) == LXW_NO_ERROR;
+    return api->worksheet_set_row(sheet->worksheet, lxw_row_t(row - 1), points, nullptr) == LXW_NO_ERROR;
 }
 
 bool XlsxWorkbook::SetColumnWidth(int column, double characters) {
     Sheet* sheet = Current();
     if (!sheet || column < 1 || column > kMaxColumns)
         return false;
-    return worksheet_set_column(sheet->worksheet, lxw_col_t(column - 1), lxw_col_t(column - 1), characters,
+    return api->worksheet_set_column(sheet->worksheet, lxw_col_t(column - 1), lxw_col_t(column - 1), characters,
                                 nullptr) == LXW_NO_ERROR;
 }
 
@@ -194,7 +246,7 @@ bool XlsxWorkbook::InsertPicture(int row, int column, const QByteArray& png) {
         return false;
     pictures.push_back(png);
     const QByteArray& kept = pictures.back();
-    return worksheet_insert_image_buffer(sheet->worksheet, lxw_row_t(row), lxw_col_t(column),
+    return api->worksheet_insert_image_buffer(sheet->worksheet, lxw_row_t(row), lxw_col_t(column),
                                          reinterpret_cast<const unsigned char*>(kept.constData()),
                                          size_t(kept.size())) == LXW_NO_ERROR;
 }
@@ -202,7 +254,7 @@ bool XlsxWorkbook::InsertPicture(int row, int column, const QByteArray& png) {
 bool XlsxWorkbook::Save(QByteArray& bytes) {
     if (!workbook)
         return false;
-    const lxw_error error = workbook_close(workbook);
+    const lxw_error error = api->workbook_close(workbook);
     workbook = nullptr;
     if (error != LXW_NO_ERROR)
         return false;

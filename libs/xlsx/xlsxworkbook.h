@@ -19,6 +19,7 @@ struct lxw_workbook;
 struct lxw_worksheet;
 struct lxw_format;
 class QTemporaryDir;
+struct XlsxApi;
 
 // The cell format the table export sets; an unset field is left to the spreadsheet's default.
 struct XlsxFormat {
@@ -45,6 +46,11 @@ struct XlsxFormat {
 
 class XlsxWorkbook {
 public:
+    // The writer library is opened with the first workbook; without it (not installed, or an
+    // older one lacking a function) every workbook refuses its sheets and cannot be saved.
+    static bool Available();
+    static QString LibraryName();
+
     XlsxWorkbook();
     ~XlsxWorkbook();
     XlsxWorkbook(const XlsxWorkbook&) = delete;
@@ -82,6 +88,7 @@ private:
     lxw_format* FormatFor(const XlsxFormat& format);
     Sheet* Current();
 
+    const XlsxApi* api = nullptr;
     std::unique_ptr<QTemporaryDir> folder;
     QByteArray folderName;
     lxw_workbook* workbook = nullptr;
