@@ -11,6 +11,9 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+// Last of the headers: the crypto library is called through its table from here on.
+#include "platform/crypto/cryptolibrary.h"
+
 namespace {
 
 QString AttributeName(int nid) {

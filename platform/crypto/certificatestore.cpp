@@ -19,6 +19,9 @@
 
 #include "platform/system/safefile.h"
 
+// Last of the headers: the crypto library is called through its table from here on.
+#include "platform/crypto/cryptolibrary.h"
+
 namespace {
 
 // Identity files larger than this are not read.

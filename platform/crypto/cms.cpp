@@ -15,6 +15,9 @@
 
 #include <cstring>
 
+// Last of the headers: the crypto library is called through its table from here on.
+#include "platform/crypto/cryptolibrary.h"
+
 namespace {
 
 QByteArray CmsToDer(CMS_ContentInfo* cms) {

@@ -6,6 +6,9 @@
 
 #include <cstring>
 
+// Last of the headers: the crypto library is called through its table from here on.
+#include "platform/crypto/cryptolibrary.h"
+
 CMS_ContentInfo* CmsParseMessage(const void* der, size_t size) {
     const unsigned char* p = static_cast<const unsigned char*>(der);
     return p ? d2i_CMS_ContentInfo(nullptr, &p, static_cast<long>(size)) : nullptr;

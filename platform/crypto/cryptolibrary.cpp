@@ -1,0 +1,89 @@
+#include <dlfcn.h>
+
+#include <QtGlobal>
+
+#include <type_traits>
+
+// The table's own declarations need the library's names, not the entries they stand for here.
+#define PLATFORM_CRYPTO_NO_ENTRIES
+#include "platform/crypto/cryptolibrary.h"
+
+namespace {
+
+// The soname of the library the headers come from.
+static_assert(OPENSSL_SHLIB_VERSION == 3, "the headers are of another crypto library than the one opened");
+const char kCryptoLibrary[] = "libcrypto.so.3";
+
+// The stand-in for a function of a library that did not load: it ignores its arguments and
+// returns zero or null.
+template <class Function>
+struct StandIn;
+template <class Result, class... Args>
+struct StandIn<Result (*)(Args...)> {
+    static Result Call(Args...) {
+        if constexpr (!std::is_void_v<Result>)
+            return Result{};
+    }
+};
+
+PlatformCryptoApi StandIns() {
+    PlatformCryptoApi api;
+#define PLATFORM_CRYPTO_STAND_IN(name) api.name = &StandIn<decltype(&::name)>::Call;
+    PLATFORM_CRYPTO_FUNCTIONS(PLATFORM_CRYPTO_STAND_IN)
+#undef PLATFORM_CRYPTO_STAND_IN
+    return api;
+}
+
+struct LoadedCrypto {
+    PlatformCryptoApi api;
+    bool loaded = false;
+};
+
+LoadedCrypto Load() {
+    LoadedCrypto result;
+    void* library = dlopen(kCryptoLibrary, RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        qWarning(
+            "The crypto library %s could not be loaded (%s): certificates, signatures and envelopes are "
+            "not available.",
+            kCryptoLibrary, dlerror());
+        result.api = StandIns();
+        return result;
+    }
+    bool complete = true;
+#define PLATFORM_CRYPTO_RESOLVE(name)                                                 \
+    result.api.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name));     \
+    if (!result.api.name) {                                                           \
+        qWarning("The crypto library %s has no function %s.", kCryptoLibrary, #name); \
+        complete = false;                                                             \
+    }
+    PLATFORM_CRYPTO_FUNCTIONS(PLATFORM_CRYPTO_RESOLVE)
+#undef PLATFORM_CRYPTO_RESOLVE
+    if (!complete) {
+        qWarning("Certificates, signatures and envelopes are not available.");
+        result.api = StandIns();
+        return result;
+    }
+    // The library stays open for the life of the process.
+    result.loaded = true;
+    return result;
+}
+
+const LoadedCrypto& Crypto() {
+    static const LoadedCrypto crypto = Load();
+    return crypto;
+}
+
+}  // namespace
+
+const PlatformCryptoApi& PlatformCrypto() {
+    return Crypto().api;
+}
+
+bool PlatformCryptoLoaded() {
+    return Crypto().loaded;
+}
+
+QString PlatformCryptoLibraryName() {
+    return QString::fromLatin1(kCryptoLibrary);
+}
