@@ -31,6 +31,16 @@ PlatformCryptoApi StandIns() {
 #define PLATFORM_CRYPTO_STAND_IN(name) api.name = &StandIn<decltype(&::name)>::Call;
     PLATFORM_CRYPTO_FUNCTIONS(PLATFORM_CRYPTO_STAND_IN)
 #undef PLATFORM_CRYPTO_STAND_IN
+    // Where zero means "equal" or "matches", the stand-ins answer "differs" instead, and secrets
+    // are still wiped: a missing library never makes two things the same or leaves a passphrase.
+    api.X509_cmp = [](const X509*, const X509*) { return -1; };
+    api.X509_NAME_cmp = [](const X509_NAME*, const X509_NAME*) { return -1; };
+    api.CMS_RecipientInfo_ktri_cert_cmp = [](CMS_RecipientInfo*, X509*) { return -1; };
+    api.OPENSSL_cleanse = [](void* data, size_t size) {
+        volatile unsigned char* bytes = static_cast<volatile unsigned char*>(data);
+        for (size_t i = 0; i < size; ++i)
+            bytes[i] = 0;
+    };
     return api;
 }
 
