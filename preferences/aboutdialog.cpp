@@ -18,6 +18,7 @@
 
 #include "app/settings/globalsettings.h"
 #include "app/startup/commandline.h"
+#include "platform/crypto/certificate.h"
 
 // The program's icon lives in this library's resources.
 static void InitAboutResources() {
@@ -65,10 +66,9 @@ QString LcmsVersion() {
     return QStringLiteral("%1.%2").arg(v / 1000).arg(v / 10 % 100);
 }
 
+// Opened on first use by the certificates and signatures: asked through them.
 QString OpenSslVersion() {
-    using Fn = const char* (*)(int);
-    Fn f = Loaded<Fn>("OpenSSL_version");
-    return f ? QString::fromLatin1(f(0)) : QString();
+    return CryptoLibraryVersion();
 }
 
 // The linked FreeType's own numbers (they can differ from the headers the build saw).

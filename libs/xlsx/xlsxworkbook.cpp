@@ -14,13 +14,14 @@
 // The writer library is opened on the first workbook: the window and every other export never map
 // it or the zip library behind it. Its functions are declared by its own header, so the types of
 // the table cannot drift.
-#define XLSX_FUNCTIONS(X)                                                                                    \
-    X(workbook_new_opt)                                                                                      \
-    X(workbook_close)                                                                                        \
-    X(workbook_add_worksheet) X(workbook_add_format) X(format_set_font_size) X(format_set_font_color)        \
-        X(format_set_text_wrap) X(format_set_align) X(format_set_border) X(format_set_border_color)          \
-            X(worksheet_write_blank) X(worksheet_write_string) X(worksheet_merge_range) X(worksheet_set_row) \
-                X(worksheet_set_column) X(worksheet_insert_image_buffer)
+#define XLSX_FUNCTIONS(X)                                                                                   \
+    X(workbook_new_opt)                                                                                     \
+    X(workbook_close)                                                                                       \
+    X(workbook_add_worksheet)                                                                               \
+    X(workbook_add_format) X(format_set_font_size) X(format_set_font_color) X(format_set_text_wrap)         \
+        X(format_set_align) X(format_set_border) X(format_set_border_color) X(worksheet_write_blank)        \
+            X(worksheet_write_string) X(worksheet_merge_range) X(worksheet_set_row) X(worksheet_set_column) \
+                X(worksheet_insert_image_buffer)
 
 struct XlsxApi {
 #define XLSX_DECLARE(name) decltype(&::name) name = nullptr;
@@ -189,8 +190,8 @@ bool XlsxWorkbook::Write(int row, int column, const QString& text, const XlsxFor
     if (utf8.isEmpty())
         error = api->worksheet_write_blank(sheet->worksheet, lxw_row_t(row - 1), lxw_col_t(column - 1), f);
     else
-        error = api->worksheet_write_string(sheet->worksheet, lxw_row_t(row - 1), lxw_col_t(column - 1), utf8.constData(),
-                                       f);
+        error = api->worksheet_write_string(sheet->worksheet, lxw_row_t(row - 1), lxw_col_t(column - 1),
+                                            utf8.constData(), f);
     if (error != LXW_NO_ERROR)
         return false;
     sheet->taken.insert(CellKey(row, column));
@@ -213,9 +214,9 @@ bool XlsxWorkbook::Merge(int firstRow, int firstColumn, int lastRow, int lastCol
             return false;
     // The library writes the range's first cell anew: it gets the value written there before.
     const QByteArray value = sheet->values.value(CellKey(firstRow, firstColumn));
-    const lxw_error error =
-        api->worksheet_merge_range(sheet->worksheet, lxw_row_t(firstRow - 1), lxw_col_t(firstColumn - 1),
-                              lxw_row_t(lastRow - 1), lxw_col_t(lastColumn - 1), value.constData(), FormatFor(format));
+    const lxw_error error = api->worksheet_merge_range(
+        sheet->worksheet, lxw_row_t(firstRow - 1), lxw_col_t(firstColumn - 1), lxw_row_t(lastRow - 1),
+        lxw_col_t(lastColumn - 1), value.constData(), FormatFor(format));
     if (error != LXW_NO_ERROR)
         return false;
     sheet->merges.emplace_back(firstRow, firstColumn, lastRow, lastColumn);
@@ -236,8 +237,8 @@ bool XlsxWorkbook::SetColumnWidth(int column, double characters) {
     Sheet* sheet = Current();
     if (!sheet || column < 1 || column > kMaxColumns)
         return false;
-    return api->worksheet_set_column(sheet->worksheet, lxw_col_t(column - 1), lxw_col_t(column - 1), characters,
-                                nullptr) == LXW_NO_ERROR;
+    return api->worksheet_set_column(sheet->worksheet, lxw_col_t(column - 1), lxw_col_t(column - 1),
+                                     characters, nullptr) == LXW_NO_ERROR;
 }
 
 bool XlsxWorkbook::InsertPicture(int row, int column, const QByteArray& png) {
@@ -247,8 +248,8 @@ bool XlsxWorkbook::InsertPicture(int row, int column, const QByteArray& png) {
     pictures.push_back(png);
     const QByteArray& kept = pictures.back();
     return api->worksheet_insert_image_buffer(sheet->worksheet, lxw_row_t(row), lxw_col_t(column),
-                                         reinterpret_cast<const unsigned char*>(kept.constData()),
-                                         size_t(kept.size())) == LXW_NO_ERROR;
+                                              reinterpret_cast<const unsigned char*>(kept.constData()),
+                                              size_t(kept.size())) == LXW_NO_ERROR;
 }
 
 bool XlsxWorkbook::Save(QByteArray& bytes) {

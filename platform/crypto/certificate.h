@@ -52,3 +52,7 @@ QString X500Attribute(const QString& x500Text, const QString& key);
 
 // A point in time as the certificate texts show it: local time, Qt's text date format.
 QString CertificateTimeText(const QDateTime& time);
+
+// The version text of the crypto library certificates and signatures use, opening it if it is not
+// open yet; empty when it cannot be loaded.
+QString CryptoLibraryVersion();

@@ -8,6 +8,8 @@
 #define PLATFORM_CRYPTO_NO_ENTRIES
 #include "platform/crypto/cryptolibrary.h"
 
+#include "platform/crypto/certificate.h"
+
 namespace {
 
 // The soname of the library the headers come from.
@@ -96,4 +98,11 @@ bool PlatformCryptoLoaded() {
 
 QString PlatformCryptoLibraryName() {
     return QString::fromLatin1(kCryptoLibrary);
+}
+
+QString CryptoLibraryVersion() {
+    if (!PlatformCryptoLoaded())
+        return QString();
+    const char* text = PlatformCrypto().OpenSSL_version(OPENSSL_VERSION);
+    return text ? QString::fromLatin1(text) : QString();
 }

@@ -66,7 +66,7 @@
     X(X509_up_ref) X(X509_verify_cert) X(d2i_CMS_ContentInfo) \
     X(d2i_OCSP_RESPONSE) X(d2i_PKCS12) X(d2i_TS_TST_INFO) \
     X(d2i_X509) X(d2i_X509_CRL) X(i2d_CMS_ContentInfo) \
-    X(i2d_X509) X(i2d_X509_CRL)
+    X(i2d_X509) X(i2d_X509_CRL) X(OpenSSL_version)
 // clang-format on
 
 struct PlatformCryptoApi {
@@ -205,5 +205,6 @@ QString PlatformCryptoLibraryName();
 #define i2d_CMS_ContentInfo (PlatformCrypto().i2d_CMS_ContentInfo)
 #define i2d_X509 (PlatformCrypto().i2d_X509)
 #define i2d_X509_CRL (PlatformCrypto().i2d_X509_CRL)
+#define OpenSSL_version (PlatformCrypto().OpenSSL_version)
 // clang-format on
 #endif

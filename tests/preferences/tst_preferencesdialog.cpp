@@ -821,8 +821,10 @@ private slots:
         for (const QString& name : AboutDialog::LibraryNames())
             QVERIFY2(notices.contains("\n" + name), qPrintable(name));
         QVERIFY(notices.contains(QString("Qt, Version ") + qVersion()));
-        // FreeType gives its three numbers; OpenCV its own when the program has it loaded.
+        // FreeType gives its three numbers, the crypto library (opened for the notice if no
+        // signature has opened it yet) its own; OpenCV its own when the program has it loaded.
         QVERIFY(QRegularExpression("\nFreeType, Version \\d+\\.\\d+\\.\\d+").match(notices).hasMatch());
+        QVERIFY(QRegularExpression("\nOpenSSL, Version OpenSSL \\d+\\.\\d+").match(notices).hasMatch());
         if (dlsym(RTLD_DEFAULT, "_ZN2cv15getVersionMajorEv"))
             QVERIFY(QRegularExpression("\nOpenCV, Version \\d+\\.\\d+\\.\\d+").match(notices).hasMatch());
     }
@@ -840,10 +842,10 @@ private slots:
             {"OpenJPEG", "libopenjp2"}, {"libtiff", "libtiff"},      {"OpenSSL", "libcrypto"},
             {"Tesseract", "libtesseract"}, {"Leptonica", "liblept"}, {"OpenCV", "libopencv_core"},
             {"SANE", "libsane"}};
-        // Opened by the program on first use: the colour, key-ring, JPEG 2000 and scanner
+        // Opened by the program on first use: the colour, key-ring, JPEG 2000, crypto and scanner
         // libraries directly; text recognition and the table finder through their modules,
         // which link them.
-        const QStringList openedAtRunTime = {"Little CMS", "libsecret", "OpenJPEG", "SANE"};
+        const QStringList openedAtRunTime = {"Little CMS", "libsecret", "OpenJPEG", "OpenSSL", "SANE"};
         const QMap<QString, QString> inModule = {
             {"Tesseract", "pardeel-recognition.so"}, {"Leptonica", "pardeel-recognition.so"},
             {"OpenCV", "pardeel-tables.so"}};
