@@ -36,6 +36,14 @@ float Finite(float v) {
     return std::isfinite(v) ? v : 0;
 }
 
+// An operand that selects one of the values low..high, with otherwise for a number outside them
+// (or not a number): compared as a float, so that no number is cast out of an int's range.
+int Choice(float v, int low, int high, int otherwise) {
+    if (!(v >= float(low) && v < float(high) + 1))
+        return otherwise;
+    return static_cast<int>(v);
+}
+
 // Full names of the abbreviations of inline-image dictionaries.
 CFX_ByteString ExpandInlineKey(const CFX_ByteString& key) {
     static const struct {
@@ -532,14 +540,16 @@ void CPDF_StreamContentParser::Handle_SetLineWidth() {
 void CPDF_StreamContentParser::Handle_SetLineCap() {
     if (!HasNumbers(1))
         return;
-    int cap = std::min(std::max(static_cast<int>(Number(0, 1)), 0), 2);
+    const float value = Number(0, 1);
+    const int cap = !(value > 0) ? 0 : Choice(value, 0, 2, 2);
     m_CurStates.m_GraphState.GetModify()->m_LineCap = static_cast<CFX_GraphStateData::LineCap>(cap);
 }
 
 void CPDF_StreamContentParser::Handle_SetLineJoin() {
     if (!HasNumbers(1))
         return;
-    int join = std::min(std::max(static_cast<int>(Number(0, 1)), 0), 2);
+    const float value = Number(0, 1);
+    const int join = !(value > 0) ? 0 : Choice(value, 0, 2, 2);
     m_CurStates.m_GraphState.GetModify()->m_LineJoin = static_cast<CFX_GraphStateData::LineJoin>(join);
 }
 
@@ -906,9 +916,7 @@ void CPDF_StreamContentParser::Handle_SetTextRise() {
 void CPDF_StreamContentParser::Handle_SetTextRenderMode() {
     if (!HasNumbers(1))
         return;
-    int mode = static_cast<int>(Number(0, 1));
-    if (mode < 0 || mode > 7)
-        mode = 0;
+    const int mode = Choice(Number(0, 1), 0, 7, 0);
     m_CurStates.m_TextState.GetModify()->m_TextMode = mode;
 }
 

@@ -61,6 +61,8 @@ private slots:
     void flattenedForms_data();
     void flattenedForms();
     void extGState();
+    void choicesOutOfRange_data();
+    void choicesOutOfRange();
     void groupStates_data();
     void groupStates();
     void type3Glyph();
@@ -272,6 +274,38 @@ void TestContentParser::extGState() {
     const CFX_GraphStateData* g = page->GetObjectAt(1)->m_GraphState.GetObject();
     QCOMPARE(int(g->m_DashArray.size()), 2);
     QCOMPARE(g->m_DashPhase, 2.0f);
+}
+
+// Line cap, line join and text render mode take the nearest value for a number below or above
+// their range (the render mode falls back to fill), however far out it is.
+void TestContentParser::choicesOutOfRange_data() {
+    QTest::addColumn<QByteArray>("number");
+    QTest::addColumn<int>("capAndJoin");
+    QTest::addColumn<int>("textMode");
+    QTest::newRow("in range") << QByteArray("1") << 1 << 1;
+    QTest::newRow("fraction") << QByteArray("1.75") << 1 << 1;
+    QTest::newRow("just below") << QByteArray("-0.5") << 0 << 0;
+    QTest::newRow("above") << QByteArray("5") << 2 << 5;
+    QTest::newRow("past an int") << QByteArray("3000000000") << 2 << 0;
+    QTest::newRow("far above") << QByteArray("1000000000000000000000000000000") << 2 << 0;
+    QTest::newRow("far below") << QByteArray("-1000000000000000000000000000000") << 0 << 0;
+}
+
+void TestContentParser::choicesOutOfRange() {
+    QFETCH(QByteArray, number);
+    QFETCH(int, capAndJoin);
+    QFETCH(int, textMode);
+    PageFixture f;
+    AddResources(f);
+    const QByteArray content =
+        number + " J " + number + " j 0 0 m 1 1 l S BT /F1 10 Tf " + number + " Tr (A) Tj ET";
+    auto page = f.Page(kResources, content.toStdString());
+    QCOMPARE(page->CountObjects(), 2);
+    const CFX_GraphStateData* g = page->GetObjectAt(0)->m_GraphState.GetObject();
+    QCOMPARE(int(g->m_LineCap), capAndJoin);
+    QCOMPARE(int(g->m_LineJoin), capAndJoin);
+    const auto* text = static_cast<CPDF_TextObject*>(page->GetObjectAt(1));
+    QCOMPARE(text->m_TextState->m_TextMode, textMode);
 }
 
 // Objects inside a transparency group start opaque, Normal and unmasked (the group object
