@@ -55,17 +55,22 @@ QAction* Action(const MainWindow* window, WindowAction action) {
     return Valid(action) && window->Form() ? window->Form()->Action(action) : nullptr;
 }
 
-WindowAction IdOf(const MainWindow* window, const QAction* action) {
-    // The row of the action's name, when that row holds it; else the rows are searched.
+WindowAction FromName(const QString& objectName) {
     static const QHash<QString, int> rowsByName = [] {
         QHash<QString, int> rows;
+        rows.reserve(int(WindowAction::Count));
         for (int i = 0; i < int(WindowAction::Count); ++i)
             rows.insert(QLatin1String(kNames[i]), i);
         return rows;
     }();
-    const int row = action ? rowsByName.value(action->objectName(), -1) : -1;
-    if (row >= 0 && Action(window, WindowAction(row)) == action)
-        return WindowAction(row);
+    return WindowAction(rowsByName.value(objectName, int(WindowAction::Count)));
+}
+
+WindowAction IdOf(const MainWindow* window, const QAction* action) {
+    // The row of the action's name, when that row holds it; else the rows are searched.
+    const WindowAction row = action ? FromName(action->objectName()) : WindowAction::Count;
+    if (Valid(row) && Action(window, row) == action)
+        return row;
     for (int i = 0; i < int(WindowAction::Count); ++i)
         if (action && Action(window, WindowAction(i)) == action)
             return WindowAction(i);

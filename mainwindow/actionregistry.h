@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QList>
+#include <QString>
 #include <functional>
 
 class MainWindow;
@@ -62,5 +63,7 @@ QAction* Action(const MainWindow* window, WindowAction action);
 WindowAction IdOf(const MainWindow* window, const QAction* action);
 // The name of an action in the table ("actionOpen").
 const char* Name(WindowAction action);
+// The table row of that name; Count when it is none of them.
+WindowAction FromName(const QString& objectName);
 
 }  // namespace ActionRegistry

@@ -56,33 +56,22 @@ const MenuDefinition kMenus[] = {
 #undef PARDEEL_MENU
 };
 
-// The row of each action and menu of the tables by object name, made once: the menus are
-// filled from their entries' names, and other subsystems find actions by name too.
-QHash<QString, int> IndexByName(const char* const* names, int count) {
-    QHash<QString, int> index;
-    index.reserve(count);
-    for (int i = 0; i < count; ++i)
-        index.insert(QLatin1String(names[i]), i);
-    return index;
-}
-
-const QHash<QString, int>& ActionRowsByName() {
-    static const char* const names[] = {
-#define PARDEEL_ACTION(name, ...) #name,
-#include "mainwindow/mainwindow_actions.def"
-#undef PARDEEL_ACTION
-    };
-    static const QHash<QString, int> index = IndexByName(names, int(std::size(names)));
-    return index;
-}
-
+// The row of each menu of the table by object name, made once: the menus are filled from their
+// entries' names, and other subsystems find menus by name too. Actions are found by name through
+// the registry's index of the same table.
 const QHash<QString, int>& MenuRowsByName() {
     static const char* const names[] = {
 #define PARDEEL_MENU(name, ...) #name,
 #include "mainwindow/mainwindow_menus.def"
 #undef PARDEEL_MENU
     };
-    static const QHash<QString, int> index = IndexByName(names, int(std::size(names)));
+    static const QHash<QString, int> index = [] {
+        QHash<QString, int> rows;
+        rows.reserve(int(std::size(names)));
+        for (int i = 0; i < int(std::size(names)); ++i)
+            rows.insert(QLatin1String(names[i]), i);
+        return rows;
+    }();
     return index;
 }
 
@@ -117,8 +106,8 @@ QList<QMenu*> Ui_MainWindow::Menus() const {
 QAction* Ui_MainWindow::ActionByName(const QString& objectName) const {
     // The action of the row of that name, unless it was renamed since: then, and for any other
     // name, the actions' names as they stand decide.
-    const int row = ActionRowsByName().value(objectName, -1);
-    if (QAction* action = row >= 0 ? Action(WindowAction(row)) : nullptr)
+    const WindowAction row = ActionRegistry::FromName(objectName);
+    if (QAction* action = row != WindowAction::Count ? Action(row) : nullptr)
         if (action->objectName() == objectName)
             return action;
     for (QAction* action : Actions())
@@ -256,6 +245,6 @@ void Ui_MainWindow::retranslateUi(QMainWindow* window) {
 }
 
 bool Ui_MainWindow::IsCheckableAfterConstruction(const QString& objectName) {
-    const int row = ActionRowsByName().value(objectName, -1);
-    return row >= 0 && (kActionTexts[row].flags & kCheckableLater);
+    const WindowAction row = ActionRegistry::FromName(objectName);
+    return row != WindowAction::Count && (kActionTexts[int(row)].flags & kCheckableLater);
 }
