@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <mutex>
 #include <string_view>
 
@@ -394,20 +393,18 @@ std::shared_ptr<const CPDF_CMap> CPDF_CMap::GetPredefined(const CFX_ByteString& 
 bool CPDF_CMap::HoldsOnlyMappings(std::string_view text, size_t pos) {
     if (pos > text.size())
         return false;
-    const char* const begin = text.data();
-    const char* const end = begin + text.size();
-    auto at = [&](const char* p, const char* word) {
-        const size_t n = strlen(word);
-        return p >= begin && size_t(end - p) >= n && memcmp(p, word, n) == 0;
+    // Whether the word stands in the text `back` bytes before offset i.
+    auto at = [&](size_t i, size_t back, std::string_view word) {
+        return i >= back && text.substr(i - back, word.size()) == word;
     };
     // Every name starts with a slash; the keywords of a parent CMap and of a codespace section
     // each hold an "s". Both are rare in the mappings, so they are found by a byte search.
-    for (const char* p = begin + pos; (p = static_cast<const char*>(memchr(p, '/', size_t(end - p)))); ++p) {
-        if (at(p, "/CMapName") || at(p, "/WMode") || at(p, "/Registry") || at(p, "/Ordering"))
+    for (size_t i = text.find('/', pos); i != std::string_view::npos; i = text.find('/', i + 1)) {
+        if (at(i, 0, "/CMapName") || at(i, 0, "/WMode") || at(i, 0, "/Registry") || at(i, 0, "/Ordering"))
             return false;
     }
-    for (const char* p = begin + pos; (p = static_cast<const char*>(memchr(p, 's', size_t(end - p)))); ++p) {
-        if (at(p - 1, "usecmap") || at(p - 9, "begincodespacerange"))
+    for (size_t i = text.find('s', pos); i != std::string_view::npos; i = text.find('s', i + 1)) {
+        if (at(i, 1, "usecmap") || at(i, 9, "begincodespacerange"))
             return false;
     }
     return true;
