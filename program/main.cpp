@@ -17,6 +17,7 @@
 #include "app/log/logger.h"
 #include "app/settings/globalsettings.h"
 #include "app/startup/commandline.h"
+#include "app/startup/fontwarmup.h"
 #include "app/startup/terminationsignals.h"
 #include "app/startup/translations.h"
 #include "convert/tables/pageexports.h"
@@ -91,6 +92,9 @@ void UseCNumericLocale() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The font configuration is read beside everything that follows, up to the window.
+    FontWarmUp fonts;
+
     // The names select where the settings live, so they come first.
     QCoreApplication::setOrganizationName(QLatin1String(Pardeel::kOrganizationName));
     QCoreApplication::setOrganizationDomain(QLatin1String(Pardeel::kOrganizationDomain));
@@ -111,6 +115,7 @@ int main(int argc, char** argv) {
     UseCNumericLocale();
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     QuitOnTerminationSignals();
+    const std::future<void> fontDatabase = fonts.FillToolkitDatabase();
     // Qt sizes its shared pool (image conversions, background jobs) by the machine's processors;
     // threads beyond those the process may run on only wait their turn.
     QThreadPool::globalInstance()->setMaxThreadCount(FX_AllowedCoreCount());
@@ -263,6 +268,9 @@ int main(int argc, char** argv) {
     FileAppender::SetTiffConverter(
         [](const QString& pdfPath, const QString& tiffPath) { return ConvertTiffToPdf(pdfPath, tiffPath); });
     FileAppender::SetTiffPageCounter([](const QString& tiffPath) { return CountTiffPages(tiffPath); });
+    // The window's first widgets measure text; the configuration must be read before they look a
+    // font up, or that lookup would read it a second time.
+    fonts.WaitForConfiguration();
     // Files to combine all go to the window as messages; to open, the first is the window's
     // file (with its page) and the others follow.
     MainWindow window(nullptr, programFolder, combine ? QString() : filePath, page, fromPrinter,
