@@ -307,13 +307,27 @@ void MainWindow::QueueFileToCombine(const QString& path) {
     });
 }
 
+void MainWindow::setVisible(bool visible) {
+    // The stored bars and geometry go on before the window first shows: put on after it, they
+    // lay the window, its bars and its page out once more at the size they restore. Restoring
+    // a maximised window shows it from here.
+    if (visible && !m_geometryRestored && !m_initializationFinished && !m_startupHandled) {
+        m_geometryRestored = true;
+        RestoreWindowGeometry();
+    }
+    QMainWindow::setVisible(visible);
+}
+
 void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (m_initializationFinished || m_startupHandled)
         return;
     // Restoring the geometry shows the window again; that show must not start up twice.
     m_startupHandled = true;
-    RestoreWindowGeometry();
+    if (!m_geometryRestored) {
+        m_geometryRestored = true;
+        RestoreWindowGeometry();
+    }
     // The stored page-view preferences hold for the documents this start opens.
     ApplyPageViewSettings();
     if (GlobalSettings::GetOpenInNewWindow(GlobalSettings::Instance()).size() > 3) {

@@ -350,6 +350,8 @@ public slots:
     void ShowSignatureDialog(CPDF_FormControl* control, bool visible);
     void DocumentPropertiesRequested(int tab);
 
+    void setVisible(bool visible) override;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -529,6 +531,7 @@ private:
     QStringList m_filesToCombine;
     bool m_initializationFinished = false;
     bool m_startupHandled = false;
+    bool m_geometryRestored = false;
     int m_settingsWritesAtStart = 0;  // the settings store's write count when the window was made
     bool m_sessionRestored = false;
     bool m_openingSession = false;

@@ -139,6 +139,10 @@ void AttachDocumentPanels(MainWindow* window) {
     window->installEventFilter(new LayoutBeforePaint(window));
     QDocTab* tabs = window->DocTab();
     Ui_MainWindow* ui = window->Form();
+    // A document's panels are made as its page is added, before the page shows: made once it
+    // shows (by the first look at the current tab), they take its page view out of a layout
+    // already done and lay the page out again around them.
+    tabs->SetPageOutfitter([](QTabPage* tab) { DocumentPanels::ForTab(tab); });
     auto attachCurrent = [tabs, ui] {
         QTabPage* tab = tabs->CurrentPage();
         if (!tab)

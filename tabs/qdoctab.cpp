@@ -202,6 +202,8 @@ int QDocTab::AddPage(QTabPage* page, const QString& title) {
     if (fonts_)
         page->SetFontLists(fonts_);
     ApplyPageViewSettings(page);
+    if (pageOutfitter_)
+        pageOutfitter_(page);
     const int index = addTab(page, title);
     setCurrentIndex(index);
     SetTabTitle(index, title);

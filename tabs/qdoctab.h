@@ -44,6 +44,11 @@ public:
     // Shows the start page when no document is open and it is turned on, hides it otherwise.
     void ApplyStartPageRule();
     AbstractStartPage* StartPage() const { return startPage_; }
+    // Called with each document's page just before it becomes a tab, while it is still hidden:
+    // what the window puts on every page (its side panels) goes on then, so that the page is
+    // laid out and shown once, with it.
+    using PageOutfitter = std::function<void(QTabPage* page)>;
+    void SetPageOutfitter(PageOutfitter outfitter) { pageOutfitter_ = std::move(outfitter); }
     void SetStartPageLists(const QList<DocumentViewState>& recent, const QList<DocumentViewState>& pinned);
     void ApplyTheme(bool dark);
     bool IsStartPageShown() const;
@@ -258,6 +263,7 @@ private:
     QLabel* statusLabel_;
     AbstractStartPage* startPage_ = nullptr;
     StartPageMaker startPageMaker_;
+    PageOutfitter pageOutfitter_;
     QList<DocumentViewState> startRecent_, startPinned_;
     bool showStartPage_ = true;
     bool opening_ = false;
