@@ -397,6 +397,30 @@ CFX_Matrix GridFitImageMatrix(const CFX_Matrix& m) {
     return out;
 }
 
+// An image drawn under a quarter turn (with any scale, no shear) is transposed in memory first,
+// so that the painter's draw is a plain scale: the copy's rows run along the device's rows.
+// Device x = m21 * y + dx and device y = m12 * x + dy become x = m21 * u + dx and
+// y = m12 * v + dy for the copy's pixel (u, v) = (y, x); scales keep their signs, so that the
+// image is sampled in the same direction as before. Null when the transform is no quarter turn
+// or the image cannot be turned; *turnedTransform is then left alone.
+QImage TurnForQuarterTurn(const QImage& img, const QTransform& t, QTransform* turnedTransform) {
+    if (t.m11() != 0 || t.m22() != 0 || t.m12() == 0 || t.m21() == 0 || t.m13() != 0 || t.m23() != 0 ||
+        t.m33() != 1)
+        return QImage();
+    if (img.depth() != 32 && img.format() != QImage::Format_Alpha8)
+        return QImage();
+    // A copy of far more pixels than the draw covers would cost more than the draw saves.
+    const double drawn = std::abs(t.m12() * img.width() * t.m21() * img.height());
+    if (double(img.width()) * img.height() > 4 * drawn + 4096)
+        return QImage();
+    // A turn by 270 degrees takes pixel (x, y) to (y, w-1-x); mirrored top to bottom, to (y, x).
+    QImage turned = img.transformed(QTransform().rotate(270)).mirrored(false, true);
+    if (turned.isNull() || turned.width() != img.height() || turned.height() != img.width())
+        return QImage();
+    *turnedTransform = QTransform(t.m21(), 0, 0, t.m12(), t.dx(), t.dy());
+    return turned;
+}
+
 }  // namespace
 
 bool CFX_PainterDriver::DrawQImage(const QImage& source,
@@ -432,8 +456,12 @@ bool CFX_PainterDriver::DrawQImage(const QImage& source,
     const float w = img.width(), h = img.height();
     CFX_Matrix toUnit(1 / w, 0, 0, -1 / h, 0, 1);
     toUnit.Concat(matrix);
+    QTransform transform = MatrixToQTransform(toUnit);
+    QImage turned = TurnForQuarterTurn(img, transform, &transform);
+    if (!turned.isNull())
+        img = turned;
     QTransform old = m_pPainter->worldTransform();
-    m_pPainter->setWorldTransform(MatrixToQTransform(toUnit));
+    m_pPainter->setWorldTransform(transform);
     m_pPainter->setRenderHint(QPainter::SmoothPixmapTransform, smooth);
     // Image edges cover the pixels whose centres they contain, without partial coverage:
     // neighbouring images then meet without seams.
