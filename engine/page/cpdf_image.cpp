@@ -1057,14 +1057,23 @@ std::unique_ptr<CFX_DIBitmap> ReduceAndConvertBits(const DecodedSamples& s,
     std::vector<uint32_t> lanes(bytes);
     std::vector<uint32_t> pixelOfOnes;  // by the set bits of a block spanning the block width
     uint64_t pixelsFor = 0;             // the samples in the block pixelOfOnes is for
-    std::vector<uint32_t> row(static_cast<size_t>(rw));
+    std::vector<uint32_t> row(static_cast<size_t>(luminosity ? rw : 0));
+    // Bytes whose blocks all span the block width, then the rest one block at a time.
+    const size_t wholeBytes = size_t(fullBlocks) / size_t(perByte);
+    // Halving, two rows at a time: a nibble of each row gives two pixels at once, by both
+    // nibbles (the first row's high) from a table.
+    std::array<std::array<uint32_t, 2>, 256> pairPixels{};
+    bool pairPixelsMade = false;
     for (int by = 0; by < rh; ++by) {
         const int y0 = by << level, y1 = std::min(height, y0 + block);
-        // The data is padded to full rows.
-        std::fill(lanes.begin(), lanes.end(), 0);
+        const bool pairs = level == 1 && y1 - y0 == 2;
+        // The data is padded to full rows. By pairs only the bytes past the whole ones are
+        // summed in lanes.
+        const size_t laneFirst = pairs ? wholeBytes : 0;
+        std::fill(lanes.begin() + std::ptrdiff_t(laneFirst), lanes.end(), 0);
         for (int y = y0; y < y1; ++y) {
             const uint8_t* src = s.data.data() + size_t(y) * l.pitch;
-            for (size_t i = 0; i + 1 < bytes; ++i)
+            for (size_t i = laneFirst; i + 1 < bytes; ++i)
                 lanes[i] += table[src[i]];
             lanes[bytes - 1] += table[src[bytes - 1] & lastMask];
         }
@@ -1075,43 +1084,60 @@ std::unique_ptr<CFX_DIBitmap> ReduceAndConvertBits(const DecodedSamples& s,
                 pixelOfOnes[size_t(ones)] = blockPixel(ones, count);
             pixelsFor = count;
         }
+        if (pairs && !pairPixelsMade) {
+            for (int v = 0; v < 256; ++v) {
+                const int top = v >> 4, bottom = v & 15;
+                const int first = __builtin_popcount(top >> 2) + __builtin_popcount(bottom >> 2);
+                const int second = __builtin_popcount(top & 3) + __builtin_popcount(bottom & 3);
+                pairPixels[size_t(v)] = {pixelOfOnes[size_t(first)], pixelOfOnes[size_t(second)]};
+            }
+            pairPixelsMade = true;
+        }
+        uint32_t* const rowStart =
+            luminosity ? row.data() : reinterpret_cast<uint32_t*>(bitmap->GetScanline(by));
         const uint32_t* px = pixelOfOnes.data();
-        // Bytes whose blocks all span the block width, then the rest one block at a time.
-        const size_t wholeBytes = size_t(fullBlocks) / size_t(perByte);
-        uint32_t* out = row.data();
-        switch (perByte) {
-            case 4:
-                for (size_t i = 0; i < wholeBytes; ++i, out += 4) {
-                    const uint32_t v = lanes[i];
-                    out[0] = px[v & 0xFF];
-                    out[1] = px[(v >> 8) & 0xFF];
-                    out[2] = px[(v >> 16) & 0xFF];
-                    out[3] = px[v >> 24];
-                }
-                break;
-            case 2:
-                for (size_t i = 0; i < wholeBytes; ++i, out += 2) {
-                    const uint32_t v = lanes[i];
-                    out[0] = px[v & 0xFF];
-                    out[1] = px[(v >> 8) & 0xFF];
-                }
-                break;
-            default:
-                for (size_t i = 0; i < wholeBytes; ++i)
-                    out[i] = px[lanes[i] & 0xFF];
+        uint32_t* out = rowStart;
+        if (pairs) {
+            const uint8_t* top = s.data.data() + size_t(y0) * l.pitch;
+            const uint8_t* bottom = top + l.pitch;
+            for (size_t i = 0; i < wholeBytes; ++i, out += 4) {
+                const uint8_t a = top[i], b = bottom[i];
+                memcpy(out, pairPixels[size_t((a & 0xF0) | (b >> 4))].data(), 8);
+                memcpy(out + 2, pairPixels[size_t(((a & 0x0F) << 4) | (b & 0x0F))].data(), 8);
+            }
+        } else {
+            switch (perByte) {
+                case 4:
+                    for (size_t i = 0; i < wholeBytes; ++i, out += 4) {
+                        const uint32_t v = lanes[i];
+                        out[0] = px[v & 0xFF];
+                        out[1] = px[(v >> 8) & 0xFF];
+                        out[2] = px[(v >> 16) & 0xFF];
+                        out[3] = px[v >> 24];
+                    }
+                    break;
+                case 2:
+                    for (size_t i = 0; i < wholeBytes; ++i, out += 2) {
+                        const uint32_t v = lanes[i];
+                        out[0] = px[v & 0xFF];
+                        out[1] = px[(v >> 8) & 0xFF];
+                    }
+                    break;
+                default:
+                    for (size_t i = 0; i < wholeBytes; ++i)
+                        out[i] = px[lanes[i] & 0xFF];
+            }
         }
         for (int bx = int(wholeBytes) * perByte; bx < rw; ++bx) {
             const uint32_t ones = (lanes[size_t(bx / perByte)] >> (8 * (bx % perByte))) & 0xFF;
             const int x0 = bx << level;
             const uint64_t cols = uint64_t(std::min(width, x0 + block) - x0);
-            row[size_t(bx)] = cols == uint64_t(block) ? px[ones] : blockPixel(ones, cols * uint64_t(y1 - y0));
+            rowStart[bx] = cols == uint64_t(block) ? px[ones] : blockPixel(ones, cols * uint64_t(y1 - y0));
         }
-        uint8_t* dst = bitmap->GetScanline(by);
         if (luminosity) {
+            uint8_t* dst = bitmap->GetScanline(by);
             for (int x = 0; x < rw; ++x)
                 dst[x] = uint8_t(row[size_t(x)]);
-        } else {
-            memcpy(dst, row.data(), size_t(rw) * 4);
         }
     }
     return bitmap;
