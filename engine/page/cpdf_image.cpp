@@ -820,6 +820,36 @@ void PrepareMatteRemoval(const SampleLayout& l,
     m->rgb[2] = int(std::lround(std::min(std::max(r, 0.0f), 1.0f) * 255));
 }
 
+// The 8-bit value of each raw sample of component c through the Decode range (samples of up
+// to 8 bits).
+std::vector<uint8_t> SampleLut(const SampleLayout& l, int c) {
+    std::vector<uint8_t> lut(l.maxSample + 1);
+    for (uint32_t v = 0; v <= l.maxSample; ++v) {
+        float value = l.dmin[c] + v * (l.dmax[c] - l.dmin[c]) / float(l.maxSample ? l.maxSample : 1);
+        float norm;
+        if (l.indexed)
+            norm = std::round(value);
+        else
+            norm =
+                l.rmax[c] != l.rmin[c] ? std::round((value - l.rmin[c]) / (l.rmax[c] - l.rmin[c]) * 255) : 0;
+        lut[v] = static_cast<uint8_t>(std::min(std::max(norm, 0.0f), 255.0f));
+    }
+    return lut;
+}
+
+// The BGR colour of each sample value of a one-component layout of up to 8 bits, each value
+// converted on its own as a pixel of a row would be.
+std::vector<uint8_t> SingleComponentColours(const SampleLayout& l, const std::vector<uint8_t>& lut) {
+    const int samples = int(l.maxSample) + 1;
+    const bool identity = l.bpc == 8 && l.defaultDecode && !l.indexed;
+    std::vector<uint8_t> values(static_cast<size_t>(samples));
+    for (int v = 0; v < samples; ++v)
+        values[size_t(v)] = identity ? uint8_t(v) : lut[size_t(v)];
+    std::vector<uint8_t> bgr(static_cast<size_t>(samples) * 3);
+    l.cs->TranslateImageLine(bgr.data(), values.data(), samples, l.intent);
+    return bgr;
+}
+
 // One-component samples of up to 8 bits have at most 256 colours: each is converted once and
 // every byte of packed samples is expanded through a table of its pixels. The colours are the
 // ones the row-by-row conversion gives, as each pixel converts on its own.
@@ -833,12 +863,7 @@ std::unique_ptr<CFX_DIBitmap> ConvertSingleComponent(const DecodedSamples& s,
     if (!bitmap->Create(width, height, luminosity ? FXDIB_8bppMask : FXDIB_Rgb32))
         return nullptr;
     const int samples = int(l.maxSample) + 1;
-    const bool identity = l.bpc == 8 && l.defaultDecode && !l.indexed;
-    std::vector<uint8_t> values(static_cast<size_t>(samples));
-    for (int v = 0; v < samples; ++v)
-        values[size_t(v)] = identity ? uint8_t(v) : lut[size_t(v)];
-    std::vector<uint8_t> bgr(static_cast<size_t>(samples) * 3);
-    l.cs->TranslateImageLine(bgr.data(), values.data(), samples, l.intent);
+    const std::vector<uint8_t> bgr = SingleComponentColours(l, lut);
     if (luminosity) {
         // Each sample's luminosity, as a soft mask reads its colour, and each row through it.
         std::vector<uint8_t> levels(static_cast<size_t>(samples));
@@ -903,19 +928,8 @@ std::unique_ptr<CFX_DIBitmap> ConvertSamples(const DecodedSamples& s,
     std::vector<std::vector<uint8_t>> lut;
     if (l.bpc <= 8) {
         lut.resize(nComps);
-        for (int c = 0; c < nComps; ++c) {
-            lut[c].resize(l.maxSample + 1);
-            for (uint32_t v = 0; v <= l.maxSample; ++v) {
-                float value = l.dmin[c] + v * (l.dmax[c] - l.dmin[c]) / float(l.maxSample ? l.maxSample : 1);
-                float norm;
-                if (l.indexed)
-                    norm = std::round(value);
-                else
-                    norm = l.rmax[c] != l.rmin[c] ? std::round((value - l.rmin[c]) / (l.rmax[c] - l.rmin[c]) * 255)
-                                                  : 0;
-                lut[c][v] = static_cast<uint8_t>(std::min(std::max(norm, 0.0f), 255.0f));
-            }
-        }
+        for (int c = 0; c < nComps; ++c)
+            lut[c] = SampleLut(l, c);
         if (nComps == 1 && !matte.active)
             return ConvertSingleComponent(s, l, lut[0], width, height, luminosity);
     }
@@ -1001,6 +1015,129 @@ std::unique_ptr<CFX_DIBitmap> ConvertSamples(const DecodedSamples& s,
             dst[x * 4 + 1] = bgr[x * 3 + 1];
             dst[x * 4 + 2] = bgr[x * 3 + 2];
             dst[x * 4 + 3] = 255;
+        }
+    }
+    return bitmap;
+}
+
+// One-component 1-bit samples reduced by 2^level (1 to 3) and converted in one pass: each
+// block's count of set bits picks its pixel from a table. The pixels are the ones averaging to
+// 8-bit samples and converting those gives, as every step is done once per possible count.
+std::unique_ptr<CFX_DIBitmap> ReduceAndConvertBits(const DecodedSamples& s,
+                                                   const SampleLayout& l,
+                                                   int width,
+                                                   int height,
+                                                   int level,
+                                                   bool luminosity) {
+    const int rw = ReducedSide(width, level), rh = ReducedSide(height, level);
+    auto bitmap = std::make_unique<CFX_DIBitmap>();
+    if (!bitmap->Create(rw, rh, luminosity ? FXDIB_8bppMask : FXDIB_Rgb32))
+        return nullptr;
+    // The layout the averaged samples have: 8 bits over the same Decode ranges.
+    SampleLayout averaged = l;
+    averaged.bpc = 8;
+    averaged.maxSample = 255;
+    const std::vector<uint8_t> bgr = SingleComponentColours(averaged, SampleLut(averaged, 0));
+    std::array<uint32_t, 256> pixelOf{};
+    for (size_t v = 0; v < 256; ++v) {
+        const uint8_t* c = &bgr[v * 3];
+        pixelOf[v] = luminosity ? LuminosityOf(c)
+                                : 0xFF000000u | (uint32_t(c[2]) << 16) | (uint32_t(c[1]) << 8) | c[0];
+    }
+    // The pixel of a block of count samples of which ones are set.
+    auto blockPixel = [&pixelOf](uint64_t ones, uint64_t count) {
+        return pixelOf[size_t((ones * 255 + count / 2) / count)];
+    };
+    const std::array<uint32_t, 256>& table = BitBlockLanes(level);
+    const int block = 1 << level;
+    const int perByte = 8 >> level;
+    const size_t bytes = (size_t(width) + 7) / 8;
+    const uint8_t lastMask = width % 8 ? uint8_t(0xFFu << (8 - width % 8)) : 0xFF;
+    const int fullBlocks = width >> level;
+    std::vector<uint32_t> lanes(bytes);
+    std::vector<uint32_t> pixelOfOnes;  // by the set bits of a block spanning the block width
+    uint64_t pixelsFor = 0;             // the samples in the block pixelOfOnes is for
+    std::vector<uint32_t> row(static_cast<size_t>(luminosity ? rw : 0));
+    // Bytes whose blocks all span the block width, then the rest one block at a time.
+    const size_t wholeBytes = size_t(fullBlocks) / size_t(perByte);
+    // Halving, two rows at a time: a nibble of each row gives two pixels at once, by both
+    // nibbles (the first row's high) from a table.
+    std::array<std::array<uint32_t, 2>, 256> pairPixels{};
+    bool pairPixelsMade = false;
+    for (int by = 0; by < rh; ++by) {
+        const int y0 = by << level, y1 = std::min(height, y0 + block);
+        const bool pairs = level == 1 && y1 - y0 == 2;
+        // The data is padded to full rows. By pairs only the bytes past the whole ones are
+        // summed in lanes.
+        const size_t laneFirst = pairs ? wholeBytes : 0;
+        std::fill(lanes.begin() + std::ptrdiff_t(laneFirst), lanes.end(), 0);
+        for (int y = y0; y < y1; ++y) {
+            const uint8_t* src = s.data.data() + size_t(y) * l.pitch;
+            for (size_t i = laneFirst; i + 1 < bytes; ++i)
+                lanes[i] += table[src[i]];
+            lanes[bytes - 1] += table[src[bytes - 1] & lastMask];
+        }
+        const uint64_t count = uint64_t(block) * uint64_t(y1 - y0);
+        if (pixelsFor != count) {
+            pixelOfOnes.resize(size_t(count) + 1);
+            for (uint64_t ones = 0; ones <= count; ++ones)
+                pixelOfOnes[size_t(ones)] = blockPixel(ones, count);
+            pixelsFor = count;
+        }
+        if (pairs && !pairPixelsMade) {
+            for (int v = 0; v < 256; ++v) {
+                const int top = v >> 4, bottom = v & 15;
+                const int first = __builtin_popcount(top >> 2) + __builtin_popcount(bottom >> 2);
+                const int second = __builtin_popcount(top & 3) + __builtin_popcount(bottom & 3);
+                pairPixels[size_t(v)] = {pixelOfOnes[size_t(first)], pixelOfOnes[size_t(second)]};
+            }
+            pairPixelsMade = true;
+        }
+        uint32_t* const rowStart =
+            luminosity ? row.data() : reinterpret_cast<uint32_t*>(bitmap->GetScanline(by));
+        const uint32_t* px = pixelOfOnes.data();
+        uint32_t* out = rowStart;
+        if (pairs) {
+            const uint8_t* top = s.data.data() + size_t(y0) * l.pitch;
+            const uint8_t* bottom = top + l.pitch;
+            for (size_t i = 0; i < wholeBytes; ++i, out += 4) {
+                const uint8_t a = top[i], b = bottom[i];
+                memcpy(out, pairPixels[size_t((a & 0xF0) | (b >> 4))].data(), 8);
+                memcpy(out + 2, pairPixels[size_t(((a & 0x0F) << 4) | (b & 0x0F))].data(), 8);
+            }
+        } else {
+            switch (perByte) {
+                case 4:
+                    for (size_t i = 0; i < wholeBytes; ++i, out += 4) {
+                        const uint32_t v = lanes[i];
+                        out[0] = px[v & 0xFF];
+                        out[1] = px[(v >> 8) & 0xFF];
+                        out[2] = px[(v >> 16) & 0xFF];
+                        out[3] = px[v >> 24];
+                    }
+                    break;
+                case 2:
+                    for (size_t i = 0; i < wholeBytes; ++i, out += 2) {
+                        const uint32_t v = lanes[i];
+                        out[0] = px[v & 0xFF];
+                        out[1] = px[(v >> 8) & 0xFF];
+                    }
+                    break;
+                default:
+                    for (size_t i = 0; i < wholeBytes; ++i)
+                        out[i] = px[lanes[i] & 0xFF];
+            }
+        }
+        for (int bx = int(wholeBytes) * perByte; bx < rw; ++bx) {
+            const uint32_t ones = (lanes[size_t(bx / perByte)] >> (8 * (bx % perByte))) & 0xFF;
+            const int x0 = bx << level;
+            const uint64_t cols = uint64_t(std::min(width, x0 + block) - x0);
+            rowStart[bx] = cols == uint64_t(block) ? px[ones] : blockPixel(ones, cols * uint64_t(y1 - y0));
+        }
+        if (luminosity) {
+            uint8_t* dst = bitmap->GetScanline(by);
+            for (int x = 0; x < rw; ++x)
+                dst[x] = uint8_t(row[size_t(x)]);
         }
     }
     return bitmap;
@@ -1198,21 +1335,31 @@ bool CPDF_Image::LoadDIBSource(CPDF_ImageLoadResult* result,
     if (!MakeSampleLayout(m_pDocument, dict, m_bInline, resources, fromCodec, width, height, renderIntent, s,
                           &layout))
         return false;
+    const CPDF_Stream* smask = loadMask ? dict->GetStreamBy("SMask") : nullptr;
+    // One-bit grey samples without a /Matte to remove are reduced and converted at once.
+    std::unique_ptr<CFX_DIBitmap> bitmap;
     if (sampleReduce > 0) {
         // Palette indices and colour-keyed samples keep one sample per block; the others are
         // averaged.
         const CPDF_Object* maskObj = dict->GetElementValue("Mask");
-        if (layout.indexed || (maskObj && maskObj->AsArray()))
+        if (layout.indexed || (maskObj && maskObj->AsArray())) {
             PickSamples(s, layout, &width, &height, sampleReduce);
-        else
+        } else if (layout.bpc == 1 && layout.nComps == 1 &&
+                   !(smask && smask->GetDict()->GetArrayBy("Matte"))) {
+            bitmap = ReduceAndConvertBits(s, layout, width, height, sampleReduce, luminosity);
+            if (!bitmap)
+                return false;
+            width = bitmap->GetWidth();
+            height = bitmap->GetHeight();
+        } else {
             AverageSamples(s, layout, &width, &height, sampleReduce);
+        }
         layout.wide = layout.bpc == 16 && !layout.indexed;
     }
 
     // The soft mask first: a /Matte colour is removed from the samples before conversion.
     std::unique_ptr<CFX_DIBitmap> mask;
     std::vector<float> matte;
-    const CPDF_Stream* smask = loadMask ? dict->GetStreamBy("SMask") : nullptr;
     const PixelSize size{width, height};
     const PixelSize outSize = smask && !reduced ? SoftMaskDetailSize(smask, width, height, detailSide) : size;
     if (smask)
@@ -1220,7 +1367,8 @@ bool CPDF_Image::LoadDIBSource(CPDF_ImageLoadResult* result,
     MatteRemoval matteRemoval;
     PrepareMatteRemoval(layout, mask.get(), std::move(matte), width, height, &matteRemoval);
 
-    std::unique_ptr<CFX_DIBitmap> bitmap = ConvertSamples(s, layout, matteRemoval, width, height, luminosity);
+    if (!bitmap)
+        bitmap = ConvertSamples(s, layout, matteRemoval, width, height, luminosity);
     if (!bitmap)
         return false;
     if (outSize != size) {

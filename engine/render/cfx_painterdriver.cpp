@@ -397,6 +397,64 @@ CFX_Matrix GridFitImageMatrix(const CFX_Matrix& m) {
     return out;
 }
 
+// The copy of src whose pixel (u, v) is src's pixel (v, u), in square tiles so that both sides
+// stay in the cache.
+template <typename Pixel>
+void TransposePixels(const QImage& src, QImage* dst) {
+    constexpr int kTile = 32;
+    const int w = src.width(), h = src.height();
+    const uchar* in = src.constBits();
+    uchar* outBits = dst->bits();
+    const size_t inPitch = size_t(src.bytesPerLine()), outPitch = size_t(dst->bytesPerLine());
+    for (int ty = 0; ty < h; ty += kTile) {
+        const int yEnd = std::min(h, ty + kTile);
+        for (int tx = 0; tx < w; tx += kTile) {
+            const int xEnd = std::min(w, tx + kTile);
+            for (int x = tx; x < xEnd; ++x) {
+                Pixel* out = reinterpret_cast<Pixel*>(outBits + size_t(x) * outPitch);
+                const uchar* from = in + size_t(ty) * inPitch + size_t(x) * sizeof(Pixel);
+                int y = ty;
+                // Four rows a step, then the rest.
+                for (; y + 4 <= yEnd; y += 4, from += 4 * inPitch) {
+                    out[y] = *reinterpret_cast<const Pixel*>(from);
+                    out[y + 1] = *reinterpret_cast<const Pixel*>(from + inPitch);
+                    out[y + 2] = *reinterpret_cast<const Pixel*>(from + 2 * inPitch);
+                    out[y + 3] = *reinterpret_cast<const Pixel*>(from + 3 * inPitch);
+                }
+                for (; y < yEnd; ++y, from += inPitch)
+                    out[y] = *reinterpret_cast<const Pixel*>(from);
+            }
+        }
+    }
+}
+
+// An image drawn under a quarter turn (with any scale, no shear) is transposed in memory first,
+// so that the painter's draw is a plain scale: the copy's rows run along the device's rows.
+// Device x = m21 * y + dx and device y = m12 * x + dy become x = m21 * u + dx and
+// y = m12 * v + dy for the copy's pixel (u, v) = (y, x); scales keep their signs, so that the
+// image is sampled in the same direction as before. Null when the transform is no quarter turn
+// or the image cannot be turned; *turnedTransform is then left alone.
+QImage TurnForQuarterTurn(const QImage& img, const QTransform& t, QTransform* turnedTransform) {
+    if (t.m11() != 0 || t.m22() != 0 || t.m12() == 0 || t.m21() == 0 || t.m13() != 0 || t.m23() != 0 ||
+        t.m33() != 1)
+        return QImage();
+    if (img.depth() != 32 && img.format() != QImage::Format_Alpha8)
+        return QImage();
+    // A copy of far more pixels than the draw covers would cost more than the draw saves.
+    const double drawn = std::abs(t.m12() * img.width() * t.m21() * img.height());
+    if (double(img.width()) * img.height() > 4 * drawn + 4096)
+        return QImage();
+    QImage turned(img.height(), img.width(), img.format());
+    if (turned.isNull())
+        return QImage();
+    if (img.depth() == 32)
+        TransposePixels<uint32_t>(img, &turned);
+    else
+        TransposePixels<uint8_t>(img, &turned);
+    *turnedTransform = QTransform(t.m21(), 0, 0, t.m12(), t.dx(), t.dy());
+    return turned;
+}
+
 }  // namespace
 
 bool CFX_PainterDriver::DrawQImage(const QImage& source,
@@ -432,8 +490,12 @@ bool CFX_PainterDriver::DrawQImage(const QImage& source,
     const float w = img.width(), h = img.height();
     CFX_Matrix toUnit(1 / w, 0, 0, -1 / h, 0, 1);
     toUnit.Concat(matrix);
+    QTransform transform = MatrixToQTransform(toUnit);
+    QImage turned = TurnForQuarterTurn(img, transform, &transform);
+    if (!turned.isNull())
+        img = turned;
     QTransform old = m_pPainter->worldTransform();
-    m_pPainter->setWorldTransform(MatrixToQTransform(toUnit));
+    m_pPainter->setWorldTransform(transform);
     m_pPainter->setRenderHint(QPainter::SmoothPixmapTransform, smooth);
     // Image edges cover the pixels whose centres they contain, without partial coverage:
     // neighbouring images then meet without seams.

@@ -1,5 +1,7 @@
 // The CCITTFaxDecode filter over the fax codec, and the Group 4 encoder for the writer.
 
+#include <cstring>
+
 #include "engine/parser/filters/fx_faxcodec.h"
 
 FX_DecodeResult FX_CCITTFaxDecode(FX_ByteSpan in, const FX_DecodeParams& params, size_t outputLimit) {
@@ -19,8 +21,18 @@ FX_DecodeResult FX_CCITTFaxDecode(FX_ByteSpan in, const FX_DecodeParams& params,
     r.data = std::move(fax.rows);
     // The codec marks black with 1; PDF's default for this filter is 0 = black.
     if (!params.BlackIs1) {
-        for (uint8_t& b : r.data)
-            b = uint8_t(~b);
+        // Eight bytes at a time, then the rest.
+        uint8_t* p = r.data.data();
+        const size_t n = r.data.size();
+        size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            uint64_t word;
+            memcpy(&word, p + i, 8);
+            word = ~word;
+            memcpy(p + i, &word, 8);
+        }
+        for (; i < n; ++i)
+            p[i] = uint8_t(~p[i]);
         // Keep the padding bits of each row at 0 so the output is deterministic.
         const int tail = options.columns % 8;
         if (tail) {

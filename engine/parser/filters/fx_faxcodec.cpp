@@ -453,20 +453,20 @@ void ChangesToRow(const Changes& cur, int columns, uint8_t* row) {
 }
 
 void Finalize(Changes& cur, int columns) {
-    // Drop changes at or beyond the right edge beyond the first, then add two sentinels.
-    Changes clean;
-    clean.reserve(cur.size() + 2);
+    // Drop changes at or beyond the right edge beyond the first, then add two sentinels. The
+    // changes kept are written over the ones read, never ahead of them.
+    size_t kept = 0;
     int last = 0;
-    for (int c : cur) {
-        c = std::min(std::max(c, last), columns);
+    for (size_t i = 0; i < cur.size(); ++i) {
+        const int c = std::min(std::max(cur[i], last), columns);
         if (c >= columns)
             break;
-        clean.push_back(c);
+        cur[kept++] = c;
         last = c;
     }
-    clean.push_back(columns);
-    clean.push_back(columns);
-    cur.swap(clean);
+    cur.resize(kept);
+    cur.push_back(columns);
+    cur.push_back(columns);
 }
 
 }  // namespace

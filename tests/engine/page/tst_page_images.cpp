@@ -151,6 +151,10 @@ void TestImages::reducedSamples_data() {
         << "/Width 9 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 1"
         << QByteArray("\xff\x80\xff\x00\xff\x80\xff\x00\xff\x80\xff\x00\xff\x80\xff\x00", 16) << 3
         << QSize(2, 1) << QVector<uint>{0xFFFFFFFF, 0xFF808080} << QVector<uint>{};
+    QTest::newRow("1-bit gray, partial blocks at the right and the bottom")
+        << "/Width 3 /Height 3 /ColorSpace /DeviceGray /BitsPerComponent 1" << QByteArray("\xe0\x40\x80", 3)
+        << 1 << QSize(2, 2) << QVector<uint>{0xFFBFBFBF, 0xFF808080, 0xFF808080, 0xFF000000}
+        << QVector<uint>{};
     QTest::newRow("1-bit gray, Decode [1 0] applies to the average")
         << "/Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 1 /Decode [1 0]" << QByteArray("\x80", 1)
         << 1 << QSize(1, 1) << QVector<uint>{0xFF7F7F7F} << QVector<uint>{};

@@ -258,6 +258,50 @@ private slots:
         FPDF_CloseDocument(doc);
     }
 
+    // An image under a quarter turn (turned in memory before it is drawn) keeps its pixels where
+    // the matrix puts them, for the two turns and the two mirrorings across a diagonal, with and
+    // without smoothing.
+    void quarterTurnImages_data() {
+        QTest::addColumn<QVector<float>>("matrix");
+        QTest::addColumn<bool>("interpolate");
+        const QVector<QVector<float>> matrices{{0, 100, -100, 0, 100, 0},
+                                               {0, -100, 100, 0, 0, 100},
+                                               {0, 100, 100, 0, 0, 0},
+                                               {0, -100, -100, 0, 100, 100}};
+        const char* names[] = {"quarter turn", "three quarter turn", "mirrored", "mirrored other way"};
+        for (int i = 0; i < matrices.size(); ++i) {
+            QTest::newRow(names[i]) << matrices[i] << false;
+            QTest::newRow(qPrintable(QString(names[i]) + ", smooth")) << matrices[i] << true;
+        }
+    }
+    void quarterTurnImages() {
+        QFETCH(QVector<float>, matrix);
+        QFETCH(bool, interpolate);
+        QByteArray content = "q";
+        for (float v : matrix)
+            content += " " + QByteArray::number(v);
+        content += " cm BI /W 2 /H 2 /CS /RGB /BPC 8 /F /AHx";
+        content += interpolate ? " /I true" : "";
+        content += " ID ff0000 00ff00 0000ff ffffff> EI Q";
+        const QImage page = RenderDoc(MakePdf(content));
+        QVERIFY(!page.isNull());
+        // Row by row from the top: red, green, then blue, white.
+        const QRgb colours[4] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(255, 255, 255)};
+        for (int j = 0; j < 2; ++j) {
+            for (int i = 0; i < 2; ++i) {
+                const float ux = (i + 0.5f) / 2, uy = 1 - (j + 0.5f) / 2;
+                const float px = matrix[0] * ux + matrix[2] * uy + matrix[4];
+                const float py = matrix[1] * ux + matrix[3] * uy + matrix[5];
+                const QRgb got = page.pixel(int(px), int(100 - py));
+                const QRgb want = colours[j * 2 + i];
+                const bool near = std::abs(qRed(got) - qRed(want)) <= 8 &&
+                                  std::abs(qGreen(got) - qGreen(want)) <= 8 &&
+                                  std::abs(qBlue(got) - qBlue(want)) <= 8;
+                QVERIFY2(near, qPrintable(QString("pixel %1,%2: %3").arg(i).arg(j).arg(got, 0, 16)));
+            }
+        }
+    }
+
     void nonSeparableBlendColours_data() {
         QTest::addColumn<int>("blend");
         QTest::addColumn<uint>("backdrop");
