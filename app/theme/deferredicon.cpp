@@ -17,6 +17,7 @@
 #include <private/qguiapplication_p.h>
 #include <private/qicon_p.h>
 
+#include "app/theme/iconpicturecache.h"
 #include "app/theme/lateiconengine.h"
 
 #include <algorithm>
@@ -28,13 +29,14 @@ namespace {
 // Draws an icon of SVG files itself, each picture once at the size, mode and state asked: QIcon's
 // SVG engine parses every file as it is added (a tool button's icon has three to five) and again
 // for each picture it draws. Each file is parsed here when a picture of it is first drawn, and the
-// parse is kept for the other sizes. The pictures are those of QIcon's SVG engine: the last
-// readable file of the mode and state, else of the normal mode in that state, else of the mode in
-// the other state, else of the normal mode in it, rendered at its own aspect ratio into the size; a mode
-// drawn from a normal file gets the style's generated picture of that mode. An icon with a file of
-// another kind, and anything else asked of the icon (a pixmap added, streaming, the engine's key),
-// hands the files to a real icon when first used, in the order added, and the icon answers as that
-// one from then on.
+// parse is kept for the other sizes; the pictures drawn are kept between runs in the program's
+// picture cache, from which a later start takes them without parsing the files. The pictures are
+// those of QIcon's SVG engine: the last readable file of the mode and state, else of the normal
+// mode in that state, else of the mode in the other state, else of the normal mode in it,
+// rendered at its own aspect ratio into the size; a mode drawn from a normal file gets the
+// style's generated picture of that mode. An icon with a file of another kind, and anything else
+// asked of the icon (a pixmap added, streaming, the engine's key), hands the files to a real icon
+// when first used, in the order added, and the icon answers as that one from then on.
 class DeferredIconEngine final : public LateIconEngine {
 public:
     DeferredIconEngine() = default;
@@ -102,8 +104,10 @@ private:
         QIcon::Mode mode;
         QIcon::State state;
         // Whether the file exists, once asked: -1 not yet known. The copies a detaching icon
-        // makes keep the answer.
+        // makes keep the answer, and the digest of its bytes once taken (digestKnown as exists).
         mutable signed char exists = -1;
+        mutable signed char digestKnown = -1;
+        mutable quint64 digest = 0;
     };
 
     // Each file is looked up once per engine, and a compiled-in one once per process: an icon is
@@ -133,15 +137,82 @@ private:
         return it->data();
     }
 
-    // The picture of the last file added for the mode and state that can be read.
-    QSvgRenderer* FileFor(QIcon::Mode mode, QIcon::State state) const {
-        for (auto it = files_.crbegin(); it != files_.crend(); ++it) {
-            if (it->mode == mode && it->state == state) {
-                if (QSvgRenderer* renderer = Parsed(it->path))
-                    return renderer;
+    // The file's key in the program's picture cache, from the digest of its bytes (looked up
+    // once per engine); false for a file whose bytes cannot be read.
+    static bool CacheKey(const File& file,
+                         const QSize& size,
+                         QIcon::Mode mode,
+                         QIcon::State state,
+                         QByteArray* key) {
+        if (file.digestKnown < 0)
+            file.digestKnown = IconPictureCache::ContentDigest(file.path, &file.digest) ? 1 : 0;
+        if (!file.digestKnown)
+            return false;
+        *key = IconPictureCache::Key(file.path, file.digest, size, mode, state, qGuiApp->devicePixelRatio());
+        return true;
+    }
+
+    // Whether the picture just drawn from the file may be kept under a key of the digest taken
+    // before: the file draws from its bytes alone, and a file on disk still has those bytes.
+    static bool MayKeep(const File& file) {
+        QFile svg(file.path);
+        if (!svg.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray bytes = svg.readAll();
+        if (!IconPictureCache::DrawnFromBytesAlone(bytes))
+            return false;
+        return file.path.startsWith(QLatin1Char(':')) ||
+               IconPictureCache::Digest(bytes.constData(), bytes.size()) == file.digest;
+    }
+
+    // The file's picture rendered at its own aspect ratio into the size; null when that is empty.
+    static QImage Rendered(QSvgRenderer* renderer, const QSize& size) {
+        QSize pictureSize = renderer->defaultSize();
+        if (!pictureSize.isNull())
+            pictureSize.scale(size, Qt::KeepAspectRatio);
+        if (pictureSize.isEmpty())
+            return QImage();
+        QImage image(pictureSize, QImage::Format_ARGB32_Premultiplied);
+        image.fill(0x00000000);
+        QPainter painter(&image);
+        renderer->render(&painter);
+        painter.end();
+        return image;
+    }
+
+    // The picture of the last readable file of the first of the modes and states tried that has
+    // one, with the mode of that file; null when there is none or its picture is empty. The
+    // style's picture of another mode is made from it afterwards, so the cache holds only the
+    // files' own pictures. On the GUI thread a picture the cache kept from the same bytes stands
+    // for parsing and rendering the file (only readable files' pictures are kept); elsewhere each
+    // picture is drawn.
+    QImage FilePicture(const QSize& size, QIcon::Mode mode, QIcon::State state, QIcon::Mode* fileMode) const {
+        IconPictureCache* cache = IconPictureCache::Program();
+        const QIcon::State other = state == QIcon::Off ? QIcon::On : QIcon::Off;
+        const std::pair<QIcon::Mode, QIcon::State> order[] = {
+            {mode, state}, {QIcon::Normal, state}, {mode, other}, {QIcon::Normal, other}};
+        for (const auto& [tryMode, tryState] : order) {
+            for (auto it = files_.crbegin(); it != files_.crend(); ++it) {
+                if (it->mode != tryMode || it->state != tryState)
+                    continue;
+                QByteArray key;
+                if (cache && CacheKey(*it, size, mode, state, &key)) {
+                    const QImage kept = cache->Find(key);
+                    if (!kept.isNull()) {
+                        *fileMode = tryMode;
+                        return kept;
+                    }
+                }
+                if (QSvgRenderer* renderer = Parsed(it->path)) {
+                    *fileMode = tryMode;
+                    const QImage image = Rendered(renderer, size);
+                    if (!image.isNull() && !key.isEmpty() && MayKeep(*it))
+                        cache->Insert(key, image);
+                    return image;
+                }
             }
         }
-        return nullptr;
+        return QImage();
     }
 
     QPixmap Picture(const QSize& size, QIcon::Mode mode, QIcon::State state) const {
@@ -152,29 +223,10 @@ private:
             return *known;
         // The file of the mode itself, else one of the normal mode, whose picture the style then
         // turns into the mode's.
-        const QIcon::State other = state == QIcon::Off ? QIcon::On : QIcon::Off;
         QIcon::Mode fileMode = mode;
-        QSvgRenderer* renderer = nullptr;
-        const std::pair<QIcon::Mode, QIcon::State> order[] = {
-            {mode, state}, {QIcon::Normal, state}, {mode, other}, {QIcon::Normal, other}};
-        for (const auto& [tryMode, tryState] : order) {
-            if ((renderer = FileFor(tryMode, tryState))) {
-                fileMode = tryMode;
-                break;
-            }
-        }
-        if (!renderer)
+        const QImage image = FilePicture(size, mode, state, &fileMode);
+        if (image.isNull())
             return QPixmap();
-        QSize pictureSize = renderer->defaultSize();
-        if (!pictureSize.isNull())
-            pictureSize.scale(size, Qt::KeepAspectRatio);
-        if (pictureSize.isEmpty())
-            return QPixmap();
-        QImage image(pictureSize, QImage::Format_ARGB32_Premultiplied);
-        image.fill(0x00000000);
-        QPainter painter(&image);
-        renderer->render(&painter);
-        painter.end();
         QPixmap picture = QPixmap::fromImage(image);
         if (fileMode != mode && qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
             const QPixmap generated =
