@@ -21,6 +21,9 @@ constexpr size_t kMaxAnswers = 20000;
 // Bytes of the store's text that lookups may scan before the whole store is read into a map: a
 // process asks for a few faces, and a large store is then read once rather than scanned often.
 constexpr size_t kScanBudget = size_t(256) << 10;
+// The shortest answer record ("answer", a key of one byte and seven more fields) takes 17 bytes,
+// so a store that lookups scan holds fewer answers than the most a store keeps.
+static_assert(kScanBudget / 17 < kMaxAnswers, "a scanned store must hold fewer answers than are kept");
 
 // Fields are separated by tabs and records by newlines; text holding either is not stored.
 bool Storable(const std::string& s) {
@@ -277,20 +280,16 @@ void CFX_SubstituteStore::ReadAll() {
 }
 
 bool CFX_SubstituteStore::FindStored(const CFX_ByteString& key, Answer* answer) const {
+    // Only a store within the scan budget is scanned, so every record counts (kScanBudget).
     bool found = false;
-    size_t answers = 0;
+    const std::string_view wanted(key.c_str(), size_t(key.GetLength()));
     std::string_view f[8];
     ForEachLine(m_Text, [&](std::string_view line) {
-        // Records of other kinds and keys are passed over on their first field.
-        if (line.compare(0, 7, "answer\t") != 0 || answers >= kMaxAnswers)
-            return true;
-        if (SplitTabs(line, f, 8) != 8)
+        // Records of other kinds and keys are passed over before their fields are read.
+        if (line.compare(0, 7, "answer\t") != 0 || AsCText(line.substr(7, line.find('\t', 7) - 7)) != wanted)
             return true;
         Answer a;
-        if (!ReadAnswer(f, &a))
-            return true;
-        ++answers;
-        if (AsCText(f[1]) == std::string_view(key.c_str(), size_t(key.GetLength()))) {
+        if (SplitTabs(line, f, 8) == 8 && ReadAnswer(f, &a)) {
             // A later record of the same key holds, as it would in a map filled in order.
             *answer = a;
             found = true;
