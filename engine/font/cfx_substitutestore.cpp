@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,12 @@ namespace {
 constexpr const char* kHeader = "pardeel font substitutes 1";
 constexpr size_t kMaxFileSize = size_t(4) << 20;
 constexpr size_t kMaxAnswers = 20000;
+// Bytes of the store's text that lookups may scan before the whole store is read into a map: a
+// process asks for a few faces, and a large store is then read once rather than scanned often.
+constexpr size_t kScanBudget = size_t(256) << 10;
+// The shortest answer record ("answer", a key of one byte and seven more fields) takes 17 bytes,
+// so a store that lookups scan holds fewer answers than the most a store keeps.
+static_assert(kScanBudget / 17 < kMaxAnswers, "a scanned store must hold fewer answers than are kept");
 
 // Fields are separated by tabs and records by newlines; text holding either is not stored.
 bool Storable(const std::string& s) {
@@ -42,21 +49,38 @@ size_t SplitTabs(std::string_view line, std::string_view* fields, size_t room) {
     }
 }
 
+// The whole file, read with one call where it fits (the store is a few kilobytes); false when it
+// cannot be read or is larger than any store this code writes.
 bool ReadWhole(const std::string& path, std::string* out) {
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f)
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    char buf[65536];
-    size_t n;
-    bool ok = true;
-    while ((n = fread(buf, 1, sizeof(buf), f)) > 0) {
-        out->append(buf, n);
-        if (out->size() > kMaxFileSize) {
-            ok = false;
-            break;
+    struct stat st;
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && size_t(st.st_size) <= kMaxFileSize;
+    if (ok) {
+        // One byte more than the size, so that a file that grew since is read to its end too.
+        out->resize(size_t(st.st_size) + 1);
+        size_t done = 0;
+        for (;;) {
+            if (done == out->size()) {
+                if (out->size() > kMaxFileSize) {
+                    ok = false;
+                    break;
+                }
+                out->resize(std::min(out->size() * 2, kMaxFileSize + 1));
+            }
+            const ssize_t n = read(fd, &(*out)[done], out->size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                ok = n == 0;
+                break;
+            }
+            done += size_t(n);
         }
+        out->resize(done);
     }
-    fclose(f);
+    close(fd);
     return ok;
 }
 
@@ -161,72 +185,136 @@ std::string CFX_SubstituteStore::Environment() {
     return Storable(env) ? env : std::string();
 }
 
+namespace {
+
+// Calls line(text) for each complete line after the header, in order; a record cut short at the
+// end (the file was not written through) is left out.
+template <typename LineFn>
+void ForEachLine(std::string_view text, LineFn line) {
+    size_t start = text.find('\n');
+    if (start == std::string_view::npos)
+        return;
+    for (++start; start < text.size();) {
+        const size_t end = text.find('\n', start);
+        if (end == std::string_view::npos)
+            break;
+        if (!line(text.substr(start, end - start)))
+            break;
+        start = end + 1;
+    }
+}
+
+// A field as the C string of its text would give it: up to a zero byte.
+std::string_view AsCText(std::string_view field) {
+    return field.substr(0, field.find('\0'));
+}
+
+// The answer of an "answer" record; false for a record that answers nothing usable.
+bool ReadAnswer(const std::string_view* f, CFX_SubstituteStore::Answer* a) {
+    auto asText = [](std::string_view field) {
+        const std::string_view text = AsCText(field);
+        return CFX_ByteString(text.data(), FX_STRSIZE(text.size()));
+    };
+    a->found = f[2] == "1";
+    a->match.faceIndex = atoi(std::string(f[3]).c_str());
+    a->match.standardMetrics = f[4] == "1";
+    a->match.path = asText(f[5]);
+    a->match.family = asText(f[6]);
+    a->match.style = asText(f[7]);
+    return !(a->found && (f[5].empty() || f[5][0] != '/' || a->match.faceIndex < 0));
+}
+
+}  // namespace
+
+// Only the header, the environment and the state of each watched path are checked here, which is
+// what every process pays; the answers stay text until one is asked for, and the whole store is
+// read into maps only when an answer is added or the lookups have scanned more than a large
+// store's worth of text.
 void CFX_SubstituteStore::Load() {
     m_bLoaded = true;
     std::string data;
     if (m_Path.empty() || !ReadWhole(m_Path, &data))
         return;
-    const std::string env = Environment();
-    std::map<std::string, std::string> watched;
-    std::map<CFX_ByteString, Answer> answers;
-    bool headerSeen = false;
-    bool envMatches = false;
-    // Lines and fields are read in place; the store keeps its own copies of what it holds.
     const std::string_view text(data);
+    if (text.substr(0, text.find('\n')) != kHeader || text.find('\n') == std::string_view::npos)
+        return;
+    const std::string env = Environment();
+    bool envMatches = false, watchesAny = false, changed = false;
     std::string_view f[8];
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string_view::npos)
-            break;  // a record cut short: the file was not written through
-        const std::string_view line = text.substr(start, end - start);
-        start = end + 1;
-        if (!headerSeen) {
-            if (line != kHeader)
-                return;
-            headerSeen = true;
-            continue;
-        }
+    ForEachLine(text, [&](std::string_view line) {
         const size_t n = SplitTabs(line, f, 8);
         if (f[0] == "env" && n == 2) {
             envMatches = !env.empty() && f[1] == env;
         } else if (f[0] == "watch" && n == 3) {
-            std::string path(f[2]);
-            if (StateOf(path) != f[1])
-                return;  // the configuration or a font folder changed since
-            // The store writes its paths in order, so each goes at the end.
-            watched.insert_or_assign(watched.end(), std::move(path), std::string(f[1]));
-        } else if (f[0] == "answer" && n == 8 && answers.size() < kMaxAnswers) {
-            // Fields end at a zero byte, as text taken from the C string of each would.
-            auto asText = [](std::string_view field) { return CFX_ByteString(std::string(field).c_str()); };
-            Answer a;
-            a.found = f[2] == "1";
-            a.match.faceIndex = atoi(std::string(f[3]).c_str());
-            a.match.standardMetrics = f[4] == "1";
-            a.match.path = asText(f[5]);
-            a.match.family = asText(f[6]);
-            a.match.style = asText(f[7]);
-            if (a.found && (f[5].empty() || f[5][0] != '/' || a.match.faceIndex < 0))
-                continue;
-            answers[asText(f[1])] = a;
+            watchesAny = true;
+            // The configuration or a font folder changed since.
+            changed = StateOf(std::string(f[2])) != f[1];
         }
-    }
-    if (!envMatches || watched.empty())
+        return !changed;
+    });
+    if (changed || !envMatches || !watchesAny)
         return;
-    m_Watched = std::move(watched);
-    m_Answers = std::move(answers);
+    m_Text = std::move(data);
+}
+
+void CFX_SubstituteStore::ReadAll() {
+    if (m_bReadAll)
+        return;
+    m_bReadAll = true;
+    std::string_view f[8];
+    ForEachLine(m_Text, [&](std::string_view line) {
+        const size_t n = SplitTabs(line, f, 8);
+        if (f[0] == "watch" && n == 3) {
+            // The store writes its paths in order, so each goes at the end.
+            m_Watched.insert_or_assign(m_Watched.end(), std::string(f[2]), std::string(f[1]));
+        } else if (f[0] == "answer" && n == 8 && m_Stored.size() < kMaxAnswers) {
+            Answer a;
+            if (ReadAnswer(f, &a)) {
+                const std::string_view key = AsCText(f[1]);
+                m_Stored[CFX_ByteString(key.data(), FX_STRSIZE(key.size()))] = a;
+            }
+        }
+        return true;
+    });
+    m_Text.clear();
+}
+
+bool CFX_SubstituteStore::FindStored(const CFX_ByteString& key, Answer* answer) const {
+    // Only a store within the scan budget is scanned, so every record counts (kScanBudget).
+    bool found = false;
+    const std::string_view wanted(key.c_str(), size_t(key.GetLength()));
+    std::string_view f[8];
+    ForEachLine(m_Text, [&](std::string_view line) {
+        // Records of other kinds and keys are passed over before their fields are read.
+        if (line.compare(0, 7, "answer\t") != 0 || AsCText(line.substr(7, line.find('\t', 7) - 7)) != wanted)
+            return true;
+        Answer a;
+        if (SplitTabs(line, f, 8) == 8 && ReadAnswer(f, &a)) {
+            // A later record of the same key holds, as it would in a map filled in order.
+            *answer = a;
+            found = true;
+        }
+        return true;
+    });
+    return found;
 }
 
 bool CFX_SubstituteStore::Lookup(const CFX_ByteString& key, Answer* answer) {
     if (!m_bLoaded)
         Load();
-    auto it = m_Answers.find(key);
-    if (it == m_Answers.end())
+    m_ScannedBytes += m_Text.size();
+    if (m_ScannedBytes > kScanBudget)
+        ReadAll();
+    Answer stored;
+    auto it = m_Stored.find(key);
+    if (it != m_Stored.end())
+        stored = it->second;
+    else if (m_bReadAll || !FindStored(key, &stored))
         return false;
     // A face file removed without its folder changing (a file replaced in place) is asked again.
-    if (it->second.found && access(it->second.match.path.c_str(), R_OK) != 0)
+    if (stored.found && access(stored.match.path.c_str(), R_OK) != 0)
         return false;
-    *answer = it->second;
+    *answer = stored;
     return true;
 }
 
@@ -235,6 +323,7 @@ void CFX_SubstituteStore::Remember(const CFX_ByteString& key,
                                    const std::vector<std::string>& watched) {
     if (!m_bLoaded)
         Load();
+    ReadAll();
     const std::string env = Environment();
     if (m_Path.empty() || env.empty() || watched.empty() || !Storable(key.str()) ||
         !Storable(answer.match.path.str()) || !Storable(answer.match.family.str()) ||
@@ -248,17 +337,17 @@ void CFX_SubstituteStore::Remember(const CFX_ByteString& key,
     }
     if (states != m_Watched) {
         // Answers taken under another configuration no longer hold.
-        m_Answers.clear();
+        m_Stored.clear();
         m_Watched = std::move(states);
     }
-    if (m_Answers.size() >= kMaxAnswers)
+    if (m_Stored.size() >= kMaxAnswers)
         return;
-    m_Answers[key] = answer;
+    m_Stored[key] = answer;
 
     std::string text = std::string(kHeader) + "\nenv\t" + env + "\n";
     for (const auto& w : m_Watched)
         text += "watch\t" + w.second + "\t" + w.first + "\n";
-    for (const auto& a : m_Answers) {
+    for (const auto& a : m_Stored) {
         const CFX_FontMapper::Match& m = a.second.match;
         text += "answer\t" + a.first.str() + "\t" + (a.second.found ? "1" : "0") + "\t" + std::to_string(m.faceIndex) +
                 "\t" + (m.standardMetrics ? "1" : "0") + "\t" + m.path.str() + "\t" + m.family.str() + "\t" +

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <unordered_map>
 
@@ -16,8 +17,9 @@ bool LookupListName(const char* name, uint32_t* unicode) {
     const FX_GlyphNameEntry* begin = kGlyphNameTable;
     const FX_GlyphNameEntry* end = kGlyphNameTable + kGlyphNameTableSize;
     const FX_GlyphNameEntry* it = std::lower_bound(
-        begin, end, name, [](const FX_GlyphNameEntry& e, const char* n) { return strcmp(e.name, n) < 0; });
-    if (it == end || strcmp(it->name, name) != 0)
+        begin, end, name,
+        [](const FX_GlyphNameEntry& e, const char* n) { return strcmp(FX_GlyphName(e), n) < 0; });
+    if (it == end || strcmp(FX_GlyphName(*it), name) != 0)
         return false;
     *unicode = it->unicode;
     return true;
@@ -28,13 +30,13 @@ const std::unordered_map<uint32_t, const char*>& ReverseList() {
         std::unordered_map<uint32_t, const char*> m;
         // Names of the standard encoding win over other list names of the same character.
         for (int c = 0; c < 256; ++c) {
-            const char* n = kStandardEncodingNames[c];
+            const char* n = FX_EncodingGlyphName(kStandardEncodingNames, uint8_t(c));
             uint32_t u = 0;
             if (n && LookupListName(n, &u))
                 m.emplace(u, n);
         }
         for (size_t i = 0; i < kGlyphNameTableSize; ++i)
-            m.emplace(kGlyphNameTable[i].unicode, kGlyphNameTable[i].name);
+            m.emplace(kGlyphNameTable[i].unicode, FX_GlyphName(kGlyphNameTable[i]));
         return m;
     }();
     return map;
@@ -84,9 +86,10 @@ void AppendComponent(const std::string& comp, CFX_WideString& out) {
 }
 
 // MacExpertEncoding (the expert character set): octal code and glyph name.
+// The names are held in the entries, not pointed to, so the table needs no relocation.
 struct ExpertCode {
     uint8_t code;
-    const char* name;
+    char name[20];
 };
 // clang-format off
 const ExpertCode kMacExpertCodes[] = {
@@ -149,13 +152,14 @@ const ExpertCode kMacExpertCodes[] = {
 // clang-format on
 
 const char* MacExpertName(uint8_t code) {
+    // Each code's entry in kMacExpertCodes, counted from 1; 0 when the code has no glyph.
     static const auto table = [] {
-        std::array<const char*, 256> t{};
-        for (const ExpertCode& e : kMacExpertCodes)
-            t[e.code] = e.name;
+        std::array<uint8_t, 256> t{};
+        for (size_t i = 0; i < std::size(kMacExpertCodes); ++i)
+            t[kMacExpertCodes[i].code] = uint8_t(i + 1);
         return t;
     }();
-    return table[code];
+    return table[code] ? kMacExpertCodes[table[code] - 1].name : nullptr;
 }
 
 }  // namespace
@@ -198,17 +202,17 @@ CFX_ByteString PDF_EncodingName(int encoding) {
 const char* PDF_CharNameFromPredefinedEncoding(int encoding, uint8_t code) {
     switch (encoding) {
         case PDFFONT_ENCODING_WINANSI:
-            return kWinAnsiEncodingNames[code];
+            return FX_EncodingGlyphName(kWinAnsiEncodingNames, code);
         case PDFFONT_ENCODING_MACROMAN:
-            return kMacRomanEncodingNames[code];
+            return FX_EncodingGlyphName(kMacRomanEncodingNames, code);
         case PDFFONT_ENCODING_STANDARD:
-            return kStandardEncodingNames[code];
+            return FX_EncodingGlyphName(kStandardEncodingNames, code);
         case PDFFONT_ENCODING_MACEXPERT:
             return MacExpertName(code);
         case PDFFONT_ENCODING_ADOBE_SYMBOL:
-            return kSymbolEncodingNames[code];
+            return FX_EncodingGlyphName(kSymbolEncodingNames, code);
         case PDFFONT_ENCODING_ZAPFDINGBATS:
-            return kZapfDingbatsEncodingNames[code];
+            return FX_EncodingGlyphName(kZapfDingbatsEncodingNames, code);
         case PDFFONT_ENCODING_PDFDOC: {
             wchar_t u = PDF_DocEncodingToUnicode(code);
             if (!u || code < 0x18)

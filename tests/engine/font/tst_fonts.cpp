@@ -157,6 +157,7 @@ private slots:
     void storedSubstitutesInvalidated_data();
     void storedSubstitutesInvalidated();
     void storedSubstitutesPerEnvironment();
+    void storedSubstitutesRead();
 
 private:
     QTemporaryDir m_Temp;
@@ -1605,6 +1606,59 @@ void TestFonts::storedSubstitutesPerEnvironment() {
     QVERIFY(separate);
     QCOMPARE(files.size(), 2);
     QCOMPARE(QString(found.match.family.c_str()), QString("Face"));
+}
+
+// A later process finds every stored answer, in a small store and in one too large to scan for
+// each face; of two records of one face the later holds; adding an answer keeps the others.
+void TestFonts::storedSubstitutesRead() {
+    const std::string path = (m_Temp.path() + "/read-store").toStdString();
+    const std::string watched = (m_Temp.path() + "/read-watched").toStdString();
+    QFile(QString::fromStdString(watched)).open(QIODevice::WriteOnly);
+    auto answerOf = [&](const char* family) {
+        CFX_SubstituteStore::Answer a;
+        a.found = true;
+        a.match.path = watched.c_str();
+        a.match.family = family;
+        return a;
+    };
+    auto familyIn = [](CFX_SubstituteStore& store, const char* key) {
+        CFX_SubstituteStore::Answer found;
+        return store.Lookup(key, &found) ? QString(found.match.family.c_str()) : QString("(none)");
+    };
+    {
+        CFX_SubstituteStore first(path);
+        first.Remember("a", answerOf("A"), {watched});
+        first.Remember("b", answerOf("B"), {watched});
+    }
+    CFX_SubstituteStore small(path);
+    QCOMPARE(familyIn(small, "a"), QString("A"));
+    QCOMPARE(familyIn(small, "b"), QString("B"));
+    QCOMPARE(familyIn(small, "c"), QString("(none)"));
+
+    // Records added behind the writer's back: a second answer for b and enough faces that the
+    // store is more than lookups scan.
+    QFile file(QString::fromStdString(path));
+    QVERIFY(file.open(QIODevice::Append));
+    const QByteArray face = QByteArray(watched.c_str());
+    file.write("answer\tb\t1\t0\t0\t" + face + "\tLater\tRegular\n");
+    for (int i = 0; i < 6000; ++i)
+        file.write("answer\tk" + QByteArray::number(i) + "\t1\t0\t0\t" + face + "\tF" +
+                   QByteArray::number(i) + "\t\n");
+    file.close();
+    QVERIFY(QFileInfo(file).size() > 256 * 1024);
+    CFX_SubstituteStore large(path);
+    QCOMPARE(familyIn(large, "b"), QString("Later"));
+    for (int i = 0; i < 6000; i += 97)
+        QCOMPARE(familyIn(large, ("k" + std::to_string(i)).c_str()), "F" + QString::number(i));
+    QCOMPARE(familyIn(large, "a"), QString("A"));
+
+    CFX_SubstituteStore adding(path);
+    adding.Remember("c", answerOf("C"), {watched});
+    CFX_SubstituteStore after(path);
+    QCOMPARE(familyIn(after, "a"), QString("A"));
+    QCOMPARE(familyIn(after, "b"), QString("Later"));
+    QCOMPARE(familyIn(after, "c"), QString("C"));
+    QCOMPARE(familyIn(after, "k5999"), QString("F5999"));
 }
 
 void TestFonts::storedSubstitutesInvalidated_data() {
