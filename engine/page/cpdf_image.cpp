@@ -445,6 +445,26 @@ const std::array<uint32_t, 256>& BitBlockLanes(int level) {
     return kLanes[size_t(level - 1)];
 }
 
+// The bits of the last byte of a packed 1-bit row of `width` samples that are samples.
+uint8_t LastByteMask(int width) {
+    return width % 8 ? uint8_t(0xFFu << (8 - width % 8)) : 0xFF;
+}
+
+// Adds the lanes (BitBlockLanes) of bytes [first, bytes) of a packed 1-bit row into lanes; the
+// last byte counts only its bits under lastMask.
+void AddBitRowLanes(const uint8_t* row,
+                    size_t first,
+                    size_t bytes,
+                    uint8_t lastMask,
+                    const std::array<uint32_t, 256>& table,
+                    uint32_t* lanes) {
+    if (first >= bytes)
+        return;
+    for (size_t i = first; i + 1 < bytes; ++i)
+        lanes[i] += table[row[i]];
+    lanes[bytes - 1] += table[row[bytes - 1] & lastMask];
+}
+
 // The sums of the blocks from the byte lanes of each byte's blocks (each block lies in one byte).
 template <int Level>
 void SpreadBitLanes(const std::vector<uint32_t>& lanes, std::vector<uint32_t>& sums) {
@@ -481,16 +501,13 @@ void SumBitBlocks(const uint8_t* data,
                   std::vector<uint32_t>& sums) {
     const std::array<uint32_t, 256>& table = BitBlockLanes(level);
     const size_t bytes = (size_t(width) + 7) / 8;
-    const uint8_t lastMask = width % 8 ? uint8_t(0xFFu << (8 - width % 8)) : 0xFF;
+    const uint8_t lastMask = LastByteMask(width);
     std::vector<uint32_t> lanes(bytes, 0);
     for (int y = rowFirst; y < rowEnd; ++y) {
         const size_t offset = size_t(y) * pitch;
         if (offset + pitch > size)
             break;
-        const uint8_t* row = data + offset;
-        for (size_t i = 0; i + 1 < bytes; ++i)
-            lanes[i] += table[row[i]];
-        lanes[bytes - 1] += table[row[bytes - 1] & lastMask];
+        AddBitRowLanes(data + offset, 0, bytes, lastMask, table, lanes.data());
     }
     switch (level) {
         case 1:
@@ -1052,7 +1069,7 @@ std::unique_ptr<CFX_DIBitmap> ReduceAndConvertBits(const DecodedSamples& s,
     const int block = 1 << level;
     const int perByte = 8 >> level;
     const size_t bytes = (size_t(width) + 7) / 8;
-    const uint8_t lastMask = width % 8 ? uint8_t(0xFFu << (8 - width % 8)) : 0xFF;
+    const uint8_t lastMask = LastByteMask(width);
     const int fullBlocks = width >> level;
     std::vector<uint32_t> lanes(bytes);
     std::vector<uint32_t> pixelOfOnes;  // by the set bits of a block spanning the block width
@@ -1071,12 +1088,9 @@ std::unique_ptr<CFX_DIBitmap> ReduceAndConvertBits(const DecodedSamples& s,
         // summed in lanes.
         const size_t laneFirst = pairs ? wholeBytes : 0;
         std::fill(lanes.begin() + std::ptrdiff_t(laneFirst), lanes.end(), 0);
-        for (int y = y0; y < y1; ++y) {
-            const uint8_t* src = s.data.data() + size_t(y) * l.pitch;
-            for (size_t i = laneFirst; i + 1 < bytes; ++i)
-                lanes[i] += table[src[i]];
-            lanes[bytes - 1] += table[src[bytes - 1] & lastMask];
-        }
+        for (int y = y0; y < y1; ++y)
+            AddBitRowLanes(s.data.data() + size_t(y) * l.pitch, laneFirst, bytes, lastMask, table,
+                           lanes.data());
         const uint64_t count = uint64_t(block) * uint64_t(y1 - y0);
         if (pixelsFor != count) {
             pixelOfOnes.resize(size_t(count) + 1);
