@@ -843,12 +843,12 @@ private slots:
             {"Tesseract", "libtesseract"}, {"Leptonica", "liblept"}, {"OpenCV", "libopencv_core"},
             {"SANE", "libsane"}};
         // Opened by the program on first use: the colour, key-ring, JPEG 2000, crypto and scanner
-        // libraries directly; text recognition and the table finder through their modules,
-        // which link them.
+        // libraries directly; text recognition, the table finder and the TIFF conversions through
+        // their modules, which link them.
         const QStringList openedAtRunTime = {"Little CMS", "libsecret", "OpenJPEG", "OpenSSL", "SANE"};
         const QMap<QString, QString> inModule = {
             {"Tesseract", "pardeel-recognition.so"}, {"Leptonica", "pardeel-recognition.so"},
-            {"OpenCV", "pardeel-tables.so"}};
+            {"OpenCV", "pardeel-tables.so"}, {"libtiff", "pardeel-tiff.so"}};
         auto moduleLdd = [&](const QString& file) {
             const QString module = QString::fromUtf8(PARDEEL_BINARY_DIR) + "/bin/" + file;
             return QFile::exists(module) ? RunTool("ldd", {module}, &code) : QString();
