@@ -822,9 +822,11 @@ private slots:
             QVERIFY2(notices.contains("\n" + name), qPrintable(name));
         QVERIFY(notices.contains(QString("Qt, Version ") + qVersion()));
         // FreeType gives its three numbers, the crypto library (opened for the notice if no
-        // signature has opened it yet) its own; OpenCV its own when the program has it loaded.
+        // signature has opened it yet) and libtiff (through the TIFF conversions' module, loaded
+        // for the notice) their own; OpenCV its own when the program has it loaded.
         QVERIFY(QRegularExpression("\nFreeType, Version \\d+\\.\\d+\\.\\d+").match(notices).hasMatch());
         QVERIFY(QRegularExpression("\nOpenSSL, Version OpenSSL \\d+\\.\\d+").match(notices).hasMatch());
+        QVERIFY2(QRegularExpression("\nlibtiff, Version \\d+\\.\\d+").match(notices).hasMatch(), qPrintable(notices));
         if (dlsym(RTLD_DEFAULT, "_ZN2cv15getVersionMajorEv"))
             QVERIFY(QRegularExpression("\nOpenCV, Version \\d+\\.\\d+\\.\\d+").match(notices).hasMatch());
     }
