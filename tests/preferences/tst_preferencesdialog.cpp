@@ -826,7 +826,8 @@ private slots:
         // for the notice) their own; OpenCV its own when the program has it loaded.
         QVERIFY(QRegularExpression("\nFreeType, Version \\d+\\.\\d+\\.\\d+").match(notices).hasMatch());
         QVERIFY(QRegularExpression("\nOpenSSL, Version OpenSSL \\d+\\.\\d+").match(notices).hasMatch());
-        QVERIFY2(QRegularExpression("\nlibtiff, Version \\d+\\.\\d+").match(notices).hasMatch(), qPrintable(notices));
+        QVERIFY2(QRegularExpression("\nlibtiff, Version \\d+\\.\\d+").match(notices).hasMatch(),
+                 qPrintable(notices));
         if (dlsym(RTLD_DEFAULT, "_ZN2cv15getVersionMajorEv"))
             QVERIFY(QRegularExpression("\nOpenCV, Version \\d+\\.\\d+\\.\\d+").match(notices).hasMatch());
     }
@@ -848,9 +849,10 @@ private slots:
         // libraries directly; text recognition, the table finder and the TIFF conversions through
         // their modules, which link them.
         const QStringList openedAtRunTime = {"Little CMS", "libsecret", "OpenJPEG", "OpenSSL", "SANE"};
-        const QMap<QString, QString> inModule = {
-            {"Tesseract", "pardeel-recognition.so"}, {"Leptonica", "pardeel-recognition.so"},
-            {"OpenCV", "pardeel-tables.so"}, {"libtiff", "pardeel-tiff.so"}};
+        const QMap<QString, QString> inModule = {{"Tesseract", "pardeel-recognition.so"},
+                                                 {"Leptonica", "pardeel-recognition.so"},
+                                                 {"OpenCV", "pardeel-tables.so"},
+                                                 {"libtiff", "pardeel-tiff.so"}};
         auto moduleLdd = [&](const QString& file) {
             const QString module = QString::fromUtf8(PARDEEL_BINARY_DIR) + "/bin/" + file;
             return QFile::exists(module) ? RunTool("ldd", {module}, &code) : QString();
