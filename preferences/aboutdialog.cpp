@@ -18,6 +18,7 @@
 
 #include "app/settings/globalsettings.h"
 #include "app/startup/commandline.h"
+#include "convert/tiff/tiffkit.h"
 #include "platform/crypto/certificate.h"
 
 // The program's icon lives in this library's resources.
@@ -71,6 +72,13 @@ QString OpenSslVersion() {
     return CryptoLibraryVersion();
 }
 
+// The TIFF conversions' module links libtiff: asked through it, which loads it.
+QString TiffVersion() {
+    const TiffKitFunctions* kit = TiffKit();
+    const char* text = kit ? kit->libraryVersion() : nullptr;
+    return text ? QString::fromLatin1(text) : QString();
+}
+
 // The linked FreeType's own numbers (they can differ from the headers the build saw).
 QString FreeTypeVersion() {
     FT_Library library = nullptr;
@@ -113,7 +121,7 @@ const QList<Library>& Libraries() {
         {"libjpeg-turbo", [] { return QString(); }, "IJG and BSD-3-Clause"},
         {"OpenJPEG", [] { return StringVersion("opj_version"); }, "BSD-2-Clause"},
         {"Little CMS", LcmsVersion, "MIT"},
-        {"libtiff", [] { return FirstLine(StringVersion("TIFFGetVersion")).remove(QStringLiteral("LIBTIFF, Version ")); },
+        {"libtiff", [] { return FirstLine(TiffVersion()).remove(QStringLiteral("LIBTIFF, Version ")); },
          "libtiff License"},
         {"OpenSSL", OpenSslVersion, "Apache 2.0"},
         {"Tesseract", [] { return StringVersion("TessVersion"); }, "Apache 2.0"},

@@ -179,7 +179,8 @@ void AbstractToolbarSettings::AddItem(ToolBarData* data, const QString& id, cons
     QWidget* widget = factory != factories_.constEnd() && *factory ? (*factory)() : nullptr;
     if (!widget)
         return;
-    widget->setParent(toolbar);
+    // The toolbar's widget action takes the widget out of any parent and places it in the
+    // toolbar itself: a parent given before would only be resolved and dropped again.
     QAction* action = toolbar->addWidget(widget);
     data->AddItem(action, id, category, widget);
 }

@@ -7,7 +7,9 @@
 
 #include <zlib.h>
 
+#ifndef PARDEEL_TIFF_MODULE
 #include "app/log/logger.h"
+#endif
 
 #include <algorithm>
 #include <cstring>
@@ -17,6 +19,19 @@ namespace tiffsupport {
 
 namespace {
 
+void ProgramLog(const QString& line) {
+#ifndef PARDEEL_TIFF_MODULE
+    Logger::Instance()->Log(QStringLiteral("TIFF"), line);
+#else
+    Q_UNUSED(line);
+#endif
+}
+
+LogSink& Sink() {
+    static LogSink sink = &ProgramLog;
+    return sink;
+}
+
 void LogMessage(bool warning, const char* module, const char* format, va_list arguments) {
     char text[1024];
     std::vsnprintf(text, sizeof text, format ? format : "", arguments);
@@ -24,7 +39,8 @@ void LogMessage(bool warning, const char* module, const char* format, va_list ar
     if (module && *module)
         line += QString::fromLocal8Bit(module) + QStringLiteral(": ");
     line += QString::fromLocal8Bit(text);
-    Logger::Instance()->Log(QStringLiteral("TIFF"), line);
+    if (LogSink sink = Sink())
+        sink(line);
 }
 
 int LogError(TIFF*, void*, const char* module, const char* format, va_list arguments) {
@@ -109,6 +125,10 @@ int MemMap(thandle_t, void**, toff_t*) {
 void MemUnmap(thandle_t, void*, toff_t) {}
 
 }  // namespace
+
+void SetLogSink(LogSink sink) {
+    Sink() = sink;
+}
 
 void ReportError(const char* module, const char* format, ...) {
     va_list arguments;

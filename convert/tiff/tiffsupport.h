@@ -13,6 +13,12 @@
 // in-memory TIFF used to run libtiff's encoders without touching a file.
 namespace tiffsupport {
 
+// Where the lines of ReportError and ReportWarning go: the program's log, unless the code runs in
+// the TIFF module (convert/tiff/tiffkit.h), which has no log of its own and writes to the sink its
+// host sets when it loads the module. A null sink drops them.
+using LogSink = void (*)(const QString& line);
+void SetLogSink(LogSink sink);
+
 // A conversion's failure or note (printf format), written to the log under "TIFF" with the
 // module (the file or routine it concerns) in front; nothing reaches the user or stderr.
 void ReportError(const char* module, const char* format, ...)

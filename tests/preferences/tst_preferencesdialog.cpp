@@ -822,9 +822,12 @@ private slots:
             QVERIFY2(notices.contains("\n" + name), qPrintable(name));
         QVERIFY(notices.contains(QString("Qt, Version ") + qVersion()));
         // FreeType gives its three numbers, the crypto library (opened for the notice if no
-        // signature has opened it yet) its own; OpenCV its own when the program has it loaded.
+        // signature has opened it yet) and libtiff (through the TIFF conversions' module, loaded
+        // for the notice) their own; OpenCV its own when the program has it loaded.
         QVERIFY(QRegularExpression("\nFreeType, Version \\d+\\.\\d+\\.\\d+").match(notices).hasMatch());
         QVERIFY(QRegularExpression("\nOpenSSL, Version OpenSSL \\d+\\.\\d+").match(notices).hasMatch());
+        QVERIFY2(QRegularExpression("\nlibtiff, Version \\d+\\.\\d+").match(notices).hasMatch(),
+                 qPrintable(notices));
         if (dlsym(RTLD_DEFAULT, "_ZN2cv15getVersionMajorEv"))
             QVERIFY(QRegularExpression("\nOpenCV, Version \\d+\\.\\d+\\.\\d+").match(notices).hasMatch());
     }
@@ -843,12 +846,13 @@ private slots:
             {"Tesseract", "libtesseract"}, {"Leptonica", "liblept"}, {"OpenCV", "libopencv_core"},
             {"SANE", "libsane"}};
         // Opened by the program on first use: the colour, key-ring, JPEG 2000, crypto and scanner
-        // libraries directly; text recognition and the table finder through their modules,
-        // which link them.
+        // libraries directly; text recognition, the table finder and the TIFF conversions through
+        // their modules, which link them.
         const QStringList openedAtRunTime = {"Little CMS", "libsecret", "OpenJPEG", "OpenSSL", "SANE"};
-        const QMap<QString, QString> inModule = {
-            {"Tesseract", "pardeel-recognition.so"}, {"Leptonica", "pardeel-recognition.so"},
-            {"OpenCV", "pardeel-tables.so"}};
+        const QMap<QString, QString> inModule = {{"Tesseract", "pardeel-recognition.so"},
+                                                 {"Leptonica", "pardeel-recognition.so"},
+                                                 {"OpenCV", "pardeel-tables.so"},
+                                                 {"libtiff", "pardeel-tiff.so"}};
         auto moduleLdd = [&](const QString& file) {
             const QString module = QString::fromUtf8(PARDEEL_BINARY_DIR) + "/bin/" + file;
             return QFile::exists(module) ? RunTool("ldd", {module}, &code) : QString();

@@ -23,6 +23,8 @@ void TestModuleLoader::loads_data() {
     QTest::addColumn<QString>("reason");  // empty: the entry is found
     QTest::newRow("table module") << "pardeel-tables.so"
                                   << "PardeelTableKit" << QString();
+    QTest::newRow("tiff module") << "pardeel-tiff.so"
+                                 << "PardeelTiffKit" << QString();
     QTest::newRow("no such module") << "pardeel-no-such-module.so"
                                     << "Entry"
                                     << "not found beside the program";
