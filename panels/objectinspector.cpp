@@ -87,7 +87,6 @@ ObjectInspector::ObjectInspector(QWidget* parent) : QWidget(parent), ui(new Ui_O
     ui->treeWidget->setFrameStyle(QFrame::NoFrame);
     m_given.sectionBackground = SectionColor();
     ui->label->setAutoFillBackground(true);
-    ui->info_label->setAutoFillBackground(true);
     ui->stackedWidget->setCurrentIndex(0);
 }
 
@@ -219,10 +218,7 @@ void ObjectInspector::LoadUnits() {
             &ObjectInspector::comboBox_grid_units);
 }
 
-void ObjectInspector::BuildSectionTrees()
-{
-    for (int i = 0; i < SectionCount; ++i)
-        ui->mainTree->topLevelItem(i)->setExpanded(i == Font || i == Style);
+void ObjectInspector::BuildSectionTrees() {
     // The sections go into their tree as the section page is first to show.
     connect(ui->stackedWidget, &QStackedWidget::currentChanged, this, [this](int index) {
         if (index == 1)
@@ -269,9 +265,39 @@ QWidget* ObjectInspector::TextAnnotationInspector() {
     return m_textInspector;
 }
 
+void ObjectInspector::MakeSectionPage() {
+    if (ui->mainTree)
+        return;
+    ui->setupSectionPage();
+    ui->info_label->setAutoFillBackground(true);
+    if (m_scale > 1.0)
+        ui->info_label->setMinimumHeight(qRound(20 * m_scale));
+    for (int i = 0; i < SectionCount; ++i) {
+        ui->mainTree->topLevelItem(i)->setExpanded(i == Font || i == Style);
+        if (m_hiddenSections & (1u << i))
+            ui->mainTree->topLevelItem(i)->setHidden(true);
+    }
+    // The section tree takes the looks the other section widgets took so far.
+    if (m_given.sectionLook == Given::Palettes)
+        SetSectionPalettes(m_given.sectionBackground);
+    else if (m_given.sectionLook == Given::Sheet)
+        ui->mainTree->setProperty(kSectionBackgroundProperty, true);
+    // Children made on a page already on screen show only when told to.
+    if (ui->page->isVisible()) {
+        ui->info_label->show();
+        ui->mainTree->show();
+    }
+}
+
+Ui_ObjectInspector* ObjectInspector::SectionPage() {
+    MakeSectionPage();
+    return ui.get();
+}
+
 void ObjectInspector::MakeSections() {
     if (ui->sectionsMade)
         return;
+    MakeSectionPage();
     ui->setupSections();
     // The rich-text section's body, which the pages' text editors also format their text through.
     m_textInspector = InspectorDialogs::Current()->CreateTextInspector(ui->FormPage);
@@ -339,10 +365,8 @@ void ObjectInspector::ComputeScreenScale()
 {
     m_scale = qMax(1.0, logicalDpiX() / 96.0);
     m_extraHeight = 0;
-    if (m_scale > 1.0) {
-        ui->info_label->setMinimumHeight(qRound(20 * m_scale));
+    if (m_scale > 1.0)
         m_extraHeight = qRound(100 * m_scale);
-    }
 }
 
 void ObjectInspector::SetArrangeIcons()
@@ -374,7 +398,7 @@ void ObjectInspector::SetArrangeIcons()
 
 void ObjectInspector::ToggleSection(int index)
 {
-    QTreeWidgetItem* item = ui->mainTree->topLevelItem(index);
+    QTreeWidgetItem* item = SectionPage()->mainTree->topLevelItem(index);
     item->setExpanded(!item->isExpanded());
     HeaderButtons().at(index)->setArrowType(item->isExpanded() ? Qt::UpArrow : Qt::DownArrow);
 }
@@ -469,7 +493,9 @@ QColor ObjectInspector::SectionColor() const
 {
     const auto theme = ThemeManager::Instance();
     const bool dark = theme && theme->IsDarkTheme();
-    return dark ? QGuiApplication::palette().color(QPalette::Window) : ui->mainTree->palette().color(QPalette::Light);
+    // Page 0's tree has the section tree's palette: they are of one class and take the same looks.
+    return dark ? QGuiApplication::palette().color(QPalette::Window)
+                : ui->treeWidget->palette().color(QPalette::Light);
 }
 
 void ObjectInspector::ApplyThemeColors()
@@ -479,7 +505,9 @@ void ObjectInspector::ApplyThemeColors()
 
 QList<QWidget*> ObjectInspector::SectionWidgets() const
 {
-    QList<QWidget*> widgets = {ui->label, ui->mainTree, ui->treeWidget, ui->widget_Settings};
+    QList<QWidget*> widgets = {ui->label, ui->treeWidget, ui->widget_Settings};
+    if (ui->mainTree)
+        widgets.insert(1, ui->mainTree);
     if (ui->sectionsMade)
         widgets += {m_textInspector,
                     ui->widget_matrix,
@@ -748,7 +776,7 @@ void ObjectInspector::comboBoxFormatCategory(int index)
             w->setVisible(number);
     }
     ui->widget_format->setFixedHeight(m_extraHeight + heights[index]);
-    ui->mainTree->doItemsLayout();
+    SectionPage()->mainTree->doItemsLayout();
 }
 
 void ObjectInspector::comboBox_format_category(int index)

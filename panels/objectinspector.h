@@ -405,6 +405,11 @@ private:
     // Emits while the guard is down, raising it for the emission.
     template <typename F>
     void GuardedEmit(F emitIt);
+    // Makes page 1's title and section tree, once: they are first needed to show an object or
+    // the sections, and until then the empty panel goes without them.
+    void MakeSectionPage();
+    // The form, page 1's title and tree made now if they were not yet.
+    Ui_ObjectInspector* SectionPage();
     // Makes the section headers, bodies and controls, and the text format panel, once.
     void MakeSections();
     // The sections just made take what the panel was given before.
@@ -457,6 +462,8 @@ private:
     // What the sections had before SetSectionPalettes: their own palette (or none) and filling.
     QHash<QWidget*, QPair<QPalette, bool>> m_savedSectionLooks;
     double m_scale = 1.0;
+    // The sections hidden before the section tree was made (bit per Section).
+    quint32 m_hiddenSections = 0;
     int m_extraHeight = 0;
     int m_currentUnit = 0;
     int m_rememberedPage = 0;

@@ -110,12 +110,20 @@ private:
 
 void ObjectInspector::SetSectionVisible(int index, bool visible)
 {
+    // Until the section tree is made, its items' states wait in the mask.
+    if (!ui->mainTree) {
+        if (index >= 0 && index < SectionCount)
+            m_hiddenSections = visible ? m_hiddenSections & ~(1u << index) : m_hiddenSections | (1u << index);
+        return;
+    }
     if (QTreeWidgetItem* item = ui->mainTree->topLevelItem(index))
         item->setHidden(!visible);
 }
 
 bool ObjectInspector::IsSectionVisible(int index) const
 {
+    if (!ui->mainTree)
+        return index >= 0 && index < SectionCount && !(m_hiddenSections & (1u << index));
     QTreeWidgetItem* item = ui->mainTree->topLevelItem(index);
     return item && !item->isHidden();
 }
@@ -198,7 +206,8 @@ void ObjectInspector::ShowSelection(PDFShape* object, bool several, bool geometr
         m_guard = guard;
         return;
     }
-    // An object to show fills the sections: they take their sheet first.
+    // An object to show fills the sections (and the section page's title and tree, which the
+    // rest of this function and ShowAnnotation use): they take their sheet first.
     PlaceSections();
     FinishStyling();
     if (object != m_current)

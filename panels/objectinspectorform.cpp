@@ -162,26 +162,8 @@ void Ui_ObjectInspector::setupUi(QWidget* ObjectInspector)
     label->setWordWrap(true);
     stackedWidget->addWidget(widget);
 
-    // Page 1: info label over the section tree.
+    // Page 1: the section page; its title and tree wait for setupSectionPage.
     page = m.Named<QWidget>(stackedWidget, "page");
-    QGridLayout* gridLayout_5 = m.Grid(page, "gridLayout_5", 1);
-    info_label = m.Label(gridLayout_5, "info_label", "Text", 1, 0);
-    FixHeight(info_label, 20);
-    QFont info = info_label->font();
-    info.setPointSize(10);
-    info.setBold(true);
-    info_label->setFont(info);
-    info_label->setAlignment(Qt::AlignCenter);
-    mainTree = m.Cell<QTreeWidget>(gridLayout_5, "mainTree", 2, 0);
-    mainTree->setFocusPolicy(Qt::NoFocus);
-    TwoColumnTree(mainTree);
-    mainTree->setAlternatingRowColors(false);
-    mainTree->setUniformRowHeights(false);
-    mainTree->setItemsExpandable(true);
-    mainTree->header()->setCascadingSectionResizes(false);
-    mainTree->setHeaderLabels({Tr("Property"), Tr("Value")});
-    for (int i = 0; i < 14; ++i)
-        new QTreeWidgetItem(new QTreeWidgetItem(mainTree));
     stackedWidget->addWidget(page);
 
     // Pages 2 to 4 hold the section widgets until the panel moves them into the trees.
@@ -206,6 +188,33 @@ void Ui_ObjectInspector::setupUi(QWidget* ObjectInspector)
 
     stackedWidget->setCurrentIndex(3);
     retranslateUi(ObjectInspector);
+}
+
+void Ui_ObjectInspector::setupSectionPage() {
+    if (mainTree)
+        return;
+    const std::size_t first = m_texts.size();
+    Maker m{m_texts};
+    QGridLayout* gridLayout_5 = m.Grid(page, "gridLayout_5", 1);
+    info_label = m.Label(gridLayout_5, "info_label", "Text", 1, 0);
+    FixHeight(info_label, 20);
+    QFont info = info_label->font();
+    info.setPointSize(10);
+    info.setBold(true);
+    info_label->setFont(info);
+    info_label->setAlignment(Qt::AlignCenter);
+    mainTree = m.Cell<QTreeWidget>(gridLayout_5, "mainTree", 2, 0);
+    mainTree->setFocusPolicy(Qt::NoFocus);
+    TwoColumnTree(mainTree);
+    mainTree->setAlternatingRowColors(false);
+    mainTree->setUniformRowHeights(false);
+    mainTree->setItemsExpandable(true);
+    mainTree->header()->setCascadingSectionResizes(false);
+    mainTree->setHeaderLabels({Tr("Property"), Tr("Value")});
+    for (int i = 0; i < 14; ++i)
+        new QTreeWidgetItem(new QTreeWidgetItem(mainTree));
+    for (std::size_t i = first; i < m_texts.size(); ++i)
+        m_texts[i]();
 }
 
 void Ui_ObjectInspector::setupSections() {

@@ -9,11 +9,14 @@
 // controls inside them, with their object names, texts (translation context "ObjectInspector"),
 // combo items, ranges and start states. Labels without a role elsewhere are reached by object
 // name. The value boxes, colour and font pickers are added by the ObjectInspector itself.
-// setupUi makes the page stack, the empty page and the Settings header and body; the section
-// headers and bodies wait for setupSections (their pointers are null until then).
+// setupUi makes the page stack, the empty page and the Settings header and body; page 1's title
+// and tree wait for setupSectionPage, the section headers and bodies for setupSections (their
+// pointers are null until then).
 class Ui_ObjectInspector {
 public:
     void setupUi(QWidget* ObjectInspector);
+    // The title and the section tree of page 1; once.
+    void setupSectionPage();
     // The section headers and bodies, on the holding page FormPage; once.
     void setupSections();
     void retranslateUi(QWidget* ObjectInspector);
@@ -27,7 +30,7 @@ public:
     QLabel* label_ObjectInspector = nullptr;
     QTreeWidget* treeWidget = nullptr;
     QLabel* label = nullptr;
-    // Page 1: the sections.
+    // Page 1: the sections (its title and tree made by setupSectionPage).
     QWidget* page = nullptr;
     QLabel* info_label = nullptr;
     QTreeWidget* mainTree = nullptr;

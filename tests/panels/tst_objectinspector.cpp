@@ -857,6 +857,51 @@ private slots:
             QVERIFY(inspector.Form()->info_label->minimumHeight() >= 30);
         }
     }
+
+    // The section page's title and tree wait for their first use. Sections hidden or shown
+    // before the tree is made come out so in it, whether the panel makes it with the sections or
+    // as the page shows.
+    void sectionStatesBeforeTheTree_data() {
+        QTest::addColumn<bool>("byPage");
+        QTest::newRow("made with the sections") << false;
+        QTest::newRow("made as the page shows") << true;
+    }
+    void sectionStatesBeforeTheTree() {
+        QFETCH(bool, byPage);
+        ObjectInspector inspector;
+        inspector.SetSectionVisible(ObjectInspector::RichText, false);
+        inspector.SetSectionVisible(ObjectInspector::Layer, false);
+        inspector.SetSectionVisible(ObjectInspector::Layer, true);
+        inspector.SetSectionVisible(ObjectInspector::Matrix, false);
+        inspector.SetSectionVisible(ObjectInspector::SectionCount, false);
+        QVERIFY(!inspector.IsSectionVisible(ObjectInspector::RichText));
+        QVERIFY(inspector.IsSectionVisible(ObjectInspector::Layer));
+        QVERIFY(!inspector.IsSectionVisible(ObjectInspector::SectionCount));
+        QVERIFY(!inspector.findChild<QTreeWidget*>("mainTree"));
+        QVERIFY(!inspector.findChild<QLabel*>("info_label"));
+        if (byPage) {
+            inspector.resize(400, 600);
+            inspector.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&inspector));
+            inspector.findChild<QStackedWidget*>("stackedWidget")->setCurrentIndex(1);
+        }
+        QTreeWidget* tree = inspector.Form()->mainTree;
+        QCOMPARE(tree->topLevelItemCount(), int(ObjectInspector::SectionCount));
+        for (int i = 0; i < ObjectInspector::SectionCount; ++i) {
+            const bool hidden = i == ObjectInspector::RichText || i == ObjectInspector::Matrix;
+            QCOMPARE(tree->topLevelItem(i)->isHidden(), hidden);
+            QCOMPARE(inspector.IsSectionVisible(i), !hidden);
+            QCOMPARE(tree->topLevelItem(i)->isExpanded(),
+                     i == ObjectInspector::Font || i == ObjectInspector::Style);
+        }
+        QLabel* title = inspector.Form()->info_label;
+        QCOMPARE(title->text(), QString("Text"));
+        if (byPage) {
+            QVERIFY(tree->isVisible());
+            QVERIFY(title->isVisible());
+            QVERIFY(tree->itemWidget(tree->topLevelItem(ObjectInspector::Font), 1));
+        }
+    }
 };
 
 QTEST_MAIN(TestObjectInspector)
