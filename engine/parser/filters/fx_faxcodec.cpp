@@ -217,6 +217,17 @@ public:
         }
         return PeekNearEnd(n);
     }
+    // The look-up entry of the code starting here; 0 also when the position is past the end.
+    uint32_t PeekCode(const CodeTable& table) const {
+        const size_t byte = m_bit >> 3;
+        if (byte + 8 <= m_size) {
+            uint64_t word;
+            memcpy(&word, m_data + byte, 8);
+            word = __builtin_bswap64(word);
+            return table[uint32_t((word << (m_bit & 7)) >> (64 - kLookupBits))];
+        }
+        return PastEnd() ? 0 : table[PeekNearEnd(kLookupBits)];
+    }
     void Skip(int n) { m_bit += size_t(n); }
     bool AtEnd() const { return m_bit >= m_end; }
     bool PastEnd() const { return m_bit > m_end; }
@@ -288,8 +299,8 @@ private:
 inline int ReadRun(BitReader& bits, const CodeTable& table) {
     int total = 0;
     for (int guard = 0; guard < 1 << 16; ++guard) {
-        const uint32_t e = table[bits.Peek(kLookupBits)];
-        if (e == 0 || bits.PastEnd())
+        const uint32_t e = bits.PeekCode(table);
+        if (e == 0)
             return -1;
         bits.Skip(int(e & 15));
         const int run = int(e >> 4);
