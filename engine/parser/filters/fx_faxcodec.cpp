@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 namespace fx_filters {
@@ -215,7 +216,7 @@ public:
             word = __builtin_bswap64(word);
             return uint32_t((word << (m_bit & 7)) >> (64 - n));
         }
-        return PeekNearEnd(n);
+        return PeekNearEnd(m_data, m_size, m_bit, n);
     }
     // The look-up entry of the code starting here; 0 also when the position is past the end.
     uint32_t PeekCode(const CodeTable& table) const {
@@ -226,7 +227,7 @@ public:
             word = __builtin_bswap64(word);
             return table[uint32_t((word << (m_bit & 7)) >> (64 - kLookupBits))];
         }
-        return PastEnd() ? 0 : table[PeekNearEnd(kLookupBits)];
+        return PastEnd() ? 0 : table[PeekNearEnd(m_data, m_size, m_bit, kLookupBits)];
     }
     void Skip(int n) { m_bit += size_t(n); }
     bool AtEnd() const { return m_bit >= m_end; }
@@ -264,12 +265,13 @@ public:
     bool OnlyZerosLeft() const { return NextOne(m_bit) >= m_end; }
 
 private:
-    uint32_t PeekNearEnd(int n) const {
+    // Bit by bit, so it may run past the end; static, so a reader copied into a local never
+    // has its address taken and stays in registers.
+    static uint32_t PeekNearEnd(const uint8_t* data, size_t size, size_t bit, int n) {
         uint32_t v = 0;
-        size_t bit = m_bit;
         for (int i = 0; i < n; ++i, ++bit) {
             const size_t byte = bit >> 3;
-            const uint32_t b = byte < m_size ? (m_data[byte] >> (7 - (bit & 7))) & 1 : 0;
+            const uint32_t b = byte < size ? (data[byte] >> (7 - (bit & 7))) & 1 : 0;
             v = v << 1 | b;
         }
         return v;
@@ -437,25 +439,35 @@ bool Decode2DRow(BitReader& bits, const Tables& t, const Changes& refChanges, Ch
     return a0 >= columns;
 }
 
-bool Decode1DRow(BitReader& bits, const Tables& t, Changes& cur, int columns) {
+bool Decode1DRow(BitReader& reader, const Tables& t, Changes& cur, int columns) {
     cur.clear();
+    // The row is read through a local copy of the reader, so its position stays in a register;
+    // it is written back at the end.
+    BitReader bits = reader;
+    bool ok = false;
     int a0 = 0;
     for (;;) {
         const int white = ReadRun(bits, t.white);
         if (white < 0 || bits.PastEnd())
-            return false;
+            break;
         a0 = std::min(a0 + white, columns);
         cur.push_back(a0);
-        if (a0 >= columns)
-            return true;
+        if (a0 >= columns) {
+            ok = true;
+            break;
+        }
         const int black = ReadRun(bits, t.black);
         if (black < 0 || bits.PastEnd())
-            return false;
+            break;
         a0 = std::min(a0 + black, columns);
         cur.push_back(a0);
-        if (a0 >= columns)
-            return true;
+        if (a0 >= columns) {
+            ok = true;
+            break;
+        }
     }
+    reader = bits;
+    return ok;
 }
 
 // Sets the bits of pixels [from, to) of a zeroed packed row: partial bytes at the ends, whole
@@ -474,6 +486,30 @@ inline void FillBlack(uint8_t* row, int from, int to) {
     if (last > first + 1)
         memset(row + first + 1, 0xFF, size_t(last - first - 1));
     row[last] |= tail;
+}
+
+// A 1-D row painted straight into a zeroed row, for images whose rows never serve as the
+// reference of a 2-D row. `started` tells whether any change was read.
+bool Decode1DRowInto(BitReader& bits, const Tables& t, uint8_t* row, int columns, bool& started) {
+    started = false;
+    int a0 = 0;
+    for (;;) {
+        const int white = ReadRun(bits, t.white);
+        if (white < 0 || bits.PastEnd())
+            return false;
+        started = true;
+        a0 = std::min(a0 + white, columns);
+        if (a0 >= columns)
+            return true;
+        const int black = ReadRun(bits, t.black);
+        if (black < 0 || bits.PastEnd())
+            return false;
+        const int a1 = std::min(a0 + black, columns);
+        FillBlack(row, a0, a1);
+        a0 = a1;
+        if (a0 >= columns)
+            return true;
+    }
 }
 
 // Paints finished changes (sentinels included) into a zeroed row: black from each even-index
@@ -528,6 +564,10 @@ FaxResult FaxDecode(FX_ByteSpan in, const FaxOptions& options, size_t outputLimi
     bool limitHit = false;
     bool sawEol = false;
     const bool g4 = options.k < 0;
+    // Pure 1-D rows never serve as references, so they are painted as they are read, and a
+    // damaged one is replaced by a copy of the last good row.
+    const bool paintOnly = options.k == 0;
+    size_t lastGood = SIZE_MAX;
     while (options.rows == 0 || result.rowCount < options.rows) {
         if (result.rows.size() + rowBytes > outputLimit) {
             limitHit = true;
@@ -562,12 +602,23 @@ FaxResult FaxDecode(FX_ByteSpan in, const FaxOptions& options, size_t outputLimi
                 bits.Skip(1);
             }
         }
-        const bool ok =
-            twoD ? Decode2DRow(bits, tables, ref, cur, columns) : Decode1DRow(bits, tables, cur, columns);
+        const size_t at = result.rows.size();
+        bool ok;
+        bool started;
+        if (paintOnly) {
+            result.rows.resize(at + rowBytes);
+            ok = Decode1DRowInto(bits, tables, result.rows.data() + at, columns, started);
+            if (!ok)
+                result.rows.resize(at);
+        } else {
+            ok =
+                twoD ? Decode2DRow(bits, tables, ref, cur, columns) : Decode1DRow(bits, tables, cur, columns);
+            started = !cur.empty();
+        }
         if (!ok) {
             if (bits.AtEnd() || bits.PastEnd() || bits.OnlyZerosLeft()) {
                 // Data cut short inside a row: keep the rows before it.
-                if (!(bits.OnlyZerosLeft() && cur.empty()))
+                if (!(bits.OnlyZerosLeft() && !started))
                     damaged = true;
                 break;
             }
@@ -579,10 +630,23 @@ FaxResult FaxDecode(FX_ByteSpan in, const FaxOptions& options, size_t outputLimi
                 break;
             if (!bits.SeekEol())
                 break;
-            AppendRow(result, ref, columns, rowBytes);
+            if (paintOnly) {
+                // The last good row (all white before the first), as its changes would paint.
+                result.rows.resize(at + rowBytes);
+                if (lastGood != SIZE_MAX)
+                    memcpy(result.rows.data() + at, result.rows.data() + lastGood, rowBytes);
+                ++result.rowCount;
+            } else {
+                AppendRow(result, ref, columns, rowBytes);
+            }
             continue;
         }
         damagedRun = 0;
+        if (paintOnly) {
+            lastGood = at;
+            ++result.rowCount;
+            continue;
+        }
         Finalize(cur, columns);
         AppendRow(result, cur, columns, rowBytes);
         ref.swap(cur);
