@@ -153,12 +153,6 @@ struct TableEntry {
 struct Tables {
     std::array<TableEntry, 1 << kLookupBits> white;
     std::array<TableEntry, 1 << kLookupBits> black;
-    // Encoder side: code bits and length per run (terminating 0..63, makeup by run / 64).
-    struct Bits {
-        uint32_t code = 0;
-        int length = 0;
-    };
-    Bits whiteTerm[64], blackTerm[64], whiteMakeup[41], blackMakeup[41];
 };
 
 void Fill(std::array<TableEntry, 1 << kLookupBits>& table, const Code& c) {
@@ -173,36 +167,16 @@ void Fill(std::array<TableEntry, 1 << kLookupBits>& table, const Code& c) {
     }
 }
 
-Tables::Bits ToBits(const Code& c) {
-    Tables::Bits b;
-    b.length = int(strlen(c.bits));
-    for (int i = 0; i < b.length; ++i)
-        b.code = b.code << 1 | uint32_t(c.bits[i] == '1');
-    return b;
-}
-
 const Tables& GetTables() {
     static const Tables tables = [] {
         Tables t;
-        for (const Code& c : kWhiteCodes) {
+        for (const Code& c : kWhiteCodes)
             Fill(t.white, c);
-            if (c.run < 64)
-                t.whiteTerm[c.run] = ToBits(c);
-            else
-                t.whiteMakeup[c.run / 64] = ToBits(c);
-        }
-        for (const Code& c : kBlackCodes) {
+        for (const Code& c : kBlackCodes)
             Fill(t.black, c);
-            if (c.run < 64)
-                t.blackTerm[c.run] = ToBits(c);
-            else
-                t.blackMakeup[c.run / 64] = ToBits(c);
-        }
         for (const Code& c : kExtendedCodes) {
             Fill(t.white, c);
             Fill(t.black, c);
-            t.whiteMakeup[c.run / 64] = ToBits(c);
-            t.blackMakeup[c.run / 64] = ToBits(c);
         }
         return t;
     }();
