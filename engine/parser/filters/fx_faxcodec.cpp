@@ -265,8 +265,7 @@ public:
     bool OnlyZerosLeft() const { return NextOne(m_bit) >= m_end; }
 
 private:
-    // Bit by bit, so it may run past the end; static, so a reader copied into a local never
-    // has its address taken and stays in registers.
+    // Bit by bit, so it may run past the end.
     static uint32_t PeekNearEnd(const uint8_t* data, size_t size, size_t bit, int n) {
         uint32_t v = 0;
         for (int i = 0; i < n; ++i, ++bit) {
@@ -439,35 +438,25 @@ bool Decode2DRow(BitReader& bits, const Tables& t, const Changes& refChanges, Ch
     return a0 >= columns;
 }
 
-bool Decode1DRow(BitReader& reader, const Tables& t, Changes& cur, int columns) {
+bool Decode1DRow(BitReader& bits, const Tables& t, Changes& cur, int columns) {
     cur.clear();
-    // The row is read through a local copy of the reader, so its position stays in a register;
-    // it is written back at the end.
-    BitReader bits = reader;
-    bool ok = false;
     int a0 = 0;
     for (;;) {
         const int white = ReadRun(bits, t.white);
         if (white < 0 || bits.PastEnd())
-            break;
+            return false;
         a0 = std::min(a0 + white, columns);
         cur.push_back(a0);
-        if (a0 >= columns) {
-            ok = true;
-            break;
-        }
+        if (a0 >= columns)
+            return true;
         const int black = ReadRun(bits, t.black);
         if (black < 0 || bits.PastEnd())
-            break;
+            return false;
         a0 = std::min(a0 + black, columns);
         cur.push_back(a0);
-        if (a0 >= columns) {
-            ok = true;
-            break;
-        }
+        if (a0 >= columns)
+            return true;
     }
-    reader = bits;
-    return ok;
 }
 
 // Sets the bits of pixels [from, to) of a zeroed packed row: partial bytes at the ends, whole
