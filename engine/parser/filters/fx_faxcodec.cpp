@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 namespace fx_filters {
@@ -144,14 +145,12 @@ const Code kExtendedCodes[] = {
 
 constexpr int kLookupBits = 13;
 
-struct TableEntry {
-    int16_t run = -1;  // -1: no code
-    uint8_t length = 0;
-};
+// Code look-up: the next 13 bits index an entry holding run << 4 | code length; 0 is no code.
+using CodeTable = std::array<uint16_t, 1 << kLookupBits>;
 
 struct Tables {
-    std::array<TableEntry, 1 << kLookupBits> white;
-    std::array<TableEntry, 1 << kLookupBits> black;
+    CodeTable white{};
+    CodeTable black{};
     // Encoder side: code bits and length per run (terminating 0..63, makeup by run / 64).
     struct Bits {
         uint32_t code = 0;
@@ -160,24 +159,19 @@ struct Tables {
     Bits whiteTerm[64], blackTerm[64], whiteMakeup[41], blackMakeup[41];
 };
 
-void Fill(std::array<TableEntry, 1 << kLookupBits>& table, const Code& c) {
-    const int len = int(strlen(c.bits));
-    uint32_t code = 0;
-    for (int i = 0; i < len; ++i)
-        code = code << 1 | uint32_t(c.bits[i] == '1');
-    const uint32_t base = code << (kLookupBits - len);
-    for (uint32_t k = 0; k < (1u << (kLookupBits - len)); ++k) {
-        table[base + k].run = int16_t(c.run);
-        table[base + k].length = uint8_t(len);
-    }
-}
-
 Tables::Bits ToBits(const Code& c) {
     Tables::Bits b;
     b.length = int(strlen(c.bits));
     for (int i = 0; i < b.length; ++i)
         b.code = b.code << 1 | uint32_t(c.bits[i] == '1');
     return b;
+}
+
+void Fill(CodeTable& table, const Code& c) {
+    const Tables::Bits b = ToBits(c);
+    const uint32_t base = b.code << (kLookupBits - b.length);
+    const uint16_t entry = uint16_t(c.run << 4 | b.length);
+    std::fill_n(table.begin() + base, size_t(1) << (kLookupBits - b.length), entry);
 }
 
 const Tables& GetTables() {
@@ -210,130 +204,164 @@ const Tables& GetTables() {
 
 class BitReader {
 public:
-    explicit BitReader(FX_ByteSpan in) : m_in(in) {}
+    explicit BitReader(FX_ByteSpan in) : m_data(in.data), m_size(in.size), m_end(in.size * 8) {}
 
-    // The next n (<= 24) bits, zero-padded past the end.
+    // The next n (1..24) bits, zero-padded past the end.
     uint32_t Peek(int n) const {
         const size_t byte = m_bit >> 3;
-        if (byte + 4 <= m_in.size) {
-            // Four whole bytes hold the bits wanted wherever they start in the first.
-            const uint8_t* p = m_in.data + byte;
-            const uint32_t word = uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-            return (word << (m_bit & 7)) >> (32 - n);
+        if (byte + 8 <= m_size) {
+            // Eight whole bytes hold the bits wanted wherever they start in the first.
+            uint64_t word;
+            memcpy(&word, m_data + byte, 8);
+            word = __builtin_bswap64(word);
+            return uint32_t((word << (m_bit & 7)) >> (64 - n));
         }
-        uint32_t v = 0;
-        size_t bit = m_bit;
-        for (int i = 0; i < n; ++i, ++bit) {
-            const size_t byte = bit >> 3;
-            const uint32_t b = byte < m_in.size ? (m_in.data[byte] >> (7 - (bit & 7))) & 1 : 0;
-            v = v << 1 | b;
+        return PeekNearEnd(m_data, m_size, m_bit, n);
+    }
+    // The look-up entry of the code starting here; 0 also when the position is past the end.
+    uint32_t PeekCode(const CodeTable& table) const {
+        const size_t byte = m_bit >> 3;
+        if (byte + 8 <= m_size) {
+            uint64_t word;
+            memcpy(&word, m_data + byte, 8);
+            word = __builtin_bswap64(word);
+            return table[uint32_t((word << (m_bit & 7)) >> (64 - kLookupBits))];
         }
-        return v;
+        return PastEnd() ? 0 : table[PeekNearEnd(m_data, m_size, m_bit, kLookupBits)];
     }
     void Skip(int n) { m_bit += size_t(n); }
-    bool AtEnd() const { return m_bit >= m_in.size * 8; }
-    bool PastEnd() const { return m_bit > m_in.size * 8; }
+    bool AtEnd() const { return m_bit >= m_end; }
+    bool PastEnd() const { return m_bit > m_end; }
     void AlignToByte() { m_bit = (m_bit + 7) & ~size_t(7); }
     size_t BytePosition() const { return (m_bit + 7) >> 3; }
 
     // Consumes an EOL (eleven or more zeros and a one) if one starts here.
     bool TakeEol() {
-        size_t zeros = 0;
-        size_t bit = m_bit;
-        while (bit < m_in.size * 8 && ((m_in.data[bit >> 3] >> (7 - (bit & 7))) & 1) == 0) {
-            ++zeros;
-            ++bit;
-        }
-        if (zeros >= 11 && bit < m_in.size * 8) {
-            m_bit = bit + 1;
+        if (m_bit >= m_end)
+            return false;
+        const size_t one = NextOne(m_bit);
+        if (one - m_bit >= 11 && one < m_end) {
+            m_bit = one + 1;
             return true;
         }
         return false;
     }
-    // Skips to just after the next EOL; false at the end of the data.
+    // Skips to just after the next EOL; false at the end of the data. Between two ones no
+    // EOL can start, so the search steps from one to the next.
     bool SeekEol() {
-        while (!AtEnd()) {
-            if (TakeEol())
+        while (m_bit < m_end) {
+            const size_t one = NextOne(m_bit);
+            if (one >= m_end) {
+                m_bit = m_end;
+                return false;
+            }
+            const bool eol = one - m_bit >= 11;
+            m_bit = one + 1;
+            if (eol)
                 return true;
-            ++m_bit;
         }
         return false;
     }
-    bool OnlyZerosLeft() const {
-        for (size_t bit = m_bit; bit < m_in.size * 8; ++bit) {
-            if ((m_in.data[bit >> 3] >> (7 - (bit & 7))) & 1)
-                return false;
-        }
-        return true;
-    }
+    bool OnlyZerosLeft() const { return NextOne(m_bit) >= m_end; }
 
 private:
-    FX_ByteSpan m_in;
+    // Bit by bit, so it may run past the end.
+    static uint32_t PeekNearEnd(const uint8_t* data, size_t size, size_t bit, int n) {
+        uint32_t v = 0;
+        for (int i = 0; i < n; ++i, ++bit) {
+            const size_t byte = bit >> 3;
+            const uint32_t b = byte < size ? (data[byte] >> (7 - (bit & 7))) & 1 : 0;
+            v = v << 1 | b;
+        }
+        return v;
+    }
+    // Position of the first one bit at or after `bit`, or the end of the data.
+    size_t NextOne(size_t bit) const {
+        if (bit >= m_end)
+            return m_end;
+        size_t byte = bit >> 3;
+        const uint32_t first = uint8_t(m_data[byte] << (bit & 7));
+        if (first)
+            return bit + size_t(__builtin_clz(first) - 24);
+        for (++byte; byte < m_size; ++byte) {
+            if (m_data[byte])
+                return byte * 8 + size_t(__builtin_clz(uint32_t(m_data[byte])) - 24);
+        }
+        return m_end;
+    }
+
+    const uint8_t* m_data;
+    size_t m_size;
+    size_t m_end;  // in bits
     size_t m_bit = 0;
 };
 
 // Reads one run length (makeup codes plus a terminating code); -1 on an invalid code.
-int ReadRun(BitReader& bits, bool black) {
-    const Tables& t = GetTables();
-    const auto& table = black ? t.black : t.white;
+inline int ReadRun(BitReader& bits, const CodeTable& table) {
     int total = 0;
     for (int guard = 0; guard < 1 << 16; ++guard) {
-        const TableEntry& e = table[bits.Peek(kLookupBits)];
-        if (e.run < 0 || bits.PastEnd())
+        const uint32_t e = bits.PeekCode(table);
+        if (e == 0)
             return -1;
-        bits.Skip(e.length);
-        total += e.run;
+        bits.Skip(int(e & 15));
+        const int run = int(e >> 4);
+        total += run;
         if (total > kFaxMaxDimension * 2)
             return -1;
-        if (e.run < 64)
+        if (run < 64)
             return total;
     }
     return -1;
 }
 
-enum class Mode { Pass, Horizontal, V0, VR1, VR2, VR3, VL1, VL2, VL3, Eol, Invalid };
+enum class Mode : uint8_t { Pass, Horizontal, V0, VR1, VR2, VR3, VL1, VL2, VL3, Eol, Invalid };
 
-Mode ReadMode(BitReader& bits) {
-    const uint32_t v = bits.Peek(7);
-    if (v & 0x40) {
-        bits.Skip(1);
-        return Mode::V0;
+// The 2-D mode codes by their first seven bits: mode and code length. Seven zeros or six and a
+// one start no mode code; those are an EOL or invalid.
+struct ModeEntry {
+    Mode mode;
+    uint8_t length;
+};
+
+constexpr ModeEntry ModeFor(uint32_t v) {
+    if (v & 0x40)
+        return {Mode::V0, 1};
+    if ((v >> 4) == 0x3)
+        return {Mode::VR1, 3};
+    if ((v >> 4) == 0x2)
+        return {Mode::VL1, 3};
+    if ((v >> 4) == 0x1)
+        return {Mode::Horizontal, 3};
+    if ((v >> 3) == 0x1)
+        return {Mode::Pass, 4};
+    if ((v >> 1) == 0x3)
+        return {Mode::VR2, 6};
+    if ((v >> 1) == 0x2)
+        return {Mode::VL2, 6};
+    if (v == 0x3)
+        return {Mode::VR3, 7};
+    if (v == 0x2)
+        return {Mode::VL3, 7};
+    return {Mode::Invalid, 0};
+}
+
+struct ModeTable {
+    ModeEntry entries[128] = {};
+    constexpr ModeTable() {
+        for (uint32_t v = 0; v < 128; ++v)
+            entries[v] = ModeFor(v);
     }
-    if ((v >> 4) == 0x3) {
-        bits.Skip(3);
-        return Mode::VR1;
+};
+
+constexpr ModeTable kModes;
+
+inline Mode ReadMode(BitReader& bits) {
+    const ModeEntry e = kModes.entries[bits.Peek(7)];
+    if (e.length) {
+        bits.Skip(e.length);
+        return e.mode;
     }
-    if ((v >> 4) == 0x2) {
-        bits.Skip(3);
-        return Mode::VL1;
-    }
-    if ((v >> 4) == 0x1) {
-        bits.Skip(3);
-        return Mode::Horizontal;
-    }
-    if ((v >> 3) == 0x1) {
-        bits.Skip(4);
-        return Mode::Pass;
-    }
-    if ((v >> 1) == 0x3) {
-        bits.Skip(6);
-        return Mode::VR2;
-    }
-    if ((v >> 1) == 0x2) {
-        bits.Skip(6);
-        return Mode::VL2;
-    }
-    if (v == 0x3) {
-        bits.Skip(7);
-        return Mode::VR3;
-    }
-    if (v == 0x2) {
-        bits.Skip(7);
-        return Mode::VL3;
-    }
-    if (bits.Peek(12) == 1)
-        return Mode::Eol;
-    return Mode::Invalid;
+    return bits.Peek(12) == 1 ? Mode::Eol : Mode::Invalid;
 }
 
 // Changing elements of the reference line followed by two sentinels at `columns`.
@@ -341,40 +369,47 @@ using Changes = std::vector<int>;
 
 // b1: first changing element on the reference line right of a0 whose colour is opposite to
 // the current colour (even indices are white->black changes); returns its index.
-size_t FindB1(const Changes& ref, size_t hint, int a0, bool black) {
+inline size_t FindB1(const int* ref, size_t size, size_t hint, int a0, bool black) {
     size_t i = hint;
+    const int last = ref[size - 1];
     while (i > 0 && ref[i - 1] > a0)
         --i;
-    while (ref[i] <= a0 && ref[i] < ref.back())
+    while (ref[i] <= a0 && ref[i] < last)
         ++i;
     // Parity: colour white wants even index (a change to black).
     if ((i & 1) != (black ? 1u : 0u))
         ++i;
-    if (i >= ref.size() - 1)
-        i = ref.size() - 2;
+    if (i >= size - 1)
+        i = size - 2;
     return i;
 }
 
-bool Decode2DRow(BitReader& bits, const Changes& ref, Changes& cur, int columns) {
+size_t FindB1(const Changes& ref, size_t hint, int a0, bool black) {
+    return FindB1(ref.data(), ref.size(), hint, a0, black);
+}
+
+bool Decode2DRow(BitReader& bits, const Tables& t, const Changes& refChanges, Changes& cur, int columns) {
     cur.clear();
+    const int* ref = refChanges.data();
+    const size_t refSize = refChanges.size();
     int a0 = -1;
     bool black = false;
     size_t hint = 0;
-    for (int guard = 0; a0 < columns && guard < columns * 4 + 16; ++guard) {
-        const size_t bi = FindB1(ref, hint, a0, black);
+    const int guardLimit = columns * 4 + 16;
+    for (int guard = 0; a0 < columns && guard < guardLimit; ++guard) {
+        const size_t bi = FindB1(ref, refSize, hint, a0, black);
         hint = bi;
         const int b1 = ref[bi];
-        const int b2 = ref[std::min(bi + 1, ref.size() - 1)];
         const Mode mode = ReadMode(bits);
         if (bits.PastEnd())
             return false;
         switch (mode) {
             case Mode::Pass:
-                a0 = b2;
+                a0 = ref[bi + 1];
                 break;
             case Mode::Horizontal: {
-                const int r1 = ReadRun(bits, black);
-                const int r2 = r1 < 0 ? -1 : ReadRun(bits, !black);
+                const int r1 = ReadRun(bits, black ? t.black : t.white);
+                const int r2 = r1 < 0 ? -1 : ReadRun(bits, black ? t.white : t.black);
                 if (r2 < 0)
                     return false;
                 const int start = std::max(a0, 0);
@@ -389,7 +424,7 @@ bool Decode2DRow(BitReader& bits, const Changes& ref, Changes& cur, int columns)
             case Mode::Invalid:
                 return false;
             default: {
-                static const int kOffsets[] = {0, 0, 0, 1, 2, 3, -1, -2, -3};
+                static constexpr int kOffsets[] = {0, 0, 0, 1, 2, 3, -1, -2, -3};
                 const int a1 = b1 + kOffsets[int(mode)];
                 if (a1 < 0 || a1 > columns || a1 < a0)
                     return false;
@@ -403,24 +438,30 @@ bool Decode2DRow(BitReader& bits, const Changes& ref, Changes& cur, int columns)
     return a0 >= columns;
 }
 
-bool Decode1DRow(BitReader& bits, Changes& cur, int columns) {
+bool Decode1DRow(BitReader& bits, const Tables& t, Changes& cur, int columns) {
     cur.clear();
     int a0 = 0;
-    bool black = false;
-    while (a0 < columns) {
-        const int run = ReadRun(bits, black);
-        if (run < 0 || bits.PastEnd())
+    for (;;) {
+        const int white = ReadRun(bits, t.white);
+        if (white < 0 || bits.PastEnd())
             return false;
-        a0 = std::min(a0 + run, columns);
+        a0 = std::min(a0 + white, columns);
         cur.push_back(a0);
-        black = !black;
+        if (a0 >= columns)
+            return true;
+        const int black = ReadRun(bits, t.black);
+        if (black < 0 || bits.PastEnd())
+            return false;
+        a0 = std::min(a0 + black, columns);
+        cur.push_back(a0);
+        if (a0 >= columns)
+            return true;
     }
-    return true;
 }
 
-// Sets the bits of pixels [from, to) of a packed row: partial bytes at the ends, whole bytes
-// between them at once.
-void FillBlack(uint8_t* row, int from, int to) {
+// Sets the bits of pixels [from, to) of a zeroed packed row: partial bytes at the ends, whole
+// bytes between them at once.
+inline void FillBlack(uint8_t* row, int from, int to) {
     if (from >= to)
         return;
     const int first = from >> 3, last = (to - 1) >> 3;
@@ -436,37 +477,53 @@ void FillBlack(uint8_t* row, int from, int to) {
     row[last] |= tail;
 }
 
-void ChangesToRow(const Changes& cur, int columns, uint8_t* row) {
-    const size_t rowBytes = (size_t(columns) + 7) / 8;
-    std::fill(row, row + rowBytes, 0);
-    int x = 0;
-    bool black = false;
-    for (int c : cur) {
-        const int end = std::min(std::max(c, x), columns);
-        if (black)
-            FillBlack(row, x, end);
-        x = end;
-        black = !black;
+// A 1-D row painted straight into a zeroed row, for images whose rows never serve as the
+// reference of a 2-D row. `started` tells whether any change was read.
+bool Decode1DRowInto(BitReader& bits, const Tables& t, uint8_t* row, int columns, bool& started) {
+    started = false;
+    int a0 = 0;
+    for (;;) {
+        const int white = ReadRun(bits, t.white);
+        if (white < 0 || bits.PastEnd())
+            return false;
+        started = true;
+        a0 = std::min(a0 + white, columns);
+        if (a0 >= columns)
+            return true;
+        const int black = ReadRun(bits, t.black);
+        if (black < 0 || bits.PastEnd())
+            return false;
+        const int a1 = std::min(a0 + black, columns);
+        FillBlack(row, a0, a1);
+        a0 = a1;
+        if (a0 >= columns)
+            return true;
     }
-    if (black)
-        FillBlack(row, x, columns);
 }
 
+// Paints finished changes (sentinels included) into a zeroed row: black from each even-index
+// change to the next.
+void ChangesToRow(const Changes& cur, int columns, uint8_t* row) {
+    const int* c = cur.data();
+    for (size_t i = 0; c[i] < columns; i += 2)
+        FillBlack(row, c[i], c[i + 1]);
+}
+
+// A row's changes never decrease, so the ones at the right edge are a tail: drop it and add
+// the two sentinels.
 void Finalize(Changes& cur, int columns) {
-    // Drop changes at or beyond the right edge beyond the first, then add two sentinels. The
-    // changes kept are written over the ones read, never ahead of them.
-    size_t kept = 0;
-    int last = 0;
-    for (size_t i = 0; i < cur.size(); ++i) {
-        const int c = std::min(std::max(cur[i], last), columns);
-        if (c >= columns)
-            break;
-        cur[kept++] = c;
-        last = c;
-    }
-    cur.resize(kept);
+    while (!cur.empty() && cur.back() >= columns)
+        cur.pop_back();
     cur.push_back(columns);
     cur.push_back(columns);
+}
+
+// Appends a zeroed row to the output and paints it.
+void AppendRow(FaxResult& result, const Changes& changes, int columns, size_t rowBytes) {
+    const size_t at = result.rows.size();
+    result.rows.resize(at + rowBytes);
+    ChangesToRow(changes, columns, result.rows.data() + at);
+    ++result.rowCount;
 }
 
 }  // namespace
@@ -478,12 +535,13 @@ FaxResult FaxDecode(FX_ByteSpan in, const FaxOptions& options, size_t outputLimi
         result.message = "invalid fax image size";
         return result;
     }
+    const Tables& tables = GetTables();
     const size_t rowBytes = (size_t(columns) + 7) / 8;
     BitReader bits(in);
     Changes ref{columns, columns};
     Changes cur;
+    ref.reserve(size_t(columns) + 2);
     cur.reserve(size_t(columns) + 2);
-    std::vector<uint8_t> row(rowBytes);
     if (options.rows > 0) {
         // The rows are appended one by one; room for all of them (within reason) is taken at
         // once so they are not copied again as the buffer grows.
@@ -495,6 +553,10 @@ FaxResult FaxDecode(FX_ByteSpan in, const FaxOptions& options, size_t outputLimi
     bool limitHit = false;
     bool sawEol = false;
     const bool g4 = options.k < 0;
+    // Pure 1-D rows never serve as references, so they are painted as they are read, and a
+    // damaged one is replaced by a copy of the last good row.
+    const bool paintOnly = options.k == 0;
+    size_t lastGood = SIZE_MAX;
     while (options.rows == 0 || result.rowCount < options.rows) {
         if (result.rows.size() + rowBytes > outputLimit) {
             limitHit = true;
@@ -529,11 +591,23 @@ FaxResult FaxDecode(FX_ByteSpan in, const FaxOptions& options, size_t outputLimi
                 bits.Skip(1);
             }
         }
-        const bool ok = twoD ? Decode2DRow(bits, ref, cur, columns) : Decode1DRow(bits, cur, columns);
+        const size_t at = result.rows.size();
+        bool ok;
+        bool started;
+        if (paintOnly) {
+            result.rows.resize(at + rowBytes);
+            ok = Decode1DRowInto(bits, tables, result.rows.data() + at, columns, started);
+            if (!ok)
+                result.rows.resize(at);
+        } else {
+            ok =
+                twoD ? Decode2DRow(bits, tables, ref, cur, columns) : Decode1DRow(bits, tables, cur, columns);
+            started = !cur.empty();
+        }
         if (!ok) {
             if (bits.AtEnd() || bits.PastEnd() || bits.OnlyZerosLeft()) {
                 // Data cut short inside a row: keep the rows before it.
-                if (!(bits.OnlyZerosLeft() && cur.empty()))
+                if (!(bits.OnlyZerosLeft() && !started))
                     damaged = true;
                 break;
             }
@@ -545,19 +619,25 @@ FaxResult FaxDecode(FX_ByteSpan in, const FaxOptions& options, size_t outputLimi
                 break;
             if (!bits.SeekEol())
                 break;
-            cur.assign(ref.begin(), ref.end() - 2);
-            Finalize(cur, columns);
-            ChangesToRow(cur, columns, row.data());
-            result.rows.insert(result.rows.end(), row.begin(), row.end());
+            if (paintOnly) {
+                // The last good row (all white before the first), as its changes would paint.
+                result.rows.resize(at + rowBytes);
+                if (lastGood != SIZE_MAX)
+                    memcpy(result.rows.data() + at, result.rows.data() + lastGood, rowBytes);
+                ++result.rowCount;
+            } else {
+                AppendRow(result, ref, columns, rowBytes);
+            }
+            continue;
+        }
+        damagedRun = 0;
+        if (paintOnly) {
+            lastGood = at;
             ++result.rowCount;
             continue;
-        } else {
-            damagedRun = 0;
         }
         Finalize(cur, columns);
-        ChangesToRow(cur, columns, row.data());
-        result.rows.insert(result.rows.end(), row.begin(), row.end());
-        ++result.rowCount;
+        AppendRow(result, cur, columns, rowBytes);
         ref.swap(cur);
     }
     // An end-of-block code right after the last row belongs to this image.

@@ -3,7 +3,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "engine/parser/filters/fx_faxcodec.h"
 #include "engine/parser/filters/fx_filters.h"
+#include "fax_reference.h"
 #include "filtertestutil.h"
 
 using namespace filtertest;
@@ -21,6 +23,8 @@ private slots:
     void damagedRows();
     void truncatedAndGarbage();
     void bounds();
+    void matchesReference_data();
+    void matchesReference();
 
 private:
     QTemporaryDir m_dir;
@@ -251,6 +255,117 @@ void TestCcitt::bounds() {
     FX_DecodeResult r = FX_CCITTFaxDecode(std::vector<uint8_t>(10000, 0xFF), p, 100000);
     QCOMPARE(int(r.status), int(FX_DecodeStatus::LimitExceeded));
     QVERIFY(r.data.size() <= 100000);
+}
+
+void TestCcitt::matchesReference_data() {
+    // Encodings of every mode; each is decoded whole, cut short, damaged and with wrong
+    // parameters by the codec and by the first decoder, which must agree on everything.
+    QTest::addColumn<QString>("compression");  // "ours" (our G4 encoder) or a ppm2tiff mode
+    QTest::addColumn<int>("k");
+    QTest::addColumn<bool>("byteAlign");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::newRow("g4 ours") << "ours" << -1 << false << 203 << 40;
+    QTest::newRow("g4 ours narrow") << "ours" << -1 << false << 5 << 12;
+    QTest::newRow("g4") << "g4" << -1 << false << 333 << 30;
+    QTest::newRow("g4 wide") << "g4" << -1 << false << 3000 << 6;
+    QTest::newRow("g3 1-D") << "g3:1d" << 0 << false << 203 << 30;
+    QTest::newRow("g3 1-D long runs") << "g3:1d" << 0 << false << 5000 << 4;
+    QTest::newRow("g3 1-D fill") << "g3:1d,fill" << 0 << true << 130 << 30;
+    QTest::newRow("g3 2-D") << "g3:2d" << 4 << false << 203 << 30;
+    QTest::newRow("g3 2-D fill") << "g3:2d,fill" << 4 << true << 77 << 30;
+}
+
+void TestCcitt::matchesReference() {
+    QFETCH(QString, compression);
+    QFETCH(int, k);
+    QFETCH(bool, byteAlign);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    const std::vector<uint8_t> bitmap = TestBitmap(width, height, unsigned(width * 3 + height));
+    std::vector<uint8_t> encoded;
+    if (compression == "ours") {
+        encoded = FX_CCITTG4Encode(bitmap, width, height, true);
+    } else {
+        if (!HaveTool("ppm2tiff"))
+            QSKIP("ppm2tiff (libtiff-tools) is not installed");
+        const QString pbm = m_dir.filePath("ref.pbm");
+        const QString tif = m_dir.filePath("ref.tif");
+        QVERIFY(WriteFileBytes(pbm, MakePbm(bitmap, width, height)));
+        QVERIFY(RunTool("ppm2tiff", {"-c", compression, "-r", "100000", pbm, tif}));
+        encoded = TiffFirstStrip(ReadFileBytes(tif));
+    }
+    QVERIFY(encoded.size() > 4);
+
+    // The data: whole, cut at several points, bytes flipped, a stretch of garbage, and
+    // runs of zeros or ones (EOL-like and fill-like damage).
+    std::vector<std::vector<uint8_t>> inputs{encoded};
+    for (size_t cut :
+         {size_t(0), size_t(1), size_t(2), encoded.size() / 3, encoded.size() / 2, encoded.size() - 1})
+        inputs.emplace_back(encoded.begin(), encoded.begin() + long(cut));
+    uint32_t s = uint32_t(width * 7919 + height);
+    auto next = [&s] { return s = s * 1103515245u + 12345u; };
+    for (int round = 0; round < 12; ++round) {
+        std::vector<uint8_t> data = encoded;
+        for (int f = 0; f < 1 + round % 4; ++f)
+            data[(next() >> 8) % data.size()] ^= uint8_t(1u << (next() >> 5) % 8);
+        inputs.push_back(std::move(data));
+    }
+    for (uint8_t fill : {uint8_t(0x00), uint8_t(0xFF), uint8_t(0x5A)}) {
+        std::vector<uint8_t> data = encoded;
+        const size_t at = (next() >> 8) % data.size();
+        for (size_t i = at; i < std::min(data.size(), at + 6); ++i)
+            data[i] = fill == 0x5A ? uint8_t(next() >> 16) : fill;
+        inputs.push_back(std::move(data));
+    }
+    std::vector<uint8_t> garbage(encoded.size());
+    for (uint8_t& b : garbage)
+        b = uint8_t(next() >> 16);
+    inputs.push_back(garbage);
+
+    struct Variant {
+        int k, columns, rows;
+        bool byteAlign, endOfLine;
+        int damagedRows;
+        size_t limit;
+    };
+    const size_t fullSize = size_t(width + 7) / 8 * size_t(height);
+    const Variant variants[] = {
+        {k, width, height, byteAlign, false, 0, SIZE_MAX},
+        {k, width, 0, byteAlign, false, 0, SIZE_MAX},
+        {k, width, height / 2, byteAlign, true, 3, SIZE_MAX},
+        {k, width, height + 5, byteAlign, true, 100, SIZE_MAX},
+        {k, width, 0, byteAlign, false, 0, fullSize / 3},
+        {k, width, height, !byteAlign, false, 2, SIZE_MAX},
+        {k < 0 ? 0 : -1, width, height, byteAlign, false, 0, SIZE_MAX},  // wrong K
+        {k > 0 ? 0 : 2, width, 0, byteAlign, true, 5, SIZE_MAX},         // wrong K
+        {k, width + 3, height, byteAlign, false, 0, SIZE_MAX},           // wrong Columns
+        {k, std::max(1, width - 9), 0, byteAlign, true, 4, SIZE_MAX},    // wrong Columns
+        {k, 1728, height, byteAlign, false, 0, SIZE_MAX},                // Columns not given
+    };
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        for (size_t v = 0; v < std::size(variants); ++v) {
+            fx_filters::FaxOptions o;
+            o.k = variants[v].k;
+            o.columns = variants[v].columns;
+            o.rows = variants[v].rows;
+            o.byteAlign = variants[v].byteAlign;
+            o.endOfLine = variants[v].endOfLine;
+            o.damagedRowsBeforeError = variants[v].damagedRows;
+            // Exact-size copies so the sanitizers see any read past the data.
+            const std::vector<uint8_t> data = inputs[i];
+            const FX_ByteSpan span(data.data(), data.size());
+            const fx_filters::FaxResult got = fx_filters::FaxDecode(span, o, variants[v].limit);
+            const fx_filters::FaxResult want = faxref::FaxDecode(span, o, variants[v].limit);
+            const QByteArray where = QByteArray("input ") + QByteArray::number(qulonglong(i)) + " variant " +
+                                     QByteArray::number(qulonglong(v));
+            QVERIFY2(int(got.status) == int(want.status), where.constData());
+            QVERIFY2(got.rowCount == want.rowCount, where.constData());
+            QVERIFY2(got.bytesConsumed == want.bytesConsumed, where.constData());
+            QVERIFY2(got.message == want.message, where.constData());
+            QVERIFY2(got.rows == want.rows, where.constData());
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCcitt)
