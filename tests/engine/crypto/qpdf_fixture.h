@@ -15,6 +15,7 @@
 
 #include <string>
 
+#include "engine/core/fx_textcodec.h"
 #include "tests/support/testfiles.h"
 
 namespace qpdf_fixture {
@@ -121,8 +122,34 @@ inline std::string JsonBytes(const QJsonValue& v) {
     const QString s = v.toString();
     if (s.startsWith("b:"))
         return QByteArray::fromHex(s.mid(2).toLatin1()).toStdString();
-    if (s.startsWith("u:"))
-        return s.mid(2).toUtf8().toStdString();
+    if (s.startsWith("u:")) {
+        // qpdf shows a string as text when its bytes read as a text string and come back the same
+        // through its encoder: binary strings (keys, /Perms) do so now and then. The encoder writes
+        // PDFDocEncoding where every character has a code (its undefined codes stand for the
+        // characters of the same number, 9F for the replacement character), else FE FF and
+        // UTF-16BE.
+        const QString text = s.mid(2);
+        std::string doc;
+        for (const QChar c : text) {
+            int code = c.unicode() == 0xFFFD ? 0x9F : -1;
+            for (int b = 0; b < 256 && code < 0; ++b) {
+                const wchar_t mapped = PDF_DocEncodingToUnicode(static_cast<uint8_t>(b));
+                if ((mapped ? mapped : static_cast<wchar_t>(b)) == static_cast<wchar_t>(c.unicode()))
+                    code = b;
+            }
+            if (code < 0)
+                break;
+            doc += static_cast<char>(code);
+        }
+        if (doc.size() == static_cast<size_t>(text.size()))
+            return doc;
+        std::string utf16 = "\xFE\xFF";
+        for (const QChar c : text) {
+            utf16 += static_cast<char>(c.unicode() >> 8);
+            utf16 += static_cast<char>(c.unicode() & 0xFF);
+        }
+        return utf16;
+    }
     return std::string();
 }
 
