@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QTimer>
 #include <QToolBar>
+#include <QWindow>
 
 #include "app/settings/globalsettings.h"
 #include "document/qpdfdocument.h"
@@ -119,18 +120,67 @@ void OfferObjectInspector(QTabPage* tab, DocumentPanels* panels) {
 // painted twice, the second time after its layouts have moved it, and the page widgets, each
 // marked on its own, more than once in that pass. Those events are taken in before the window
 // paints, layouts first, so that one paint draws the tab at its final size.
+//
+// A layout that is done asks its widget's parent to look again, which posts one more request a
+// level up; the tab widgets, which have no layout of their own, repaint whole on each request.
+// The requests are therefore taken in until none is left, not just the ones already waiting.
+// The window's first paint comes from its platform window being exposed, not from an update
+// request: the filter watches that window too.
 class LayoutBeforePaint : public QObject {
 public:
-    using QObject::QObject;
+    explicit LayoutBeforePaint(QWidget* window) : QObject(window), window_(window) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::UpdateRequest) {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+        switch (event->type()) {
+            case QEvent::Show:
+                // The platform window exists once the window shows: watch its exposures.
+                if (watched == window_ && window_->windowHandle() && !watchingPlatformWindow_) {
+                    watchingPlatformWindow_ = true;
+                    window_->windowHandle()->installEventFilter(this);
+                }
+                break;
+            case QEvent::UpdateRequest:
+            case QEvent::Expose:
+                TakeInLayouts();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+                break;
+            default:
+                break;
         }
         return QObject::eventFilter(watched, event);
     }
+
+private:
+    // Counts the layout requests delivered while it is installed on the application.
+    class RequestCounter : public QObject {
+    public:
+        int delivered = 0;
+
+    protected:
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::LayoutRequest)
+                ++delivered;
+            return false;
+        }
+    };
+
+    static void TakeInLayouts() {
+        // Each round goes one level up the widget tree; the window's depth bounds the rounds.
+        constexpr int kMaxRounds = 32;
+        RequestCounter counter;
+        QCoreApplication::instance()->installEventFilter(&counter);
+        for (int round = 0; round < kMaxRounds; ++round) {
+            const int before = counter.delivered;
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            if (counter.delivered == before)
+                break;
+        }
+        QCoreApplication::instance()->removeEventFilter(&counter);
+    }
+
+    QWidget* window_;
+    bool watchingPlatformWindow_ = false;
 };
 
 }  // namespace
