@@ -6,7 +6,6 @@
 #include <QMenu>
 #include <QTimer>
 #include <QToolBar>
-#include <QWindow>
 
 #include "app/settings/globalsettings.h"
 #include "document/qpdfdocument.h"
@@ -124,29 +123,15 @@ void OfferObjectInspector(QTabPage* tab, DocumentPanels* panels) {
 // A layout that is done asks its widget's parent to look again, which posts one more request a
 // level up; the tab widgets, which have no layout of their own, repaint whole on each request.
 // The requests are therefore taken in until none is left, not just the ones already waiting.
-// The window's first paint comes from its platform window being exposed, not from an update
-// request: the filter watches that window too.
 class LayoutBeforePaint : public QObject {
 public:
-    explicit LayoutBeforePaint(QWidget* window) : QObject(window), window_(window) {}
+    using QObject::QObject;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        switch (event->type()) {
-            case QEvent::Show:
-                // The platform window exists once the window shows: watch its exposures.
-                if (watched == window_ && window_->windowHandle() && !watchingPlatformWindow_) {
-                    watchingPlatformWindow_ = true;
-                    window_->windowHandle()->installEventFilter(this);
-                }
-                break;
-            case QEvent::UpdateRequest:
-            case QEvent::Expose:
-                TakeInLayouts();
-                QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
-                break;
-            default:
-                break;
+        if (event->type() == QEvent::UpdateRequest) {
+            TakeInLayouts();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
         }
         return QObject::eventFilter(watched, event);
     }
@@ -178,9 +163,6 @@ private:
         }
         QCoreApplication::instance()->removeEventFilter(&counter);
     }
-
-    QWidget* window_;
-    bool watchingPlatformWindow_ = false;
 };
 
 }  // namespace
