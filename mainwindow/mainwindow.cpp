@@ -507,6 +507,8 @@ void MainWindow::changeEvent(QEvent* event) {
     }
 }
 
+void MainWindow::focusInEvent(QFocusEvent*) {}
+
 void MainWindow::hideEvent(QHideEvent* event) {
     GlobalSettings* settings = GlobalSettings::Instance();
     GlobalSettings::SetIsMaximizedMainForm(settings, isMaximized());

@@ -119,6 +119,10 @@ void OfferObjectInspector(QTabPage* tab, DocumentPanels* panels) {
 // painted twice, the second time after its layouts have moved it, and the page widgets, each
 // marked on its own, more than once in that pass. Those events are taken in before the window
 // paints, layouts first, so that one paint draws the tab at its final size.
+//
+// A layout that is done asks its widget's parent to look again, which posts one more request a
+// level up; the tab widgets, which have no layout of their own, repaint whole on each request.
+// The requests are therefore taken in until none is left, not just the ones already waiting.
 class LayoutBeforePaint : public QObject {
 public:
     using QObject::QObject;
@@ -126,10 +130,38 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::UpdateRequest) {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            TakeInLayouts();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
         }
         return QObject::eventFilter(watched, event);
+    }
+
+private:
+    // Counts the layout requests delivered while it is installed on the application.
+    class RequestCounter : public QObject {
+    public:
+        int delivered = 0;
+
+    protected:
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::LayoutRequest)
+                ++delivered;
+            return false;
+        }
+    };
+
+    static void TakeInLayouts() {
+        // Each round goes one level up the widget tree; the window's depth bounds the rounds.
+        constexpr int kMaxRounds = 32;
+        RequestCounter counter;
+        QCoreApplication::instance()->installEventFilter(&counter);
+        for (int round = 0; round < kMaxRounds; ++round) {
+            const int before = counter.delivered;
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            if (counter.delivered == before)
+                break;
+        }
+        QCoreApplication::instance()->removeEventFilter(&counter);
     }
 };
 

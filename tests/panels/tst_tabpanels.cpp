@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QApplication>
 #include <QFile>
+#include <QHash>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTabBar>
@@ -586,6 +587,49 @@ private slots:
         QTest::qWait(300);
         QCOMPARE(page->PaintCount(), 1);
         QCOMPARE(page->size(), painted);
+    }
+
+    // The side panels' tab bars of a document opened in a shown window are painted once; the
+    // window taking the focus repaints nothing of it, a changed tab title or another side panel
+    // paints its bar again.
+    void tabBarsPaintOnceAndAgainOnChange() {
+        struct Paints : QObject {
+            QHash<QObject*, int> paints;
+            bool eventFilter(QObject* watched, QEvent* event) override {
+                if (event->type() == QEvent::Paint)
+                    ++paints[watched];
+                return false;
+            }
+        } count;
+        qApp->installEventFilter(&count);
+        window_->OpenFile(Write("bars.pdf", NumberedPages(3)));
+        QVERIFY(Document());
+        QTabBar* docBar = window_->DocTab()->tabBar();
+        QTRY_VERIFY_WITH_TIMEOUT(count.paints.value(docBar) > 0, 60000);
+        QTest::qWait(300);
+        QTabBar* leftBar = Panels()->PanelTabs()->tabBar();
+        QTabBar* rightBar = Panels()->RightTabs()->tabBar();
+        for (QTabBar* bar : {leftBar, rightBar}) {
+            if (bar->isVisible())
+                QCOMPARE(count.paints.value(bar), 1);
+        }
+
+        FindField()->setFocus();
+        QTRY_VERIFY(FindField()->hasFocus());
+        QTest::qWait(50);
+        count.paints.clear();
+        window_->setFocus();
+        QTRY_VERIFY(window_->hasFocus());
+        QTest::qWait(50);
+        for (QTabBar* bar : {docBar, leftBar, rightBar})
+            QCOMPARE(count.paints.value(bar), 0);
+
+        window_->DocTab()->setTabText(0, QStringLiteral("bars.pdf*"));
+        QTRY_VERIFY(count.paints.value(docBar) > 0);
+        QTabWidget* left = Panels()->PanelTabs();
+        left->setCurrentIndex((left->currentIndex() + 1) % left->count());
+        QTRY_VERIFY(count.paints.value(leftBar) > 0);
+        qApp->removeEventFilter(&count);
     }
 
     void panelsMakeNoPageWidgets() {
