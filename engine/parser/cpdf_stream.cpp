@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <mutex>
 
@@ -108,20 +109,52 @@ bool CPDF_SharedBytes::WasCutShort() const {
 #endif
 }
 
+#ifdef __linux__
+bool CPDF_SharedBytes::ReadOpenFile(int fd, size_t size) {
+    try {
+        bytes.resize(size);
+    } catch (...) {
+        return false;
+    }
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = read(fd, bytes.data() + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    // A file cut short since its size was taken holds what could be read; one that cannot be read
+    // holds nothing.
+    bytes.resize(done);
+    return done > 0;
+}
+#endif
+
 bool CPDF_SharedBytes::Map(const char* utf8Path) {
 #ifndef __linux__
     (void)utf8Path;
     return false;
 #else
-    if (m_pMapped || !utf8Path || !InstallBusHandler())
+    if (m_pMapped || !bytes.empty() || !utf8Path)
         return false;
     const int fd = open(utf8Path, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
     struct stat st;
-    void* mapped = MAP_FAILED;
     // An empty file has nothing to map; the reader's own path says what is wrong with it.
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {
+        close(fd);
+        return false;
+    }
+    if (st.st_size <= kReadBelow) {
+        const bool ok = ReadOpenFile(fd, static_cast<size_t>(st.st_size));
+        close(fd);
+        return ok;
+    }
+    void* mapped = MAP_FAILED;
+    if (InstallBusHandler())
         mapped = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
     close(fd);
     if (mapped == MAP_FAILED)

@@ -50,8 +50,11 @@ struct CPDF_SharedBytes {
     // Only for files that nothing else should change while they are open (a file just written
     // beside its target), since a mapping sees later changes to the file. A file cut short
     // underneath reads as zeros past its new end instead of ending the program: WasCutShort()
-    // then says that what was read cannot be trusted.
+    // then says that what was read cannot be trusted. A file of at most kReadBelow bytes is read
+    // into `bytes` instead: setting up and tearing down a mapping costs more than copying a few
+    // pages.
     bool Map(const char* utf8Path);
+    static constexpr int64_t kReadBelow = int64_t(64) << 10;
     bool WasCutShort() const;
 
     const uint8_t* data() const { return m_pMapped ? m_pMapped : bytes.data(); }
@@ -60,6 +63,9 @@ struct CPDF_SharedBytes {
     uint8_t operator[](size_t i) const { return data()[i]; }
 
 private:
+    // Reads size bytes of the open file into `bytes`; false when nothing could be read.
+    bool ReadOpenFile(int fd, size_t size);
+
     const uint8_t* m_pMapped = nullptr;
     size_t m_MappedSize = 0;
     int m_Slot = -1;  // where the bus-error handler finds the mapping

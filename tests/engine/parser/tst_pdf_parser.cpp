@@ -639,6 +639,24 @@ void TestPdfParser::fileAccess() {
     const volatile uint8_t* last = raw4->GetFileData() + raw4->GetFileSize() - 1;
     QCOMPARE(int(*last), 0);
     QVERIFY(raw4->GetFileBytes()->WasCutShort());
+    // A small file loaded for reading is copied in, not mapped: its bytes stay as they were read
+    // when the file is cut short afterwards.
+    const std::string small = text.substr(0, text.size() - (size_t(5) << 20));
+    QFile smallFile(dir.filePath("small.pdf"));
+    QVERIFY(smallFile.open(QIODevice::WriteOnly));
+    smallFile.write(small.data(), qint64(small.size()));
+    smallFile.close();
+    auto p5 = std::make_unique<CPDF_Parser>();
+    CPDF_Parser* raw5 = p5.get();
+    CPDF_Document doc5(std::move(p5));
+    QCOMPARE(raw5->StartParseMappedToRead(QFile::encodeName(smallFile.fileName()).constData()),
+             CPDF_Parser::SUCCESS);
+    QVERIFY(doc5.LoadDoc());
+    QVERIFY(QFile::resize(smallFile.fileName(), 0));
+    QCOMPARE(std::string(reinterpret_cast<const char*>(raw5->GetFileData()), raw5->GetFileSize()), small);
+    QVERIFY(!raw5->GetFileBytes()->WasCutShort());
+    QCOMPARE(doc5.GetPageCount(), 2);
+    QVERIFY(doc5.GetPage(1));
     CPDF_Parser missing;
     QCOMPARE(missing.StartParseMapped(QFile::encodeName(dir.filePath("none.pdf")).constData()),
              CPDF_Parser::FILE_ERROR);
