@@ -31,7 +31,6 @@
 #include "app/log/logger.h"
 #include "app/settings/globalsettings.h"
 #include "app/theme/thememanager.h"
-#include "app/util/afterpaint.h"
 #include "app/util/files.h"
 #include "app/util/desktopopener.h"
 #include "app/util/messagebox.h"
@@ -54,10 +53,6 @@ const char kFromPrinterPrefix[] = "--from-printer ";
 const char kCombinePrefix[] = "--combine ";
 // The list names files the user selected; anything larger than this is not such a list.
 constexpr qint64 kMaxExplorerListBytes = 16 * 1024 * 1024;
-// How long the font scan waits for the start's documents to paint, once they are open, and at the
-// latest from the window's construction.
-constexpr int kFontScanLongestWaitMs = 1000;
-constexpr int kFontScanLatestMs = 3000;
 
 void Log(const QString& text, const char* category = kCategory) {
     Logger::Instance()->Log(QLatin1String(category), text);
@@ -94,13 +89,9 @@ MainWindow::MainWindow(QWidget* parent,
     m_filePath = filePath;
     m_appFolder = programFolder;
 
-    // The font scan reads every installed font file. It waits until the start has painted its
-    // documents, so that it does not compete with them for the processor and the disk, and starts
-    // at the latest after kFontScanLatestMs for a window that is never shown.
     m_fontThread = new QPDFThread(nullptr);
     connect(m_fontThread, &QPDFThread::endReadFonts, this, &MainWindow::endReadFonts);
-    m_fontScanAfterPaint = new AfterPaint([this] { StartFontScan(); }, kFontScanLongestWaitMs, this);
-    QTimer::singleShot(kFontScanLatestMs, this, &MainWindow::StartFontScan);
+    m_fontThread->Start(&m_fontList, m_appFolder);
 
     m_progressBar = new QProgressBar(ui->statusBar);
     ui->statusBar->insertPermanentWidget(0, m_progressBar, 1);
@@ -204,21 +195,6 @@ MainWindow::~MainWindow() {
     delete ui;
     ui = nullptr;
     RemoveTemporaryFiles();
-}
-
-void MainWindow::StartFontScan() {
-    if (m_fontScanStarted || !m_fontThread)
-        return;
-    m_fontScanStarted = true;
-    m_fontThread->Start(&m_fontList, m_appFolder);
-}
-
-const QList<sys_font_list_t>* MainWindow::InstalledFonts() {
-    StartFontScan();
-    // The list is the scan thread's until its run ends.
-    if (m_fontThread)
-        m_fontThread->wait();
-    return &m_fontList;
 }
 
 void MainWindow::endReadFonts() {
@@ -390,7 +366,6 @@ void MainWindow::showEvent(QShowEvent* event) {
         // opening them wrote the store already.
         if (GlobalSettings::WriteCount() == m_settingsWritesAtStart)
             GlobalSettings::SyncAfterPaint();
-        m_fontScanAfterPaint->Request();
         setFocus(Qt::OtherFocusReason);
     });
 }
@@ -466,7 +441,6 @@ void MainWindow::OpenAppNewWindow() {
     m_docTab->ApplyStartPageRule();
     Log(QStringLiteral("Initialization finished"));
     m_initializationFinished = true;
-    m_fontScanAfterPaint->Request();
 }
 
 void MainWindow::OpenInNewWindow() {

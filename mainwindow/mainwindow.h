@@ -18,7 +18,6 @@
 #include "model/objectarrangement.h"
 #include "tabs/appsession.h"
 
-class AfterPaint;
 class CPDF_FormControl;
 struct EnablingState;
 class FileLocker;
@@ -81,9 +80,8 @@ public:
 
     Ui_MainWindow* Form() const { return ui; }
     QDocTab* DocTab() const { return m_docTab; }
-    // The installed-font catalogue. The scan that fills it starts once the start's first pictures
-    // are painted; asked for before the scan ended, this starts it if need be and waits for it.
-    const QList<sys_font_list_t>* InstalledFonts();
+    // The installed-font catalogue, filled by the font scan at start-up.
+    const QList<sys_font_list_t>* InstalledFonts() const { return &m_fontList; }
     // The folder the program runs from (its "lang" folder holds the translations).
     const QString& AppFolder() const { return m_appFolder; }
     // The status bar's progress bar, shown by long page passes.
@@ -291,7 +289,6 @@ public slots:
     void FindReturnPressed();
     // The font scan has filled the installed-font catalogue: the tabs get it.
     void endReadFonts();
-    void StartFontScan();
     // A message from another instance: "--open" or "--combine" take the Explorer list file;
     // anything else is a path for the open routine ("--from-printer " and a path included).
     void ReceiveMessage(const QString& message);
@@ -551,8 +548,6 @@ private:
     // The installed-font catalogue, filled once by the font-scan thread and then lent to the tabs.
     QList<sys_font_list_t> m_fontList;
     QPDFThread* m_fontThread = nullptr;
-    AfterPaint* m_fontScanAfterPaint = nullptr;
-    bool m_fontScanStarted = false;
     MessageBoard* m_messageBoard = nullptr;
     QProgressBar* m_progressBar = nullptr;
     QLabel* m_statusLabel = nullptr;

@@ -1,10 +1,12 @@
 #include "app/settings/globalsettings.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAtomicPointer>
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMetaType>
 #include <QMutex>
 #include <QMutexLocker>
@@ -12,13 +14,15 @@
 #include <QReadLocker>
 #include <QSettings>
 #include <QThread>
+#include <QTimer>
+#include <QWindow>
 #include <QWriteLocker>
 
+#include <algorithm>
 #include <memory>
 
 #include "app/constants.h"
 #include "app/settings/settingsvalue.h"
-#include "app/util/afterpaint.h"
 #include "platform/credentials/credentialstore.h"
 #include "platform/system/username.h"
 
@@ -32,21 +36,69 @@ QString SanitizeSettingsKeyPart(const QString& text) {
 namespace {
 
 // Holds a write of the settings store until a window has painted and the event loop has nothing
-// left to do (AfterPaint), never longer than kLongestWaitMs; a write still held goes to disk when
-// the application quits.
+// left to do: an application event filter sees the next window paint begin, and the write is
+// queued once the loop is about to wait for new events (a paint of the window's first moments
+// may run inside the open itself, before the document's page is laid out). The write never
+// waits longer than kLongestWaitMs, and goes to disk when the application quits.
 class WriteAfterPaint : public QObject {
 public:
     static constexpr int kLongestWaitMs = 1000;
 
-    explicit WriteAfterPaint(QCoreApplication* app)
-        : QObject(app), write_([] { GlobalSettings::Sync(); }, kLongestWaitMs, this) {
-        connect(app, &QCoreApplication::aboutToQuit, &write_, &AfterPaint::RunNow);
+    explicit WriteAfterPaint(QCoreApplication* app) : QObject(app) {
+        longest_.setSingleShot(true);
+        longest_.setInterval(kLongestWaitMs);
+        connect(&longest_, &QTimer::timeout, this, &WriteAfterPaint::Write);
+        connect(app, &QCoreApplication::aboutToQuit, this, &WriteAfterPaint::Write);
     }
 
-    void Request() { write_.Request(); }
+    void Request() {
+        if (pending_)
+            return;
+        pending_ = true;
+        if (!AnyWindowShown()) {
+            QTimer::singleShot(0, this, &WriteAfterPaint::Write);
+            return;
+        }
+        QCoreApplication::instance()->installEventFilter(this);
+        longest_.start();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const bool paints = (event->type() == QEvent::UpdateRequest && watched->isWidgetType()) ||
+                            (event->type() == QEvent::Expose && watched->isWindowType());
+        if (paints) {
+            QCoreApplication::instance()->removeEventFilter(this);
+            idle_ = connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                            this, [this] {
+                                disconnect(idle_);
+                                QTimer::singleShot(0, this, &WriteAfterPaint::Write);
+                            });
+        }
+        return false;
+    }
 
 private:
-    AfterPaint write_;
+    static bool AnyWindowShown() {
+        if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+            return false;
+        const QWindowList windows = QGuiApplication::topLevelWindows();
+        return std::any_of(windows.begin(), windows.end(), [](const QWindow* w) { return w->isVisible(); });
+    }
+
+    void Write() {
+        if (!pending_)
+            return;
+        pending_ = false;
+        longest_.stop();
+        QCoreApplication::instance()->removeEventFilter(this);
+        disconnect(idle_);
+        GlobalSettings::Sync();
+    }
+
+    QTimer longest_;
+    QMetaObject::Connection idle_;
+    bool pending_ = false;
 };
 
 std::unique_ptr<QSettings> OpenPersistentStore() {
