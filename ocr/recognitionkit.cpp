@@ -21,15 +21,12 @@ void LogKit(const QString& text) {
 
 const RecognitionKitFunctions* LoadKit() {
     QString reason;
-    auto entry = reinterpret_cast<RecognitionKitEntry>(
-        LoadModuleEntry(PARDEEL_RECOGNITION_KIT_FILE, PARDEEL_RECOGNITION_KIT_ENTRY,
-                        reinterpret_cast<void*>(&RecognitionKit), &reason));
     // Engines and images the module made live until the process ends, and so does the module.
-    const RecognitionKitFunctions* functions = entry ? entry() : nullptr;
-    if (functions && functions->size == sizeof(RecognitionKitFunctions))
+    const RecognitionKitFunctions* functions = LoadModuleTable<RecognitionKitFunctions>(
+        PARDEEL_RECOGNITION_KIT_FILE, PARDEEL_RECOGNITION_KIT_ENTRY, reinterpret_cast<void*>(&RecognitionKit),
+        "recognition", &reason);
+    if (functions)
         return functions;
-    if (entry)
-        reason = QStringLiteral("it is not this build's recognition module");
     LogKit(QStringLiteral("The recognition module %1 could not be loaded: %2")
                .arg(QLatin1String(PARDEEL_RECOGNITION_KIT_FILE), reason));
     return nullptr;

@@ -16,15 +16,11 @@ struct LoadedKit {
 LoadedKit LoadKit() {
     LoadedKit kit;
     QString reason;
-    auto entry = reinterpret_cast<TableKitEntry>(LoadModuleEntry(
-        PARDEEL_TABLE_KIT_FILE, PARDEEL_TABLE_KIT_ENTRY, reinterpret_cast<const void*>(&TableKit), &reason));
-    const TableKitFunctions* functions = entry ? entry() : nullptr;
-    if (functions && functions->size == sizeof(TableKitFunctions)) {
-        kit.functions = functions;
+    kit.functions =
+        LoadModuleTable<TableKitFunctions>(PARDEEL_TABLE_KIT_FILE, PARDEEL_TABLE_KIT_ENTRY,
+                                           reinterpret_cast<const void*>(&TableKit), "table", &reason);
+    if (kit.functions)
         return kit;
-    }
-    if (entry)
-        reason = QStringLiteral("it is not this build's table module");
     kit.failure = QCoreApplication::translate("TableExport", "The table finder (%1) could not be loaded: %2")
                       .arg(QLatin1String(PARDEEL_TABLE_KIT_FILE), reason);
     if (Logger* logger = Logger::Instance())

@@ -12,7 +12,7 @@
 
 namespace {
 
-struct LoadedKit {
+struct LoadedTiffKit {
     const TiffKitFunctions* functions = nullptr;
     QString failure;
 };
@@ -22,19 +22,16 @@ void LogTiffLine(const QString& line) {
         logger->Log(QStringLiteral("TIFF"), line);
 }
 
-LoadedKit LoadKit() {
-    LoadedKit kit;
+LoadedTiffKit LoadTiffKit() {
+    LoadedTiffKit kit;
     QString reason;
-    auto entry = reinterpret_cast<TiffKitEntry>(LoadModuleEntry(
-        PARDEEL_TIFF_KIT_FILE, PARDEEL_TIFF_KIT_ENTRY, reinterpret_cast<const void*>(&TiffKit), &reason));
-    const TiffKitFunctions* functions = entry ? entry() : nullptr;
-    if (functions && functions->size == sizeof(TiffKitFunctions)) {
-        functions->setLogSink(&LogTiffLine);
-        kit.functions = functions;
+    kit.functions =
+        LoadModuleTable<TiffKitFunctions>(PARDEEL_TIFF_KIT_FILE, PARDEEL_TIFF_KIT_ENTRY,
+                                          reinterpret_cast<const void*>(&TiffKit), "TIFF", &reason);
+    if (kit.functions) {
+        kit.functions->setLogSink(&LogTiffLine);
         return kit;
     }
-    if (entry)
-        reason = QStringLiteral("it is not this build's TIFF module");
     kit.failure =
         QCoreApplication::translate("TiffConversion", "The TIFF converter (%1) could not be loaded: %2")
             .arg(QLatin1String(PARDEEL_TIFF_KIT_FILE), reason);
@@ -42,19 +39,19 @@ LoadedKit LoadKit() {
     return kit;
 }
 
-const LoadedKit& Kit() {
-    static const LoadedKit kit = LoadKit();
+const LoadedTiffKit& TiffKitLoaded() {
+    static const LoadedTiffKit kit = LoadTiffKit();
     return kit;
 }
 
 }  // namespace
 
 const TiffKitFunctions* TiffKit() {
-    return Kit().functions;
+    return TiffKitLoaded().functions;
 }
 
 QString TiffKitFailure() {
-    return Kit().failure;
+    return TiffKitLoaded().failure;
 }
 
 int ConvertTiffToPdf(const QString& outputPath, const QString& inputPath) {

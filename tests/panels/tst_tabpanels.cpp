@@ -3,18 +3,18 @@
 // tab page (hidden layers, protected document).
 #include <QAbstractButton>
 #include <QAction>
-#include <QMenu>
 #include <QApplication>
 #include <QFile>
 #include <QHash>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QStatusBar>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QtTest>
