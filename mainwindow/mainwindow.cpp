@@ -197,6 +197,13 @@ MainWindow::~MainWindow() {
     RemoveTemporaryFiles();
 }
 
+const QList<sys_font_list_t>* MainWindow::InstalledFonts() const {
+    // The list is the scan thread's until its run ends.
+    if (m_fontThread)
+        m_fontThread->wait();
+    return &m_fontList;
+}
+
 void MainWindow::endReadFonts() {
     m_docTab->SetFontList(&m_fontList);
     delete m_fontThread;

@@ -80,8 +80,9 @@ public:
 
     Ui_MainWindow* Form() const { return ui; }
     QDocTab* DocTab() const { return m_docTab; }
-    // The installed-font catalogue, filled by the font scan at start-up.
-    const QList<sys_font_list_t>* InstalledFonts() const { return &m_fontList; }
+    // The installed-font catalogue, filled by the font scan at start-up; asked for while the scan
+    // still runs, this waits for it.
+    const QList<sys_font_list_t>* InstalledFonts() const;
     // The folder the program runs from (its "lang" folder holds the translations).
     const QString& AppFolder() const { return m_appFolder; }
     // The status bar's progress bar, shown by long page passes.

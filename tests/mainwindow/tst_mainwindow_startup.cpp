@@ -157,6 +157,18 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(stored().toBool(), false, 60000);
     }
 
+    // A caller that needs the catalogue while the font scan still runs gets the whole scan, not a
+    // list the scan thread is still filling.
+    void installedFontsWaitForTheScan() {
+        QList<sys_font_list_t> direct;
+        ScanFontFolders(&direct, QStringLiteral("/opt/pardeel/"));
+        MainWindow window(nullptr, QStringLiteral("/opt/pardeel/"), QString(), 0, false, true, false, false);
+        const QList<sys_font_list_t>* fonts = window.InstalledFonts();
+        QCOMPARE(fonts->size(), direct.size());
+        for (int i = 0; i < direct.size(); ++i)
+            QCOMPARE(fonts->at(i).filePath, direct.at(i).filePath);
+    }
+
     void layoutStaysLeftToRight() {
         auto* app = qobject_cast<QtSingleApplication*>(QCoreApplication::instance());
         QVERIFY(app);
