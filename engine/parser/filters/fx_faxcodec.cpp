@@ -209,24 +209,13 @@ public:
     // The next n (1..24) bits, zero-padded past the end.
     uint32_t Peek(int n) const {
         const size_t byte = m_bit >> 3;
-        if (byte + 8 <= m_size) {
-            // Eight whole bytes hold the bits wanted wherever they start in the first.
-            uint64_t word;
-            memcpy(&word, m_data + byte, 8);
-            word = __builtin_bswap64(word);
-            return uint32_t((word << (m_bit & 7)) >> (64 - n));
-        }
-        return PeekNearEnd(m_data, m_size, m_bit, n);
+        return byte + 8 <= m_size ? PeekWindow(byte, n) : PeekNearEnd(m_data, m_size, m_bit, n);
     }
     // The look-up entry of the code starting here; 0 also when the position is past the end.
     uint32_t PeekCode(const CodeTable& table) const {
         const size_t byte = m_bit >> 3;
-        if (byte + 8 <= m_size) {
-            uint64_t word;
-            memcpy(&word, m_data + byte, 8);
-            word = __builtin_bswap64(word);
-            return table[uint32_t((word << (m_bit & 7)) >> (64 - kLookupBits))];
-        }
+        if (byte + 8 <= m_size)
+            return table[PeekWindow(byte, kLookupBits)];
         return PastEnd() ? 0 : table[PeekNearEnd(m_data, m_size, m_bit, kLookupBits)];
     }
     void Skip(int n) { m_bit += size_t(n); }
@@ -265,6 +254,14 @@ public:
     bool OnlyZerosLeft() const { return NextOne(m_bit) >= m_end; }
 
 private:
+    // The next n bits from the eight whole bytes from `byte` on (the current one), which hold
+    // them wherever they start in the first.
+    uint32_t PeekWindow(size_t byte, int n) const {
+        uint64_t word;
+        memcpy(&word, m_data + byte, 8);
+        word = __builtin_bswap64(word);
+        return uint32_t((word << (m_bit & 7)) >> (64 - n));
+    }
     // Bit by bit, so it may run past the end.
     static uint32_t PeekNearEnd(const uint8_t* data, size_t size, size_t bit, int n) {
         uint32_t v = 0;
@@ -438,25 +435,32 @@ bool Decode2DRow(BitReader& bits, const Tables& t, const Changes& refChanges, Ch
     return a0 >= columns;
 }
 
-bool Decode1DRow(BitReader& bits, const Tables& t, Changes& cur, int columns) {
-    cur.clear();
+// Reads one 1-D row, white run first, handing each run within the row to
+// `run(from, to, black)`; false on an invalid code or at the end of the data.
+template <class Run>
+inline bool Read1DRow(BitReader& bits, const Tables& t, int columns, Run&& run) {
     int a0 = 0;
     for (;;) {
         const int white = ReadRun(bits, t.white);
         if (white < 0 || bits.PastEnd())
             return false;
-        a0 = std::min(a0 + white, columns);
-        cur.push_back(a0);
-        if (a0 >= columns)
+        const int a1 = std::min(a0 + white, columns);
+        run(a0, a1, false);
+        if (a1 >= columns)
             return true;
         const int black = ReadRun(bits, t.black);
         if (black < 0 || bits.PastEnd())
             return false;
-        a0 = std::min(a0 + black, columns);
-        cur.push_back(a0);
+        a0 = std::min(a1 + black, columns);
+        run(a1, a0, true);
         if (a0 >= columns)
             return true;
     }
+}
+
+bool Decode1DRow(BitReader& bits, const Tables& t, Changes& cur, int columns) {
+    cur.clear();
+    return Read1DRow(bits, t, columns, [&cur](int, int to, bool) { cur.push_back(to); });
 }
 
 // Sets the bits of pixels [from, to) of a zeroed packed row: partial bytes at the ends, whole
@@ -480,25 +484,14 @@ inline void FillBlack(uint8_t* row, int from, int to) {
 // A 1-D row painted straight into a zeroed row, for images whose rows never serve as the
 // reference of a 2-D row. `started` tells whether any change was read.
 bool Decode1DRowInto(BitReader& bits, const Tables& t, uint8_t* row, int columns, bool& started) {
-    started = false;
-    int a0 = 0;
-    for (;;) {
-        const int white = ReadRun(bits, t.white);
-        if (white < 0 || bits.PastEnd())
-            return false;
-        started = true;
-        a0 = std::min(a0 + white, columns);
-        if (a0 >= columns)
-            return true;
-        const int black = ReadRun(bits, t.black);
-        if (black < 0 || bits.PastEnd())
-            return false;
-        const int a1 = std::min(a0 + black, columns);
-        FillBlack(row, a0, a1);
-        a0 = a1;
-        if (a0 >= columns)
-            return true;
-    }
+    bool any = false;
+    const bool ok = Read1DRow(bits, t, columns, [row, &any](int from, int to, bool black) {
+        any = true;
+        if (black)
+            FillBlack(row, from, to);
+    });
+    started = any;
+    return ok;
 }
 
 // Paints finished changes (sentinels included) into a zeroed row: black from each even-index
