@@ -94,6 +94,15 @@ def window_id(title):
     return ids[-1] if ids else None
 
 
+def started_window(process, title):
+    """The program's window with the title, or None once the program has ended without one."""
+    found = wait_for(lambda: window_id(title) or (process.poll() is not None and "ended"), 300)
+    if found == "ended":
+        print("     the program ended with status %s before its window showed" % process.returncode, flush=True)
+        return None
+    return found
+
+
 def geometry(window):
     out = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window], capture_output=True, text=True).stdout
     values = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
@@ -202,7 +211,7 @@ def first_start():
     pdf = os.path.join(docs, "first.pdf")
     write_pdf(pdf, [])
     process = subprocess.Popen([PROGRAM, pdf], env=home.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    window = wait_for(lambda: window_id("first.pdf-Pardeel"), 300)
+    window = started_window(process, "first.pdf-Pardeel")
     check(window is not None, "first start: the window shows the document")
     if not window:
         process.kill()
@@ -251,7 +260,7 @@ def comment_data():
     write_pdf(copy, [])
     process = subprocess.Popen([PROGRAM, source], env=home.env(), stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
-    window = wait_for(lambda: window_id("source.pdf-Pardeel"), 300)
+    window = started_window(process, "source.pdf-Pardeel")
     check(window is not None, "the program shows the document with comments")
     if not window:
         process.kill()

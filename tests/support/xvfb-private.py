@@ -8,6 +8,8 @@ program on a display of its own, a desktop session). The server is asked to choo
 itself (-displayfd), so two tests started at the same moment never race for one display number,
 and a display that is already taken is never joined. -a is accepted and ignored (a free display
 is always chosen); -s passes arguments to the server, as the desktop's own wrapper takes them.
+The server never resets: a server that resets when its last client leaves drops a client that
+connects in that moment, so a program started just after another one quit could fail to start.
 The command's exit status is returned; the server ends with it.
 """
 import os
@@ -43,7 +45,7 @@ def main(argv):
     read_end, write_end = os.pipe()
     # What the server says goes to a file: a pipe nobody reads could fill and stop it.
     server_log = tempfile.TemporaryFile()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp"] + server_args,
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-noreset"] + server_args,
                               pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                               stderr=server_log, start_new_session=True)
     os.close(write_end)
