@@ -74,7 +74,7 @@ void DocumentViewSettings::SetTextCopyAllowed(bool on) {
     Give(TextCopy);
 }
 
-void DocumentViewSettings::SetFonts(const QList<sys_font_list_t>* fonts) {
+void DocumentViewSettings::SetFonts(FontListHandle fonts) {
     fonts_ = fonts;
     Give(Fonts);
 }

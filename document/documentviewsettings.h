@@ -16,6 +16,7 @@
 #include <QWidget>
 #include <functional>
 
+#include "app/fonts/fontlisthandle.h"
 #include "document/editmode.h"
 
 class AttachmentsPanel;
@@ -107,7 +108,8 @@ public:
     bool SnapsToGrid() const { return snapToGrid_; }
     bool SignaturesLock() const { return signatureLock_; }
     bool TextCopyAllowed() const { return textCopy_; }
-    const QList<sys_font_list_t>* FontList() const { return fonts_; }
+    // The installed fonts; reading the list may wait for the font scan (FontListHandle::Get).
+    const FontListHandle& FontList() const { return fonts_; }
     bool EditsTextAsBlocks() const { return editTextAsBlocks_; }
     bool AntialiasText() const { return antialiasText_; }
     bool AntialiasImages() const { return antialiasImages_; }
@@ -145,7 +147,7 @@ public:
     void SetSnapToGrid(bool on);
     void SetSignatureLock(bool on);
     void SetTextCopyAllowed(bool on);
-    void SetFonts(const QList<sys_font_list_t>* fonts);
+    void SetFonts(FontListHandle fonts);
     void SetEditTextAsBlocks(bool on);
     void SetAntialiasing(bool text, bool images, bool paths);
     void SetReplaceColours(const QColor& paper, const QColor& ink, bool on);
@@ -190,7 +192,7 @@ private:
     bool snapToGrid_ = false;
     bool signatureLock_ = false;
     bool textCopy_ = true;
-    const QList<sys_font_list_t>* fonts_ = nullptr;
+    FontListHandle fonts_;
     bool editTextAsBlocks_ = true;
     bool antialiasText_ = true, antialiasImages_ = true, antialiasPaths_ = true;
     QColor paper_ = Qt::white, ink_ = Qt::black;

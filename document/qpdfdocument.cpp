@@ -148,7 +148,7 @@ void QPDFDocument::GiveViewSettings() {
     v.SetGrid(DocumentViewSettings::GridStyle());
     v.SetSnapToGrid(false);
     v.SetSignatureLock(false);
-    v.SetFonts(model_->FontList());
+    v.SetFonts(model_->FontSource());
     v.SetEditMode(EditHand);
 }
 
@@ -201,7 +201,7 @@ void QPDFDocument::SetDisplayFlags(unsigned char a, unsigned char b, unsigned ch
     viewSettings_->SetDisplayFlags(a, b, c);
 }
 
-void QPDFDocument::SetFontList(QList<sys_font_list_t>* fonts) {
+void QPDFDocument::SetFontList(FontListHandle fonts) {
     model_->SetFontList(fonts);
     viewSettings_->SetFonts(fonts);
 }

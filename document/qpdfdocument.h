@@ -102,7 +102,7 @@ public:
     void SetFormFillOptions(bool javaScript, bool javaScriptConsole);
     void SetPageOptions(int option, unsigned char byteOption);
     void SetDisplayFlags(unsigned char a, unsigned char b, unsigned char c);
-    void SetFontList(QList<sys_font_list_t>* fonts);
+    void SetFontList(FontListHandle fonts);
     // Page-flip settings of single-page mode ("scroll_value", "enable_scroll_without_delay").
     void SetScrollSettings(int scrollValue, bool withoutDelay);
 
@@ -138,7 +138,10 @@ public:
     int GetEditMode() const { return viewSettings_->EditingMode(); }
     int GetTool() const { return viewSettings_->CurrentTool().tool; }
     DocSecurityInfo GetSecurity() const { return model_->Security(); }
+    // The installed-font list, complete (waits for a font scan still running).
     QList<sys_font_list_t>* GetFonts() const { return model_->FontList(); }
+    // The installed fonts' handle, for a reader that passes it on (no wait).
+    FontListHandle FontSource() const { return model_->FontSource(); }
     // The settings of the view every page follows (the grid, colours, tools' panels).
     DocumentViewSettings& ViewSettings() const { return *viewSettings_; }
     bool IsSinglePage() const { return singlePage_; }

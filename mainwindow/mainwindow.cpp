@@ -89,9 +89,9 @@ MainWindow::MainWindow(QWidget* parent,
     m_filePath = filePath;
     m_appFolder = programFolder;
 
-    m_fontThread = new QPDFThread(nullptr);
-    connect(m_fontThread, &QPDFThread::endReadFonts, this, &MainWindow::endReadFonts);
-    m_fontThread->Start(&m_fontList, m_appFolder);
+    m_fonts = new InstalledFontCatalogue(m_appFolder);
+    connect(m_fonts, &InstalledFontCatalogue::ready, this, &MainWindow::endReadFonts);
+    m_fonts->StartScan();
 
     m_progressBar = new QProgressBar(ui->statusBar);
     ui->statusBar->insertPermanentWidget(0, m_progressBar, 1);
@@ -113,6 +113,7 @@ MainWindow::MainWindow(QWidget* parent,
 
     m_docTab = new QDocTab(ui->widget_central, m_pageLabel);
     m_docTab->setElideMode(Qt::ElideMiddle);
+    m_docTab->SetFontList(m_fonts);
     // A start that opens a file makes the start page only if no document opens after all.
     m_docTab->SetStartPageMaker([](QWidget* parent) { return new QStartWidget(parent); });
     if (m_filePath.isEmpty())
@@ -181,12 +182,7 @@ MainWindow::MainWindow(QWidget* parent,
 }
 
 MainWindow::~MainWindow() {
-    if (m_fontThread) {
-        disconnect(m_fontThread, &QPDFThread::endReadFonts, this, &MainWindow::endReadFonts);
-        m_fontThread->Stop();
-        delete m_fontThread;  // waits for a scan still running
-        m_fontThread = nullptr;
-    }
+    disconnect(m_fonts, &InstalledFontCatalogue::ready, this, &MainWindow::endReadFonts);
     SaveSettings(true);
     delete m_recentFilesMenu;
     m_recentFilesMenu = nullptr;
@@ -194,20 +190,18 @@ MainWindow::~MainWindow() {
     m_docTab = nullptr;
     delete ui;
     ui = nullptr;
+    // After the tabs, whose documents hold it; waits for a scan still running.
+    delete m_fonts;
+    m_fonts = nullptr;
     RemoveTemporaryFiles();
 }
 
 const QList<sys_font_list_t>* MainWindow::InstalledFonts() const {
-    // The list is the scan thread's until its run ends.
-    if (m_fontThread)
-        m_fontThread->wait();
-    return &m_fontList;
+    return m_fonts->Fonts();
 }
 
 void MainWindow::endReadFonts() {
-    m_docTab->SetFontList(&m_fontList);
-    delete m_fontThread;
-    m_fontThread = nullptr;
+    m_docTab->SetFontList(m_fonts);
 }
 
 QString MainWindow::ExplorerListFilePath() {

@@ -83,6 +83,8 @@ public:
     // The installed-font catalogue, filled by the font scan at start-up; asked for while the scan
     // still runs, this waits for it.
     const QList<sys_font_list_t>* InstalledFonts() const;
+    // The catalogue itself (the tabs' documents hold it from the moment they are made).
+    InstalledFontCatalogue* FontCatalogue() const { return m_fonts; }
     // The folder the program runs from (its "lang" folder holds the translations).
     const QString& AppFolder() const { return m_appFolder; }
     // The status bar's progress bar, shown by long page passes.
@@ -288,7 +290,7 @@ public slots:
     void Spin_enterPressed(int page);
     // Return in the toolbar's find field.
     void FindReturnPressed();
-    // The font scan has filled the installed-font catalogue: the tabs get it.
+    // The font scan has filled the installed-font catalogue: the tabs announce it to their panels.
     void endReadFonts();
     // A message from another instance: "--open" or "--combine" take the Explorer list file;
     // anything else is a path for the open routine ("--from-printer " and a path included).
@@ -546,9 +548,8 @@ private:
     Logger* m_logger = nullptr;
     std::shared_ptr<FileLocker> m_fileLocker;
     QDocTab* m_docTab = nullptr;
-    // The installed-font catalogue, filled once by the font-scan thread and then lent to the tabs.
-    QList<sys_font_list_t> m_fontList;
-    QPDFThread* m_fontThread = nullptr;
+    // The installed-font catalogue, filled once by its font-scan thread and lent to the tabs.
+    InstalledFontCatalogue* m_fonts = nullptr;
     MessageBoard* m_messageBoard = nullptr;
     QProgressBar* m_progressBar = nullptr;
     QLabel* m_statusLabel = nullptr;

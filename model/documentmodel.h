@@ -17,12 +17,13 @@
 #include <memory>
 #include <unordered_map>
 
+#include "app/fonts/fontlisthandle.h"
 #include "engine/api/fpdfview.h"
 #include "engine/core/fx_system.h"
 #include "model/docinfo.h"
 #include "model/docsecurityinfo.h"
-#include "model/documenthistory.h"
 #include "model/documentfonts.h"
+#include "model/documenthistory.h"
 #include "model/documentquestions.h"
 #include "model/documentsearch.h"
 
@@ -105,8 +106,11 @@ public:
     void SetFormHandle(FPDF_FORMHANDLE handle) { formHandle_ = handle; }
     FPDF_FORMHANDLE FormHandle() const { return formHandle_; }
     // The installed fonts the document's new text is written in (owned by the caller).
-    void SetFontList(QList<sys_font_list_t>* fonts) { fonts_ = fonts; }
-    QList<sys_font_list_t>* FontList() const { return fonts_; }
+    void SetFontList(FontListHandle fonts) { fonts_ = fonts; }
+    // The list, complete: waits for a font scan still running (FontListHandle::Get).
+    QList<sys_font_list_t>* FontList() const { return fonts_.Get(); }
+    // The handle itself, for readers that pass it on without reading the list.
+    FontListHandle FontSource() const { return fonts_; }
     // The key the open files are held under for this document: a save over its own file is
     // not refused as a write over another tab's file.
     void SetFileOwner(const void* owner) { fileOwner_ = owner; }
@@ -282,7 +286,7 @@ private:
     QString filePath_;
     int docType_ = 0;
     DocSecurityInfo security_;
-    QList<sys_font_list_t>* fonts_ = nullptr;
+    FontListHandle fonts_;
     DocumentPages* pages_ = nullptr;
     const void* fileOwner_ = nullptr;
     // saving

@@ -34,7 +34,7 @@ CPDF_Font* DocumentModel::LoadFontFile(const QString& path, const QByteArray& lo
     sys_font_list_t record;
     record.filePath = path;
     record.displayName = QString::fromLatin1(lookupName);
-    return LoadFontFileData(record, document_, fonts_);
+    return LoadFontFileData(record, document_, FontList());
 }
 
 QByteArray DocumentModel::AddDefaultFont() {
@@ -45,16 +45,17 @@ QByteArray DocumentModel::AddDefaultFont() {
     QByteArray key = Latin1(name);
     if (CPDF_DocPageData::FromDocument(document_)->FindAddedFont(ToByteString(key), true))
         return key;
-    QString path = FindFontPathByName(fonts_, name);
+    const QList<sys_font_list_t>* fonts = FontList();
+    QString path = FindFontPathByName(fonts, name);
     if (!IsFile(path)) {
         QStringList families{QGuiApplication::font().family(), QStringLiteral("Arial"), QStringLiteral("Verdana"),
                              QStringLiteral("DejaVu"), QStringLiteral("Tahoma")};
-        if (fonts_ && !fonts_->isEmpty())
-            families << fonts_->first().family;
+        if (fonts && !fonts->isEmpty())
+            families << fonts->first().family;
         path.clear();
         for (const QString& family : families) {
             key = Latin1(family);
-            const QString found = FindInstalledFontFile(fonts_, family, false, false);
+            const QString found = FindInstalledFontFile(fonts, family, false, false);
             if (IsFile(found)) {
                 path = found;
                 GlobalSettings::SetDefaultFont(settings, family);
@@ -75,13 +76,13 @@ CPDF_Font* DocumentModel::GetFont(const char* name, bool reuse) {
         if (CPDF_Font* font = CPDF_DocPageData::FromDocument(document_)->FindAddedFont(ToByteString(key), true))
             return font;
     }
-    return LoadFontFile(FindFontPathByName(fonts_, QString::fromLatin1(key)), key);
+    return LoadFontFile(FindFontPathByName(FontList(), QString::fromLatin1(key)), key);
 }
 
 CPDF_Font* DocumentModel::AddInstalledFont(const sys_font_list_t& record) {
     if (!document_)
         return nullptr;
-    return LoadFontFileData(record, document_, fonts_);
+    return LoadFontFileData(record, document_, FontList());
 }
 
 CPDF_Font* DocumentModel::GetOcrFont(const OcrFontRequest& request) {
@@ -94,9 +95,10 @@ CPDF_Font* DocumentModel::GetOcrFont(const OcrFontRequest& request) {
     if (CPDF_Font* font = CPDF_DocPageData::FromDocument(document_)->FindAddedFont(ToByteString(key), true))
         return font;
     // An empty name would match every installed font (the first of them in name order).
-    QString path = FindInstalledFontFile(fonts_, requested, request.bold, request.italic);
+    const QList<sys_font_list_t>* fonts = FontList();
+    QString path = FindInstalledFontFile(fonts, requested, request.bold, request.italic);
     if (path.isEmpty() && !request.name.isEmpty())
-        path = FindInstalledFontFile(fonts_, CleanOcrFontName(request.name), request.bold, request.italic);
+        path = FindInstalledFontFile(fonts, CleanOcrFontName(request.name), request.bold, request.italic);
     CPDF_Font* font = nullptr;
     if (!path.isEmpty()) {
         if (!IsFile(path))
@@ -113,7 +115,7 @@ CPDF_Font* DocumentModel::GetOcrFont(const OcrFontRequest& request) {
     }
     if (!font) {
         const QString fallback =
-            FindInstalledFontFile(fonts_, QStringLiteral("Liberation"), request.bold, request.italic);
+            FindInstalledFontFile(fonts, QStringLiteral("Liberation"), request.bold, request.italic);
         if (!fallback.isEmpty())
             font = LoadFontFile(fallback, key);
     }

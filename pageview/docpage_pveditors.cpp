@@ -142,6 +142,7 @@ CPDF_Font* DocPageBase::FindFontForEditing(const QString& name, bool bold, bool 
                 return font;
         }
     }
+    const QList<sys_font_list_t>* fontList = fontSource.Get();
     bold = bold || name.contains(QLatin1String("bold"), Qt::CaseInsensitive);
     italic = italic || name.contains(QLatin1String("italic"), Qt::CaseInsensitive) ||
              name.contains(QLatin1String("oblique"), Qt::CaseInsensitive);
@@ -177,6 +178,7 @@ bool DocPageBase::CheckFontForEditing(PdfShapeText* text) {
         fontClass = FontClassFromName(displayName);
     QString path;
     CPDF_Font* font = FindFontForEditing(displayName, text->IsBold(), text->IsItalic(), path, int(fontClass));
+    const QList<sys_font_list_t>* fontList = fontSource.Get();
     if (!font && !path.isEmpty())
         font = LoadEditingFont(document_, path, fontList);
     // A file whose outlines cannot be embedded gives way to an installed face of the same class,
@@ -480,6 +482,7 @@ void DocPage::ShowErrorMessage() {
         }
         return;
     }
+    const QList<sys_font_list_t>* fontList = fontSource.Get();
     QPointer<DlgChangeFont> dialog = new DlgChangeFont(this);
     dialog->FillFonts(fontList);
     QString path;

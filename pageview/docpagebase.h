@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/fonts/fontlisthandle.h"
 #include "document/documentviewsettings.h"
 #include "document/pagewidget.h"
 #include "engine/core/fx_coordinates.h"
@@ -617,7 +618,8 @@ protected:
     int movedIndex = -1, resizedIndex = -1;
     int modifierCode = 0;
     bool multiSelectKey = false, shiftDown = false, altDown = false;
-    const QList<sys_font_list_t>* fontList = nullptr;
+    // The installed fonts (the document's); the list is read where a font is looked for.
+    FontListHandle fontSource;
     QObject* textEditor = nullptr;
     QObject* annotTextEditor = nullptr;
     QObject* rtfEditor = nullptr;

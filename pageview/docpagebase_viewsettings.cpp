@@ -98,7 +98,7 @@ void DocPageBase::FollowViewSetting(DocumentViewSettings::Setting which) {
         SetSelectTextAllowed(v.TextCopyAllowed());
         break;
     case DocumentViewSettings::Fonts:
-        fontList = v.FontList();
+        fontSource = v.FontList();
         break;
     case DocumentViewSettings::EditTextAsBlocks: {
         const bool on = v.EditsTextAsBlocks();

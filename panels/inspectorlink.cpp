@@ -61,7 +61,8 @@ void InspectorLink::Load() {
 }
 
 void InspectorLink::ApplyFontLists() {
-    inspector_->SetFontLists(tab_->FontLists());
+    // Before the font scan has ended the inspector has no installed fonts; the tab announces them.
+    inspector_->SetFontLists(tab_->ReadyFontLists());
     if (tab_->Document()->GetCPDFDocument())
         inspector_->SetDocumentFonts(tab_->Document()->GetDocumentFonts());
 }

@@ -199,7 +199,7 @@ DocumentViewState QDocTab::GetTabSessionEntry(int index) const {
 
 int QDocTab::AddPage(QTabPage* page, const QString& title) {
     opening_ = true;
-    if (fonts_)
+    if (!fonts_.IsNull())
         page->SetFontLists(fonts_);
     ApplyPageViewSettings(page);
     if (pageOutfitter_)
@@ -271,7 +271,7 @@ void QDocTab::ApplyJavaScriptOptions(bool javaScript, bool javaScriptConsole) {
             page->Document()->SetFormFillOptions(javaScript, javaScriptConsole);
 }
 
-void QDocTab::SetFontList(QList<sys_font_list_t>* fonts) {
+void QDocTab::SetFontList(FontListHandle fonts) {
     fonts_ = fonts;
     for (int i = 0; i < count(); ++i)
         if (QTabPage* page = PageAt(i))

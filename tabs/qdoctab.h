@@ -91,7 +91,7 @@ public:
     // The JavaScript switches the main window decided, for new tabs and every open one.
     void ApplyJavaScriptOptions(bool javaScript, bool javaScriptConsole);
     // The installed-font catalogue (borrowed): handed to every tab now and to each tab made later.
-    void SetFontList(QList<sys_font_list_t>* fonts);
+    void SetFontList(FontListHandle fonts);
     // How pages are shown and handled, from the preferences: handed to every tab now and to each
     // tab made later.
     struct PageViewSettings {
@@ -273,7 +273,7 @@ private:
     bool javaScript_ = false;
     bool javaScriptConsole_ = false;
     int dpi_ = 0;
-    QList<sys_font_list_t>* fonts_ = nullptr;
+    FontListHandle fonts_;
     std::unique_ptr<PageViewSettings> pageViewSettings_;
     void ApplyPageViewSettings(QTabPage* page) const;
     QAction* closeRightAction_ = nullptr;

@@ -124,7 +124,7 @@ QTabPage::~QTabPage() {
     CancelRecognition();
 }
 
-void QTabPage::SetFontLists(QList<sys_font_list_t>* fonts) {
+void QTabPage::SetFontLists(FontListHandle fonts) {
     fonts_ = fonts;
     document_->SetFontList(fonts);
     emit fontListsChanged();

@@ -231,10 +231,13 @@ public:
     // Asks whoever shows the tab's layers to show the hidden-layers banner when one is hidden.
     void ShowLayersHiddenBanner() { emit layersHiddenCheck(); }
 
-    // The installed-font catalogue, borrowed from the main window (null until the font scan has
-    // finished): handed to the document and announced to the tab's panels.
-    void SetFontLists(QList<sys_font_list_t>* fonts);
-    QList<sys_font_list_t>* FontLists() const { return fonts_; }
+    // The installed-font catalogue, borrowed from the main window: handed to the document and
+    // announced to the tab's panels (again when the font scan has ended).
+    void SetFontLists(FontListHandle fonts);
+    // The list, complete: waits for a font scan still running.
+    QList<sys_font_list_t>* FontLists() const { return fonts_.Get(); }
+    // The list once the font scan has ended, else nullptr (never waits).
+    QList<sys_font_list_t>* ReadyFontLists() const { return fonts_.IfReady(); }
     // Undoes the document's last change. Whoever shows the tab's selection elsewhere first drops
     // it (aboutToUndo), so that nothing keeps an object the undo takes away.
     void Undo();
@@ -344,7 +347,7 @@ private:
     PanelSizes panelSizes_;
     PanelStateSource panelStateSource_;
     std::function<bool()> commentsListSource_;
-    QList<sys_font_list_t>* fonts_ = nullptr;
+    FontListHandle fonts_;
     LinkOpener links_;
     QPointer<QDialog> ocrDialog_;
     class BannerBoard* banners_ = nullptr;

@@ -159,3 +159,56 @@ void QPDFThread::run() {
     }
     quit();
 }
+
+InstalledFontCatalogue::InstalledFontCatalogue(const QString& programFolder, QObject* parent)
+    : QObject(parent), programFolder_(programFolder) {
+    connect(&thread_, &QPDFThread::endReadFonts, this, &InstalledFontCatalogue::ScanEnded,
+            Qt::QueuedConnection);
+}
+
+InstalledFontCatalogue::~InstalledFontCatalogue() {
+    thread_.wait();
+}
+
+void InstalledFontCatalogue::StartScan() {
+    QMutexLocker lock(&mutex_);
+    if (started_)
+        return;
+    started_ = true;
+    thread_.Start(&list_, programFolder_);
+}
+
+bool InstalledFontCatalogue::ScanStarted() const {
+    QMutexLocker lock(&mutex_);
+    return started_;
+}
+
+QList<sys_font_list_t>* InstalledFontCatalogue::Fonts() {
+    if (!complete_.load(std::memory_order_acquire)) {
+        StartScan();
+        thread_.wait();
+        complete_.store(true, std::memory_order_release);
+    }
+    return &list_;
+}
+
+QList<sys_font_list_t>* InstalledFontCatalogue::ReadyFonts() {
+    return complete_.load(std::memory_order_acquire) ? &list_ : nullptr;
+}
+
+void InstalledFontCatalogue::ScanEnded() {
+    // The signal comes just before the thread's run returns.
+    Fonts();
+    if (announced_)
+        return;
+    announced_ = true;
+    emit ready();
+}
+
+QList<sys_font_list_t>* FontListHandle::Get() const {
+    return catalogue_ ? catalogue_->Fonts() : list_;
+}
+
+QList<sys_font_list_t>* FontListHandle::IfReady() const {
+    return catalogue_ ? catalogue_->ReadyFonts() : list_;
+}

@@ -1,5 +1,6 @@
 // The installed-font catalogue: the TrueType and OpenType font files the program can embed,
-// scanned once at start-up on the font-scan thread QPDFThread.
+// scanned once on the font-scan thread QPDFThread. Readers hold a FontListHandle, which waits for
+// the scan (or starts it) before it hands the list out.
 #pragma once
 
 #include <QList>
@@ -8,6 +9,10 @@
 #include <QString>
 #include <QStringList>
 #include <QThread>
+
+#include <atomic>
+
+#include "app/fonts/fontlisthandle.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -61,4 +66,37 @@ private:
     bool m_bScanRequested = false;
     QList<sys_font_list_t>* m_pList = nullptr;
     QString m_ProgramFolder;
+};
+
+// The installed-font list of a window and the scan that fills it. The list is the scan thread's
+// until the scan ends; Fonts() is the one way to it before then.
+class InstalledFontCatalogue : public QObject {
+    Q_OBJECT
+public:
+    explicit InstalledFontCatalogue(const QString& programFolder, QObject* parent = nullptr);
+    ~InstalledFontCatalogue() override;  // waits for a scan still running
+
+    // Starts the scan on its thread; once started (or ended), this does nothing.
+    void StartScan();
+    bool ScanStarted() const;
+    // The complete list: waits for a scan still running, and starts the scan first when it has not
+    // started. Any thread may ask.
+    QList<sys_font_list_t>* Fonts();
+    // The list when the scan has ended, else nullptr; never waits.
+    QList<sys_font_list_t>* ReadyFonts();
+
+signals:
+    // The scan has ended; emitted once, on the catalogue's thread.
+    void ready();
+
+private:
+    void ScanEnded();
+
+    mutable QMutex mutex_;
+    bool started_ = false;
+    std::atomic<bool> complete_{false};
+    bool announced_ = false;
+    QString programFolder_;
+    QList<sys_font_list_t> list_;
+    QPDFThread thread_;
 };

@@ -131,7 +131,7 @@ PreviewUpdater::PreviewUpdater(QPDFDocument* document, int imageQuality, const Q
         return;
     OpenCopy(path);
     if (copy_)
-        copy_->SetFontList(document->GetFonts());
+        copy_->SetFontList(document->FontSource());
 }
 
 PreviewUpdater::PreviewUpdater(const QString& file, int imageQuality) : quality_(imageQuality) {

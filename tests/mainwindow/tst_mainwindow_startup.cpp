@@ -1,5 +1,7 @@
 #include <QApplication>
+#include <QEvent>
 #include <QFile>
+#include <QMessageBox>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -7,13 +9,17 @@
 
 #include <memory>
 
+#include "../document/controllerfixtures.h"
 #include "app/log/logger.h"
 #include "app/settings/globalsettings.h"
 #include "app/util/notavailable.h"
+#include "document/qpdfdocument.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/qtsingleapplication.h"
-#include "platform/system/tempfolder.h"
 #include "pageview/docpage.h"
+#include "pageview/docpagebase.h"
+#include "platform/system/tempfolder.h"
+#include "tabs/qdoctab.h"
 
 namespace {
 
@@ -30,6 +36,21 @@ QStringList LogLines() {
     }
     return lines;
 }
+
+// Counts the message boxes that show while it lives.
+class MessageBoxWatch : public QObject {
+public:
+    MessageBoxWatch() { QCoreApplication::instance()->installEventFilter(this); }
+    ~MessageBoxWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
+    int shown = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && qobject_cast<QMessageBox*>(watched))
+            ++shown;
+        return false;
+    }
+};
 
 }  // namespace
 
@@ -167,6 +188,30 @@ private slots:
         QCOMPARE(fonts->size(), direct.size());
         for (int i = 0; i < direct.size(); ++i)
             QCOMPARE(fonts->at(i).filePath, direct.at(i).filePath);
+    }
+
+    // A document opened before the font scan has ended holds the window's catalogue from the
+    // moment its tab is made: the Add Text tool finds the default font once it asks for it, and a
+    // click opens the text editor, with no message box.
+    void documentOpenedBeforeTheScanFindsItsFont() {
+        const QString path = logDir_.filePath(QStringLiteral("words.pdf"));
+        FixturePage page;
+        page.text = QStringLiteral("Words");
+        QVERIFY(WriteFixturePdf(path, {page}));
+        MessageBoxWatch boxes;
+        MainWindow window(nullptr, QStringLiteral("/opt/pardeel/"), QString(), 0, false, true, false, false);
+        window.OpenFile(path);
+        QCOMPARE(window.DocTab()->count(), 1);
+        QPDFDocument* doc = window.CurrentDocument();
+        QVERIFY(doc);
+        QVERIFY(!doc->FontSource().IsNull());
+        doc->SetTool(DocPageBase::AddText);
+        QVERIFY(window.FontCatalogue()->ReadyFonts());
+        auto* pageWidget = dynamic_cast<DocPageBase*>(doc->GetPageWidget(0));
+        QVERIFY(pageWidget);
+        QTest::mouseClick(pageWidget, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
+        QVERIFY(pageWidget->GetTextEditor());
+        QCOMPARE(boxes.shown, 0);
     }
 
     void layoutStaysLeftToRight() {

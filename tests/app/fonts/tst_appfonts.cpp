@@ -7,6 +7,9 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include <thread>
+#include <vector>
+
 #include "engine_ext/fontmatching/fontmatching.h"
 #include "app/fonts/fontpickers.h"
 #include "app/fonts/sysfontlist.h"
@@ -98,6 +101,47 @@ private slots:
                 !FindFontPathByName(&catalogue, "Liberation Serif").isEmpty());
         for (int i = 1; i < catalogue.size(); ++i)
             QVERIFY(!(catalogue[i].displayName < catalogue[i - 1].displayName));
+    }
+
+    // A window's catalogue before its scan has started (the first reader starts it) and while the
+    // scan runs: every reader, on any thread, gets the whole sorted list, never a part of it, and
+    // the end of the scan is announced once.
+    void catalogueReadersWaitForTheScan_data() {
+        QTest::addColumn<bool>("started");
+        QTest::newRow("scan not started") << false;
+        QTest::newRow("scan running") << true;
+    }
+    void catalogueReadersWaitForTheScan() {
+        QFETCH(bool, started);
+        const QString folder = QDir::tempPath() + "/no-such-program-folder";
+        QList<sys_font_list_t> direct;
+        ScanFontFolders(&direct, folder);
+        QVERIFY(!direct.isEmpty());
+        InstalledFontCatalogue catalogue(folder);
+        QSignalSpy ready(&catalogue, &InstalledFontCatalogue::ready);
+        const FontListHandle handle(&catalogue);
+        QVERIFY(!handle.IsNull());
+        QVERIFY(!handle.IfReady());
+        if (started)
+            catalogue.StartScan();
+        QCOMPARE(catalogue.ScanStarted(), started);
+        std::vector<int> sizes(4, -1);
+        std::vector<std::thread> readers;
+        for (int i = 0; i < int(sizes.size()); ++i)
+            readers.emplace_back([&sizes, &handle, i] { sizes[i] = handle.Get()->size(); });
+        const QList<sys_font_list_t>* fonts = handle.Get();
+        for (std::thread& reader : readers)
+            reader.join();
+        QCOMPARE(handle.IfReady(), fonts);
+        QCOMPARE(fonts->size(), direct.size());
+        for (int size : sizes)
+            QCOMPARE(size, direct.size());
+        for (int i = 0; i < direct.size(); ++i)
+            QCOMPARE(fonts->at(i).filePath, direct.at(i).filePath);
+        QVERIFY(ready.wait(10000));
+        catalogue.StartScan();
+        QCoreApplication::processEvents();
+        QCOMPARE(ready.count(), 1);
     }
 
     void mapToStandardFontName_data() {
