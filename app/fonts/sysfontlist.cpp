@@ -171,7 +171,7 @@ InstalledFontCatalogue::~InstalledFontCatalogue() {
 }
 
 void InstalledFontCatalogue::StartScan() {
-    QMutexLocker lock(&mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     if (started_)
         return;
     started_ = true;
@@ -179,7 +179,7 @@ void InstalledFontCatalogue::StartScan() {
 }
 
 bool InstalledFontCatalogue::ScanStarted() const {
-    QMutexLocker lock(&mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     return started_;
 }
 

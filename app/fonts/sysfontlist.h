@@ -11,6 +11,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <mutex>
 
 #include "app/fonts/fontlisthandle.h"
 
@@ -92,7 +93,8 @@ signals:
 private:
     void ScanEnded();
 
-    mutable QMutex mutex_;
+    // A standard mutex, whose locking a thread checker sees.
+    mutable std::mutex mutex_;
     bool started_ = false;
     std::atomic<bool> complete_{false};
     bool announced_ = false;
