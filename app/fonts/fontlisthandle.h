@@ -22,10 +22,6 @@ public:
     // The list when it can be read without waiting, else nullptr.
     QList<sys_font_list_t>* IfReady() const;
     bool IsNull() const { return !catalogue_ && !list_; }
-    bool operator==(const FontListHandle& other) const {
-        return list_ == other.list_ && catalogue_ == other.catalogue_;
-    }
-    bool operator!=(const FontListHandle& other) const { return !(*this == other); }
 
 private:
     QList<sys_font_list_t>* list_ = nullptr;

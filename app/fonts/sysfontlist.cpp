@@ -197,11 +197,8 @@ QList<sys_font_list_t>* InstalledFontCatalogue::ReadyFonts() {
 }
 
 void InstalledFontCatalogue::ScanEnded() {
-    // The signal comes just before the thread's run returns.
+    // The signal comes just before the thread's run returns; the thread runs once (StartScan).
     Fonts();
-    if (announced_)
-        return;
-    announced_ = true;
     emit ready();
 }
 

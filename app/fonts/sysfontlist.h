@@ -97,7 +97,6 @@ private:
     mutable std::mutex mutex_;
     bool started_ = false;
     std::atomic<bool> complete_{false};
-    bool announced_ = false;
     QString programFolder_;
     QList<sys_font_list_t> list_;
     QPDFThread thread_;
