@@ -45,8 +45,6 @@ void AttachStampPicker(MainWindow* window) {
     QMenu* menu = window->StampMenu();
     if (!menu)
         return;
-    auto* picker = new StampDlg(window, ProgramFolder());
-    picker->hide();
     // The stand-in entry gives way to the picker.
     if (QAction* standIn = menu->actions().value(0)) {
         menu->removeAction(standIn);
@@ -54,28 +52,31 @@ void AttachStampPicker(MainWindow* window) {
     }
     auto* action = new QWidgetAction(menu);
     action->setObjectName(QStringLiteral("actionStampPicker"));
-    // The faces are rendered once, when the menu first opens.
-    QObject::connect(menu, &QMenu::aboutToShow, picker, [menu, picker, action] {
+    // The picker is made, and its faces rendered, when the menu first opens: it reads every
+    // stamp file of the stamp folders, which the window's start does not wait for.
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [window, menu, action] {
         if (action->defaultWidget())
             return;
+        auto* picker = new StampDlg(window, ProgramFolder());
+        QObject::connect(
+            picker, &StampDlg::setStampButton, window,
+            [window, action](const QString& file, const QString& name, int page, const QPixmap& pixmap) {
+                // A fired widget action closes its menu and those it hangs from, and
+                // leaves the menu bar's keyboard mode: the next click reaches the page.
+                action->trigger();
+                if (QPDFDocument* doc = HandToolDocument(window)) {
+                    int kind = page;
+                    doc->SetStamp(file, name, kind, pixmap);
+                }
+            });
+        QObject::connect(picker, &StampDlg::reloadSize, menu, [menu, picker] {
+            picker->ReloadSize();
+            Relayout(menu, picker);
+        });
         picker->show();
         picker->LoadPreviews();
         action->setDefaultWidget(picker);
         menu->addAction(action);
-    });
-    QObject::connect(picker, &StampDlg::setStampButton, window,
-                     [window, action](const QString& file, const QString& name, int page, const QPixmap& pixmap) {
-                         // A fired widget action closes its menu and those it hangs from, and
-                         // leaves the menu bar's keyboard mode: the next click reaches the page.
-                         action->trigger();
-                         if (QPDFDocument* doc = HandToolDocument(window)) {
-                             int kind = page;
-                             doc->SetStamp(file, name, kind, pixmap);
-                         }
-                     });
-    QObject::connect(picker, &StampDlg::reloadSize, menu, [menu, picker] {
-        picker->ReloadSize();
-        Relayout(menu, picker);
     });
 }
 

@@ -369,6 +369,19 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // Keeps the page state's refresh back for its lifetime; one refresh follows if any was
+    // asked for meanwhile (see m_pageStateHold).
+    class PageStateHold {
+    public:
+        explicit PageStateHold(MainWindow* window);
+        ~PageStateHold();
+        PageStateHold(const PageStateHold&) = delete;
+        PageStateHold& operator=(const PageStateHold&) = delete;
+
+    private:
+        MainWindow* window_;
+    };
+
     // The rows of the commands the window carries out itself, and their handlers.
     void RegisterActionRows();
     void on_actionExit_triggered();
@@ -582,6 +595,10 @@ private:
     double m_screenScale = 1.0;
     QString m_windowTitleBase;
     bool m_updating = false;
+    // While a document opens, the page state shown (title, status, checked views, enabled
+    // commands) is brought up to date once, when it is open, instead of at every step.
+    int m_pageStateHold = 0;
+    bool m_pageStatePending = false;
     bool m_toolbarsHiddenForFullScreen = false;
     // A document's viewer preferences hid the toolbars once; they are not hidden for another.
     bool m_toolbarsHiddenByDocument = false;

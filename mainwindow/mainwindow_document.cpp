@@ -392,9 +392,21 @@ void MainWindow::BringBackBarsHiddenByDocument(bool leavingFullScreen) {
     m_barsHiddenFor.clear();
 }
 
+MainWindow::PageStateHold::PageStateHold(MainWindow* window) : window_(window) {
+    ++window_->m_pageStateHold;
+}
+
+MainWindow::PageStateHold::~PageStateHold() {
+    if (--window_->m_pageStateHold == 0 && window_->m_pageStatePending) {
+        window_->m_pageStatePending = false;
+        window_->changePage();
+    }
+}
+
 void MainWindow::OpenFileAtPage(const QString& path, int page) {
     if (IsDocumentOpen(path) && !m_openDocTwice)
         return;
+    PageStateHold hold(this);
     if (OpenDocument(path, QString()))
         AfterOpenFile(path, page);
 }
@@ -414,6 +426,7 @@ bool MainWindow::ShowOpenDialog() {
     if (dialog.exec() != QDialog::Accepted)
         return false;
     bool result = false;
+    PageStateHold hold(this);
     for (const QString& file : dialog.selectedFiles()) {
         if (file.isEmpty())
             continue;

@@ -60,6 +60,10 @@ void MainWindow::m_doc_Tab_currentChanged(int index) {
 }
 
 void MainWindow::changePage() {
+    if (m_pageStateHold > 0) {
+        m_pageStatePending = true;
+        return;
+    }
     SetWindowTitle(m_docTab->GetCurrentTabText());
     UpdatePageStatusInfo();
     m_updating = true;

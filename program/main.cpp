@@ -1,5 +1,6 @@
 #include <clocale>
 #include <cstdio>
+#include <future>
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -104,13 +105,17 @@ int main(int argc, char** argv) {
     QLocale::setDefault(QLocale::c());
 
     RegisterStoredMetaTypes();
-    GlobalSettings* settings = GlobalSettings::Instance();
+    // The stored settings are read beside the toolkit's start; nothing before it reads them, and
+    // a reader that comes first waits for the same copy.
+    std::future<GlobalSettings*> storedSettings =
+        std::async(std::launch::async, [] { return GlobalSettings::Instance(); });
 
     // Top-level widgets draw on plain raster surfaces: nothing in the window renders with OpenGL,
     // and a surface that could host it makes the X platform load the whole GL stack at the first
     // show, which costs a tenth of a second and tens of megabytes before the first page appears.
     QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
     QtSingleApplication app(argc, argv, true);
+    GlobalSettings* settings = storedSettings.get();
     // QApplication adopts the user's locale for every category; take numbers back to "C".
     UseCNumericLocale();
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);

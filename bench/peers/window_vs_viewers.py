@@ -14,7 +14,8 @@ its own, a free display chosen by the server itself) it joins no display someone
     tests/support/xvfb-private.py -s "-screen 0 1280x1024x24" python3 bench/peers/window_vs_viewers.py
 
 A private session bus and a private home
-(settings, caches, runtime folder) are shared by every viewer and kept across the rounds; one
+(settings, caches, runtime folder) are shared by every viewer and kept across the rounds, except
+that a --baseline build has folders of its own, as the program's caches are kept per build; one
 unmeasured round per viewer and file fills the file, font and configuration caches first.
 
 The watcher: before each start the screen is blank. After the spawn the whole root window is read
@@ -313,6 +314,15 @@ def main():
             env[var] = os.path.join(work, name)
             os.makedirs(env[var], mode=0o700, exist_ok=True)
         bus = start_bus(env)
+        # The baseline keeps its caches in folders of its own: the program keeps pictures of its
+        # icons between starts, for its own build only, and two builds sharing one cache would
+        # throw each other's pictures away at every start.
+        envs = {}
+        if args.baseline:
+            own = envs["baseline"] = dict(env)
+            for var, name in folders.items():
+                own[var] = os.path.join(work, "baseline", name)
+                os.makedirs(own[var], mode=0o700, exist_ok=True)
         screen = Screen(display)
         blank = screen.digest()
         print("display %s %dx%d, settle %.2f s, %d rounds, session bus %s" %
@@ -324,7 +334,8 @@ def main():
             for label, path in files:
                 for name, cmd in viewers:
                     shot = os.path.join(args.shots, "%s-%s.png" % (label, name)) if args.shots and round_ == 1 else None
-                    seconds, kb, cpu, ok = watch(screen, blank, cmd + [path], env, args.settle, args.limit, shot)
+                    seconds, kb, cpu, ok = watch(screen, blank, cmd + [path], envs.get(name, env), args.settle,
+                                                 args.limit, shot)
                     if not ok:
                         unsettled.add((label, name))
                     if round_ > 0:

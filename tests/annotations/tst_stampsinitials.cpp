@@ -9,12 +9,16 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWidgetAction>
+#include <algorithm>
 
+#include "annotations/annotationcommands.h"
 #include "annotations/initialsdlg.h"
 #include "annotations/qstampbutton.h"
 #include "annotations/stampdlg.h"
@@ -23,6 +27,7 @@
 #include "app/util/files.h"
 #include "engine/api/fpdfview.h"
 #include "engine_ext/text/qtglyphoutliner.h"
+#include "mainwindow/mainwindow.h"
 #include "tests/document/controllerfixtures.h"
 #include "tests/pdfbytes.h"
 
@@ -180,6 +185,32 @@ private slots:
             QVERIFY2(!b->FullPixmap().isNull(), qPrintable(b->FilePath()));
         StampManageDlg manager(nullptr, QStringLiteral(PARDEEL_PROGRAM_DIR));
         QCOMPARE(manager.Templates().size(), 3);
+    }
+
+    // The window's Stamp menu makes its picker, with the faces, when it first opens and not before:
+    // the stamp files are read then, not while the window starts.
+    void windowPickerOnFirstOpen() {
+        MainWindow window(nullptr, app.path(), QString(), 0, false, false, false, false);
+        AttachAnnotationCommands(&window);
+        QMenu* menu = window.StampMenu();
+        QVERIFY(menu);
+        QVERIFY(window.findChildren<StampDlg*>().isEmpty());
+        emit menu->aboutToShow();
+        auto* action = menu->findChild<QWidgetAction*>(QStringLiteral("actionStampPicker"));
+        QVERIFY(action);
+        QCOMPARE(menu->actions(), QList<QAction*>{action});
+        auto* picker = qobject_cast<StampDlg*>(action->defaultWidget());
+        QVERIFY(picker);
+        QVERIFY(action->isVisible());
+        const QList<QStampButton*> mine = picker->findChildren<QStampButton*>();
+        QVERIFY(std::any_of(mine.cbegin(), mine.cend(), [](QStampButton* b) {
+            return QFileInfo(b->FilePath()).fileName() == QLatin1String("Mine.pdf") &&
+                   !b->FullPixmap().isNull();
+        }));
+        // Opened again, the menu keeps the one picker.
+        emit menu->aboutToShow();
+        QCOMPARE(menu->actions(), QList<QAction*>{action});
+        QCOMPARE(action->defaultWidget(), picker);
     }
 
     // Add, edit and delete; a record whose template is missing is kept as it was.

@@ -10,10 +10,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
@@ -214,6 +216,12 @@ private slots:
         QCOMPARE(window_->DocTab()->count(), 1);
         QCOMPARE(window_->CurrentDocument()->PageCount(), 3);
         QVERIFY(window_->windowTitle().startsWith("three pages.pdf"));
+        // The page state shown is the open document's once the open returns.
+        const QList<QLabel*> labels = window_->statusBar()->findChildren<QLabel*>();
+        QVERIFY(std::any_of(labels.cbegin(), labels.cend(), [](QLabel* label) {
+            return label->text().startsWith(QLatin1String("Page 1/3"));
+        }));
+        QCOMPARE(window_->Form()->actionFit_Width->isChecked(), window_->CurrentDocument()->IsFitWidth());
         // Opening the same file again does not add a tab.
         window_->OpenFile(path);
         QCOMPARE(window_->DocTab()->count(), 1);
