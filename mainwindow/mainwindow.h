@@ -595,8 +595,9 @@ private:
     double m_screenScale = 1.0;
     QString m_windowTitleBase;
     bool m_updating = false;
-    // While a document opens, the page state shown (title, status, checked views, enabled
-    // commands) is brought up to date once, when it is open, instead of at every step.
+    // While a document opens (OpenDocument, ShowOpenedView, and the roads that do both), the page
+    // state shown (title, status, checked views, enabled commands) is brought up to date once,
+    // when it is open, instead of at every step.
     int m_pageStateHold = 0;
     bool m_pageStatePending = false;
     bool m_toolbarsHiddenForFullScreen = false;

@@ -320,6 +320,7 @@ void MainWindow::AfterOpenFile(const QString& path, const DocumentViewState& vie
 }
 
 void MainWindow::ShowOpenedView(int page, const DocumentViewState* view) {
+    PageStateHold hold(this);
     if (QTabPage* tab = m_docTab->CurrentPage()) {
         if (view) {
             // The place the view asks for holds while the page view is still hidden: the

@@ -286,6 +286,7 @@ bool MainWindow::CloseSessionDocuments() {
 }
 
 bool MainWindow::OpenDocument(const QString& path, const QString& password) {
+    PageStateHold hold(this);
     const bool opened = OpenDocumentBySuffix(path, password);
     if (opened && !m_openingSession) {
         if (m_docTab->count() == 1 && m_currentSession.name.isEmpty())
