@@ -18,12 +18,16 @@ A private session bus and a private home
 that a --baseline build has folders of its own, as the program's caches are kept per build; one
 unmeasured round per viewer and file fills the file, font and configuration caches first.
 
-The watcher: before each start the screen is blank. After the spawn the whole root window is read
-back (XGetImage) as fast as the server answers; the start ends once the screen differs from the
-blank one and then stays unchanged for --settle seconds. The figure is the time from the spawn
-to the first read-back of that final picture: the window is mapped, the page painted and nothing
+The watcher: before each start the screen is blank. After the spawn the X server reports each
+drawing on the screen (the DAMAGE extension, on the root window), and the whole root window is read
+back (XGetImage) after each report; the start ends once the screen differs from the blank one and
+then stays unchanged for --settle seconds. The figure is the time from the spawn to the report of
+the drawing that made that final picture: the window is mapped, the page painted and nothing
 changes any more. The resident memory (VmRSS) of the viewer's processes is read at that moment.
-The same watcher runs for every viewer, so its own cost is shared.
+The same watcher runs for every viewer. With --watcher poll (or on a display without the
+extension) the screen is read back without pause instead, and the figure is the first read-back
+of the final picture; those read-backs keep the server busy, and a viewer's requests wait behind
+them, more so the more it talks to the server as it starts.
 
 A viewer that is not installed is skipped and the table says so. The peers are benchmark peers
 only; nothing else in the project needs them.
@@ -41,6 +45,7 @@ import argparse
 import ctypes
 import ctypes.util
 import os
+import select
 import shutil
 import signal
 import statistics
@@ -104,6 +109,71 @@ class Screen:
         self.x.XFree(img.data)
         self.x.XFree(image)
         return value
+
+
+class Damage:
+    """Tells when anything on the screen is drawn, through the X server's DAMAGE extension on the
+    root window (which covers the windows on it), so the screen is read back only after it has
+    been drawn on. Reading the whole screen back without pause keeps the single-threaded server
+    busy copying it, and every request a viewer makes then waits behind those copies: the more a
+    viewer talks to the server while it starts, the more the watcher itself slows it down."""
+
+    REPORT_NON_EMPTY = 3
+
+    def __init__(self, display):
+        name = ctypes.util.find_library("Xdamage") or "libXdamage.so.1"
+        self.x = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+        self.xd = ctypes.CDLL(name)
+        self.x.XOpenDisplay.restype = ctypes.c_void_p
+        self.x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.x.XPending.argtypes = [ctypes.c_void_p]
+        self.x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+        self.x.XConnectionNumber.argtypes = [ctypes.c_void_p]
+        self.x.XFlush.argtypes = [ctypes.c_void_p]
+        self.xd.XDamageQueryExtension.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int),
+                                                  ctypes.POINTER(ctypes.c_int)]
+        self.xd.XDamageCreate.restype = ctypes.c_ulong
+        self.xd.XDamageCreate.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int]
+        self.xd.XDamageSubtract.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong]
+        self.display = self.x.XOpenDisplay(display.encode())
+        if not self.display:
+            raise OSError("cannot open display %s" % display)
+        event_base, error_base = ctypes.c_int(), ctypes.c_int()
+        if not self.xd.XDamageQueryExtension(self.display, ctypes.byref(event_base), ctypes.byref(error_base)):
+            raise OSError("the display has no DAMAGE extension")
+        self.notify = event_base.value  # XDamageNotify is the extension's first event
+        self.damage = self.xd.XDamageCreate(self.display, self.x.XDefaultRootWindow(self.display),
+                                            self.REPORT_NON_EMPTY)
+        self.fd = self.x.XConnectionNumber(self.display)
+        self.event = (ctypes.c_long * 24)()  # an XEvent
+        self.x.XFlush(self.display)
+
+    def wait(self, timeout):
+        """True once the screen was drawn on, within timeout seconds; the damage is then taken
+        back, so the next drawing reports again."""
+        deadline = time.perf_counter() + max(0.0, timeout)
+        while True:
+            drawn = False
+            while self.x.XPending(self.display):
+                self.x.XNextEvent(self.display, self.event)
+                if ctypes.cast(self.event, ctypes.POINTER(ctypes.c_int))[0] == self.notify:
+                    drawn = True
+            if drawn:
+                # What is drawn after this still reports; what was drawn before it shows in the
+                # read-back that follows, which the server answers after this request.
+                self.xd.XDamageSubtract(self.display, self.damage, 0, 0)
+                self.x.XFlush(self.display)
+                return True
+            left = deadline - time.perf_counter()
+            if left <= 0:
+                return False
+            select.select([self.fd], [], [], left)
+
+    def drain(self):
+        while self.wait(0):
+            pass
 
 
 def start_bus(env):
@@ -173,10 +243,15 @@ def stop(process):
             pass
 
 
-def watch(screen, blank, cmd, env, settle, limit, shot=None):
+def watch(screen, blank, cmd, env, settle, limit, shot=None, damage=None):
     """Seconds from the spawn to the final picture, resident kB then, processor seconds up to
     that picture, and whether it settled.
+    With damage, the screen is read back each time it has been drawn on, and a picture's time is
+    when that drawing was reported; without, it is read back without pause, and a picture's time
+    is that of the first read-back showing it.
     With shot, the settled screen is saved there (after the measure)."""
+    if damage:
+        damage.drain()
     start = time.perf_counter()
     process = subprocess.Popen(cmd, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL, start_new_session=True)
@@ -186,15 +261,21 @@ def watch(screen, blank, cmd, env, settle, limit, shot=None):
     cpu = 0.0
     try:
         while True:
-            value = screen.digest()
+            if damage:
+                drawn = damage.wait(min(settle, 0.05) if last == blank else settle - (time.perf_counter() - since))
+                when = time.perf_counter()
+                value = screen.digest() if drawn else last
+            else:
+                value = screen.digest()
+                when = time.perf_counter()
             now = time.perf_counter()
             if value != last:
-                last, since = value, now
+                last, since = value, when
                 # The processor time up to this picture: what the viewer did to show it (on a
                 # busy machine steadier than the wall time).
                 cpu = cpu_seconds(session_processes(process.pid))
                 if TRACE:
-                    print("    %s: new picture at %.0f ms" % (os.path.basename(cmd[0]), (now - start) * 1e3), flush=True)
+                    print("    %s: new picture at %.0f ms" % (os.path.basename(cmd[0]), (when - start) * 1e3), flush=True)
             elif last != blank and now - since >= settle:
                 settled = True
                 kb = resident_kb(session_processes(process.pid))
@@ -275,6 +356,9 @@ def main():
     ap.add_argument("--baseline", default="", help="another build of the program, measured beside it as a peer")
     ap.add_argument("--files", default=",".join(k for k, _ in FILES))
     ap.add_argument("--shots", default="", help="folder for a picture of each settled screen of the first round")
+    ap.add_argument("--watcher", choices=("damage", "poll"), default="damage",
+                    help="read the screen back when the server reports drawing (damage, the default where the "
+                         "display has the extension) or without pause (poll)")
     args = ap.parse_args()
     runs = max(5, args.runs)
     wanted = args.viewers.split(",")
@@ -325,8 +409,15 @@ def main():
                 os.makedirs(own[var], mode=0o700, exist_ok=True)
         screen = Screen(display)
         blank = screen.digest()
-        print("display %s %dx%d, settle %.2f s, %d rounds, session bus %s" %
-              (display, screen.width, screen.height, args.settle, runs, "yes" if bus else "none"), flush=True)
+        damage = None
+        if args.watcher == "damage":
+            try:
+                damage = Damage(display)
+            except OSError as error:
+                print("no damage reports (%s): the screen is read back without pause" % error)
+        print("display %s %dx%d, settle %.2f s, %d rounds, session bus %s, watcher %s" %
+              (display, screen.width, screen.height, args.settle, runs, "yes" if bus else "none",
+               "damage" if damage else "poll"), flush=True)
 
         samples = {(f, v): [] for f, _ in files for v, _ in viewers}
         unsettled = set()
@@ -335,7 +426,7 @@ def main():
                 for name, cmd in viewers:
                     shot = os.path.join(args.shots, "%s-%s.png" % (label, name)) if args.shots and round_ == 1 else None
                     seconds, kb, cpu, ok = watch(screen, blank, cmd + [path], envs.get(name, env), args.settle,
-                                                 args.limit, shot)
+                                                 args.limit, shot, damage)
                     if not ok:
                         unsettled.add((label, name))
                     if round_ > 0:

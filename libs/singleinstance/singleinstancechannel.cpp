@@ -1,16 +1,21 @@
 #include "libs/singleinstance/singleinstancechannel.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QSysInfo>
 #include <QThread>
 #include <QTimer>
 #include <QtEndian>
@@ -60,25 +65,44 @@ SingleInstanceChannel::SingleInstanceChannel(const QString& id, const QString& f
         socketPath_.clear();
         return;
     }
-    lock_ = std::make_unique<QLockFile>(folder + QLatin1Char('/') + id + QStringLiteral(".lock"));
-    // The receiver holds the lock for its whole run: only a dead holder makes it stale.
-    lock_->setStaleLockTime(0);
-    if (lock_->tryLock(0)) {
-        Listen();
+    const QByteArray lockPath = QFile::encodeName(folder + QLatin1Char('/') + id + QStringLiteral(".lock"));
+    const int fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        error_ = QStringLiteral("Cannot use the lock file of the single-instance channel");
         return;
     }
-    if (lock_->error() == QLockFile::LockFailedError) {
-        running_ = true;
-    } else {
-        error_ = QStringLiteral("Cannot use the lock file of the single-instance channel");
+    // A lock on the open file, not a file made exclusively: the system drops it with the
+    // process, and taking it writes nothing that must reach the disk before the window opens.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK)
+            running_ = true;
+        else
+            error_ = QStringLiteral("Cannot use the lock file of the single-instance channel");
+        ::close(fd);
+        return;
     }
+    lockFd_ = fd;
+    // Who holds it, in the lines a toolkit lock file holds (process, program, host), so an
+    // instance that still checks the file's contents sees a live holder.
+    const QByteArray holder = QByteArray::number(static_cast<qlonglong>(getpid())) + '\n' +
+                              QCoreApplication::applicationName().toUtf8() + '\n' +
+                              QSysInfo::machineHostName().toUtf8() + '\n';
+    // The contents are for information only: the lock is what counts.
+    if (::ftruncate(fd, 0) == 0) {
+        const ssize_t written = ::write(fd, holder.constData(), static_cast<size_t>(holder.size()));
+        Q_UNUSED(written)
+    }
+    Listen();
 }
 
 SingleInstanceChannel::~SingleInstanceChannel() {
     if (server_)
         server_->close();
-    // The lock is released (and its file removed) by QLockFile's destructor after the socket
-    // is gone, so a new instance never finds a lock without a listener it could trust.
+    // The lock goes after the socket, so a new instance never holds the lock while an old
+    // listener still answers. The file stays: removing it could let a starting instance lock
+    // the removed file while another locks a new one.
+    if (lockFd_ >= 0)
+        ::close(lockFd_);
 }
 
 QString SingleInstanceChannel::SessionKey(const QProcessEnvironment& environment) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QLockFile>
 #include <QObject>
 #include <QProcessEnvironment>
 #include <QString>
@@ -17,8 +16,9 @@ class QLocalSocket;
 // local socket and emits messageReceived for each message another instance sends. Any later
 // instance finds the lock taken, reports isRunning() and can hand its request over with
 // sendMessage(). The lock decides which instance receives, so two instances started at the same
-// moment never both listen or remove each other's socket; a lock left by a crashed instance is
-// taken over.
+// moment never both listen or remove each other's socket. The lock is the system's own lock on
+// the open file, held for the receiver's whole run and released by the system when the receiver
+// ends, however it ends: a lock file left by a crashed instance is simply taken over.
 //
 // The socket and the lock file live in a folder that only this user can enter (mode 0700),
 // and both ends check that the peer runs as the same user, so other users can neither send
@@ -67,7 +67,8 @@ private:
 
     QString socketPath_;
     QString error_;
-    std::unique_ptr<QLockFile> lock_;
+    // The lock file, locked while this instance receives; -1 when it does not.
+    int lockFd_ = -1;
     QLocalServer* server_ = nullptr;
     bool running_ = false;
 };

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLocalSocket>
+#include <QProcess>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -209,6 +210,35 @@ private slots:
             QVERIFY(t->wait(10000));
         QCOMPARE(listening.load(), 1);
         QCOMPARE(running.load(), kCount - 1);
+    }
+
+    void lockFileNamesTheReceiver() {
+        auto dir = PrivateDir();
+        SingleInstanceChannel first(kId, dir->path());
+        QVERIFY(first.isListening());
+        QFile lock(dir->filePath(kId + QStringLiteral(".lock")));
+        QVERIFY(lock.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = lock.readAll().split('\n');
+        QVERIFY(lines.size() >= 3);
+        QCOMPARE(lines.at(0), QByteArray::number(QCoreApplication::applicationPid()));
+        QCOMPARE(lines.at(2), QSysInfo::machineHostName().toUtf8());
+    }
+
+    void childOfTheReceiverDoesNotHoldTheChannel() {
+        auto dir = PrivateDir();
+        QProcess child;
+        {
+            SingleInstanceChannel first(kId, dir->path());
+            QVERIFY(first.isListening());
+            // A program the receiver starts (a new window, a mail client) outlives it.
+            child.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+            QVERIFY(child.waitForStarted());
+        }
+        SingleInstanceChannel next(kId, dir->path());
+        QVERIFY(!next.isRunning());
+        QVERIFY2(next.isListening(), qPrintable(next.errorString()));
+        child.kill();
+        child.waitForFinished();
     }
 
     void receiverThatEndsFreesTheChannel() {
