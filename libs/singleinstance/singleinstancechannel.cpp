@@ -87,10 +87,13 @@ SingleInstanceChannel::SingleInstanceChannel(const QString& id, const QString& f
     const QByteArray holder = QByteArray::number(static_cast<qlonglong>(getpid())) + '\n' +
                               QCoreApplication::applicationName().toUtf8() + '\n' +
                               QSysInfo::machineHostName().toUtf8() + '\n';
-    // The contents are for information only: the lock is what counts.
-    if (::ftruncate(fd, 0) == 0) {
-        const ssize_t written = ::write(fd, holder.constData(), static_cast<size_t>(holder.size()));
-        Q_UNUSED(written)
+    // The contents are for information only: the lock is what counts. They are written over
+    // the last holder's, and the file is cut only when those were longer: cutting a file makes
+    // the file system wait for its journal.
+    const ssize_t written = ::pwrite(fd, holder.constData(), static_cast<size_t>(holder.size()), 0);
+    struct stat st;
+    if (written == holder.size() && ::fstat(fd, &st) == 0 && st.st_size > written) {
+        [[maybe_unused]] const int cut = ::ftruncate(fd, written);
     }
     Listen();
 }

@@ -212,16 +212,28 @@ private slots:
         QCOMPARE(running.load(), kCount - 1);
     }
 
+    void lockFileNamesTheReceiver_data() {
+        QTest::addColumn<QByteArray>("left");
+        QTest::newRow("no file") << QByteArray();
+        QTest::newRow("longer holder before") << QByteArray(300, 'x') + "\nold\nhost\n";
+        QTest::newRow("shorter holder before") << QByteArray("1\n");
+    }
     void lockFileNamesTheReceiver() {
+        QFETCH(QByteArray, left);
         auto dir = PrivateDir();
+        QFile lock(dir->filePath(kId + QStringLiteral(".lock")));
+        if (!left.isEmpty()) {
+            QVERIFY(lock.open(QIODevice::WriteOnly));
+            lock.write(left);
+            lock.close();
+        }
         SingleInstanceChannel first(kId, dir->path());
         QVERIFY(first.isListening());
-        QFile lock(dir->filePath(kId + QStringLiteral(".lock")));
         QVERIFY(lock.open(QIODevice::ReadOnly));
-        const QList<QByteArray> lines = lock.readAll().split('\n');
-        QVERIFY(lines.size() >= 3);
-        QCOMPARE(lines.at(0), QByteArray::number(QCoreApplication::applicationPid()));
-        QCOMPARE(lines.at(2), QSysInfo::machineHostName().toUtf8());
+        const QByteArray expected = QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
+                                    QCoreApplication::applicationName().toUtf8() + '\n' +
+                                    QSysInfo::machineHostName().toUtf8() + '\n';
+        QCOMPARE(lock.readAll(), expected);
     }
 
     void childOfTheReceiverDoesNotHoldTheChannel() {
