@@ -120,14 +120,11 @@ class Damage:
 
     REPORT_NON_EMPTY = 3
 
-    def __init__(self, display):
-        name = ctypes.util.find_library("Xdamage") or "libXdamage.so.1"
-        self.x = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
-        self.xd = ctypes.CDLL(name)
-        self.x.XOpenDisplay.restype = ctypes.c_void_p
-        self.x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        self.x.XDefaultRootWindow.restype = ctypes.c_ulong
-        self.x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    def __init__(self, screen):
+        # On the screen's own connection: the server handles one connection's requests in order,
+        # so a read-back always follows the taking back of the damage that asked for it.
+        self.x, self.display = screen.x, screen.display
+        self.xd = ctypes.CDLL(ctypes.util.find_library("Xdamage") or "libXdamage.so.1")
         self.x.XPending.argtypes = [ctypes.c_void_p]
         self.x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
         self.x.XConnectionNumber.argtypes = [ctypes.c_void_p]
@@ -137,15 +134,11 @@ class Damage:
         self.xd.XDamageCreate.restype = ctypes.c_ulong
         self.xd.XDamageCreate.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int]
         self.xd.XDamageSubtract.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong]
-        self.display = self.x.XOpenDisplay(display.encode())
-        if not self.display:
-            raise OSError("cannot open display %s" % display)
         event_base, error_base = ctypes.c_int(), ctypes.c_int()
         if not self.xd.XDamageQueryExtension(self.display, ctypes.byref(event_base), ctypes.byref(error_base)):
             raise OSError("the display has no DAMAGE extension")
         self.notify = event_base.value  # XDamageNotify is the extension's first event
-        self.damage = self.xd.XDamageCreate(self.display, self.x.XDefaultRootWindow(self.display),
-                                            self.REPORT_NON_EMPTY)
+        self.damage = self.xd.XDamageCreate(self.display, screen.root, self.REPORT_NON_EMPTY)
         self.fd = self.x.XConnectionNumber(self.display)
         self.event = (ctypes.c_long * 24)()  # an XEvent
         self.x.XFlush(self.display)
@@ -412,7 +405,7 @@ def main():
         damage = None
         if args.watcher == "damage":
             try:
-                damage = Damage(display)
+                damage = Damage(screen)
             except OSError as error:
                 print("no damage reports (%s): the screen is read back without pause" % error)
         print("display %s %dx%d, settle %.2f s, %d rounds, session bus %s, watcher %s" %
