@@ -33,9 +33,11 @@ A viewer that is not installed is skipped and the table says so. The peers are b
 only; nothing else in the project needs them.
 
 "qt-floor" is not a viewer: it is the least a Qt Widgets program takes to the same point, built by
-the script from a few lines (one window of about the program's first size that paints a white page
-and its frame, no document read), watched the same way. It shows how much of a start is Qt's own: the
-libraries, the platform plug-in, the fonts and the first paint, which every Qt window pays.
+the script from a few lines (one window of about the program's first size that paints a white page,
+its frame and a line of text, no document read), watched the same way. It sets its fonts up as the
+program does, beside the start: the font configuration on a thread before the application, the
+toolkit's font list on another after it. It shows how much of a start is Qt's own: the libraries,
+the platform plug-in, the fonts and the first paint, which every Qt window pays.
 
 Prints, per file, each viewer's median time and memory and ours / peer; below 1 is faster or
 smaller. The goal lines compare against at most 0.8x Evince, 0.6x Okular and 2.5x mupdf-x11.
@@ -288,8 +290,11 @@ def watch(screen, blank, cmd, env, settle, limit, shot=None, damage=None):
 
 QT_FLOOR_SOURCE = r"""
 #include <QApplication>
+#include <QFontDatabase>
 #include <QPainter>
 #include <QWidget>
+#include <fontconfig/fontconfig.h>
+#include <thread>
 class Page : public QWidget {
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -304,7 +309,12 @@ protected:
 };
 int main(int argc, char** argv) {
     QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
+    std::thread configuration([] { FcInit(); });
     QApplication app(argc, argv);
+    std::thread([configuration = std::move(configuration)]() mutable {
+        configuration.join();
+        QFontDatabase().families();
+    }).detach();
     Page window;
     window.resize(1024, 768);
     window.show();
@@ -317,13 +327,15 @@ def build_qt_floor(work):
     """The floor program in work, or None when no compiler or Qt development files are found."""
     if not shutil.which("c++") or not shutil.which("pkg-config"):
         return None
-    flags = subprocess.run(["pkg-config", "--cflags", "--libs", "Qt5Widgets"], capture_output=True, text=True)
+    flags = subprocess.run(["pkg-config", "--cflags", "--libs", "Qt5Widgets", "fontconfig"], capture_output=True,
+                           text=True)
     if flags.returncode != 0:
         return None
     source, binary = os.path.join(work, "qt-floor.cpp"), os.path.join(work, "qt-floor")
     with open(source, "w") as f:
         f.write(QT_FLOOR_SOURCE)
-    built = subprocess.run(["c++", "-O2", "-fPIC", source, "-o", binary] + flags.stdout.split(), capture_output=True)
+    built = subprocess.run(["c++", "-O2", "-fPIC", "-pthread", source, "-o", binary] + flags.stdout.split(),
+                           capture_output=True)
     return [binary] if built.returncode == 0 else None
 
 
