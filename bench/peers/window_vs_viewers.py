@@ -39,6 +39,12 @@ program does, beside the start: the font configuration on a thread before the ap
 toolkit's font list on another after it. It shows how much of a start is Qt's own: the libraries,
 the platform plug-in, the fonts and the first paint, which every Qt window pays.
 
+"qt-chrome" is the same with the program's first screen around the page and nothing behind it: the
+nine menu titles (no entries), two rows of tool bars with the program's count of buttons (one-colour
+icons) and a search field, the document's tab, the side tab bars, the inspector's title, tree and
+labels, and the status line, in a window of the program's first size. It is the least a Qt Widgets
+window showing that screen takes: the program's start less its document, engine, icons and state.
+
 Prints, per file, each viewer's median time and memory and ours / peer; below 1 is faster or
 smaller. The goal lines compare against at most 0.8x Evince, 0.6x Okular and 2.5x mupdf-x11.
 """
@@ -323,17 +329,100 @@ int main(int argc, char** argv) {
 """
 
 
-def build_qt_floor(work):
-    """The floor program in work, or None when no compiler or Qt development files are found."""
+QT_CHROME_SOURCE = r"""
+#include <QApplication>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPainter>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <fontconfig/fontconfig.h>
+#include <thread>
+class Page : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), QColor(0x30, 0x30, 0x30));
+        const QRect page(20, 10, rect().width() - 40, 120);
+        p.fillRect(page, Qt::white);
+        p.drawText(page.adjusted(20, 20, -20, -20), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("Page 1"));
+    }
+};
+int main(int argc, char** argv) {
+    QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
+    std::thread configuration([] { FcInit(); });
+    QApplication app(argc, argv);
+    std::thread([configuration = std::move(configuration)]() mutable {
+        configuration.join();
+        QFontDatabase().families();
+    }).detach();
+    QMainWindow window;
+    for (const char* m : {"File", "Edit", "View", "Objects", "Comments", "Forms", "Document", "Tools", "Help"})
+        window.menuBar()->addMenu(QString::fromLatin1(m));
+    QPixmap square(20, 20);
+    square.fill(QColor(0x40, 0x80, 0xc0));
+    const QIcon icon(square);
+    const int buttons[] = {7, 5, 5, 4, 1, 8, 8, 7, 2, 1};
+    int n = 0, k = 0;
+    for (int b : buttons) {
+        if (k++ == 5)
+            window.addToolBarBreak();
+        QToolBar* bar = window.addToolBar(QStringLiteral("bar"));
+        for (int i = 0; i < b; ++i)
+            bar->addAction(icon, QStringLiteral("Action %1").arg(++n));
+        if (k == 4)
+            bar->addWidget(new QLineEdit);
+    }
+    auto* side = new QTabWidget;
+    side->setTabPosition(QTabWidget::West);
+    for (int i = 0; i < 7; ++i)
+        side->addTab(new QWidget, icon, QString());
+    auto* inspector = new QWidget;
+    auto* box = new QVBoxLayout(inspector);
+    box->addWidget(new QLabel(QStringLiteral("Object Inspector")));
+    auto* tree = new QTreeWidget;
+    tree->setHeaderHidden(true);
+    new QTreeWidgetItem(tree, QStringList{QStringLiteral("Settings")});
+    box->addWidget(tree);
+    box->addWidget(new QLabel(QStringLiteral("No Properties\nThere is no object selections.")));
+    auto* right = new QTabWidget;
+    right->setTabPosition(QTabWidget::East);
+    right->addTab(new QWidget, icon, QString());
+    auto* split = new QSplitter;
+    split->addWidget(side);
+    split->addWidget(new Page);
+    split->addWidget(inspector);
+    split->addWidget(right);
+    auto* tabs = new QTabWidget;
+    tabs->addTab(split, QStringLiteral("document.pdf"));
+    tabs->setTabsClosable(true);
+    window.setCentralWidget(tabs);
+    window.statusBar()->addWidget(new QLabel(QStringLiteral("Page 1/1 | Width: 200 pt Height: 50 pt")));
+    window.resize(1024, 819);
+    window.show();
+    return app.exec();
+}
+"""
+
+
+def build_qt_floor(work, name="qt-floor", text=QT_FLOOR_SOURCE):
+    """A floor program in work, or None when no compiler or Qt development files are found."""
     if not shutil.which("c++") or not shutil.which("pkg-config"):
         return None
     flags = subprocess.run(["pkg-config", "--cflags", "--libs", "Qt5Widgets", "fontconfig"], capture_output=True,
                            text=True)
     if flags.returncode != 0:
         return None
-    source, binary = os.path.join(work, "qt-floor.cpp"), os.path.join(work, "qt-floor")
+    source, binary = os.path.join(work, name + ".cpp"), os.path.join(work, name)
     with open(source, "w") as f:
-        f.write(QT_FLOOR_SOURCE)
+        f.write(text)
     built = subprocess.run(["c++", "-O2", "-fPIC", "-pthread", source, "-o", binary] + flags.stdout.split(),
                            capture_output=True)
     return [binary] if built.returncode == 0 else None
@@ -357,7 +446,7 @@ def main():
     ap.add_argument("--display", default="")
     ap.add_argument("--settle", type=float, default=0.6, help="seconds without change that end a start")
     ap.add_argument("--limit", type=float, default=60.0)
-    ap.add_argument("--viewers", default="pardeel,evince,okular,mupdf-x11,qt-floor")
+    ap.add_argument("--viewers", default="pardeel,evince,okular,mupdf-x11,qt-floor,qt-chrome")
     ap.add_argument("--baseline", default="", help="another build of the program, measured beside it as a peer")
     ap.add_argument("--files", default=",".join(k for k, _ in FILES))
     ap.add_argument("--shots", default="", help="folder for a picture of each settled screen of the first round")
@@ -382,12 +471,13 @@ def main():
     files = [(k, os.path.join(CORPUS, rel)) for k, rel in FILES if k in args.files.split(",")]
 
     work = tempfile.mkdtemp(prefix="pardeel-window-bench-")
-    if "qt-floor" in wanted:
-        floor = build_qt_floor(work)
-        if floor:
-            viewers.append(("qt-floor", floor))
-        else:
-            print("qt-floor: no compiler or Qt development files, skipped")
+    for name, text in (("qt-floor", QT_FLOOR_SOURCE), ("qt-chrome", QT_CHROME_SOURCE)):
+        if name in wanted:
+            floor = build_qt_floor(work, name, text)
+            if floor:
+                viewers.append((name, floor))
+            else:
+                print("%s: no compiler or Qt development files, skipped" % name)
     bus = None
     try:
         display = args.display or os.environ.get("DISPLAY", "")
@@ -465,14 +555,17 @@ def main():
             if p in GOALS:
                 print("  worst pardeel / %s: wall %.2fx cpu %.2fx (goal at most %.1fx)%s" %
                       (p, worst[p][0], worst[p][1], GOALS[p], "" if worst[p][0] <= GOALS[p] else "  MISSED"))
-        if "qt-floor" in peers:
+        for floor, what in (("qt-floor", "the least a Qt Widgets window takes"),
+                            ("qt-chrome", "the least a Qt Widgets window with the program's first screen takes")):
+            if floor not in peers:
+                continue
             # How close any Qt window can come to each goal: the floor's own time over the peer's.
             for p in peers:
                 if p not in GOALS:
                     continue
-                ratios = [medians[label]["qt-floor"][0] / medians[label][p][0] for label, _ in files]
-                print("  qt-floor / %s: wall %.2fx to %.2fx (the least a Qt Widgets window takes, against the goal "
-                      "of %.1fx)" % (p, min(ratios), max(ratios), GOALS[p]))
+                ratios = [medians[label][floor][0] / medians[label][p][0] for label, _ in files]
+                print("  %s / %s: wall %.2fx to %.2fx (%s, against the goal of %.1fx)" %
+                      (floor, p, min(ratios), max(ratios), what, GOALS[p]))
     finally:
         if bus:
             bus.terminate()
