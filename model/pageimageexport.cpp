@@ -154,15 +154,18 @@ PageImageExportOutcome ExportPagesToImages(CPDF_Document* document, PageImageSou
         };
         // Loading pages and drawing form fields belong to this thread, under the export's layer
         // states; the rest is the workers'.
+        auto prepareOne = [&](PageJob& job) {
+            if (!job.exists)
+                return;
+            const int page = pages[job.index];
+            job.offThread = source.PrepareContentRender(page, zoom, withAnnotations);
+            if (!job.offThread)
+                job.rendered =
+                    source.RenderToImage(page, job.image, zoom, false, transparent, withAnnotations, 0);
+        };
         auto prepare = [&](std::vector<PageJob>& batch) {
-            for (PageJob& job : batch) {
-                if (!job.exists)
-                    continue;
-                const int page = pages[job.index];
-                job.offThread = source.PrepareContentRender(page, zoom, withAnnotations);
-                if (!job.offThread)
-                    job.rendered = source.RenderToImage(page, job.image, zoom, false, transparent, withAnnotations, 0);
-            }
+            for (PageJob& job : batch)
+                prepareOne(job);
         };
         auto release = [&](const std::vector<PageJob>& batch) {
             for (const PageJob& job : batch)
@@ -172,7 +175,9 @@ PageImageExportOutcome ExportPagesToImages(CPDF_Document* document, PageImageSou
         // The layers as exported while pages are drawn; the view paints with its own between batches.
         auto states = std::make_unique<ScopedLayerStates>(document, layers, 1);
         std::vector<PageJob> current = takeBatch({});
-        prepare(current);
+        // The first batch's pages are each drawn as soon as they are loaded; later batches load
+        // while the one before them draws.
+        bool loaded = false;
         while (!current.empty()) {
             if (!states)
                 states = std::make_unique<ScopedLayerStates>(document, layers, 1);
@@ -180,6 +185,8 @@ PageImageExportOutcome ExportPagesToImages(CPDF_Document* document, PageImageSou
             QSet<int> busy;
             for (PageJob& job : current) {
                 busy.insert(pages[job.index]);
+                if (!loaded)
+                    prepareOne(job);
                 if (!job.offThread && !job.rendered)
                     continue;
                 const int page = pages[job.index];
@@ -196,6 +203,7 @@ PageImageExportOutcome ExportPagesToImages(CPDF_Document* document, PageImageSou
                 });
             }
             // The next pages load meanwhile (loading one page while others are drawn is safe).
+            loaded = true;
             std::vector<PageJob> coming = takeBatch(busy);
             prepare(coming);
             pool.waitForDone();
