@@ -40,10 +40,11 @@ toolkit's font list on another after it. It shows how much of a start is Qt's ow
 the platform plug-in, the fonts and the first paint, which every Qt window pays.
 
 "qt-chrome" is the same with the program's first screen around the page and nothing behind it: the
-nine menu titles (no entries), two rows of tool bars with the program's count of buttons (one-colour
-icons) and a search field, the document's tab, the side tab bars, the inspector's title, tree and
-labels, and the status line, in a window of the program's first size. It is the least a Qt Widgets
-window showing that screen takes: the program's start less its document, engine, icons and state.
+nine menu titles (no entries), two rows of tool bars with as many buttons as the program's show (48,
+one-colour icons) and a search field, the document's tab, the side tab bars, the inspector's title,
+tree and labels, and the status line, in a window of the program's first size. It is the least a Qt
+Widgets window showing that screen takes: the program's start less its document, engine, icons and
+state.
 
 Prints, per file, each viewer's median time and memory and ours / peer; below 1 is faster or
 smaller. The goal lines compare against at most 0.8x Evince, 0.6x Okular and 2.5x mupdf-x11.
@@ -294,13 +295,27 @@ def watch(screen, blank, cmd, env, settle, limit, shot=None, damage=None):
     return since - start, kb, cpu, settled
 
 
-QT_FLOOR_SOURCE = r"""
+# Both floors set their fonts up as the program does: the font configuration read on a thread that
+# starts before the application, the toolkit's font list filled on another once it exists.
+QT_FONTS_SOURCE = r"""
 #include <QApplication>
 #include <QFontDatabase>
-#include <QPainter>
-#include <QWidget>
 #include <fontconfig/fontconfig.h>
 #include <thread>
+static std::thread ReadFontConfiguration() {
+    return std::thread([] { FcInit(); });
+}
+static void FillFontList(std::thread configuration) {
+    std::thread([configuration = std::move(configuration)]() mutable {
+        configuration.join();
+        QFontDatabase().families();
+    }).detach();
+}
+"""
+
+QT_FLOOR_SOURCE = QT_FONTS_SOURCE + r"""
+#include <QPainter>
+#include <QWidget>
 class Page : public QWidget {
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -315,12 +330,9 @@ protected:
 };
 int main(int argc, char** argv) {
     QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
-    std::thread configuration([] { FcInit(); });
+    std::thread configuration = ReadFontConfiguration();
     QApplication app(argc, argv);
-    std::thread([configuration = std::move(configuration)]() mutable {
-        configuration.join();
-        QFontDatabase().families();
-    }).detach();
+    FillFontList(std::move(configuration));
     Page window;
     window.resize(1024, 768);
     window.show();
@@ -329,9 +341,7 @@ int main(int argc, char** argv) {
 """
 
 
-QT_CHROME_SOURCE = r"""
-#include <QApplication>
-#include <QFontDatabase>
+QT_CHROME_SOURCE = QT_FONTS_SOURCE + r"""
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -343,8 +353,6 @@ QT_CHROME_SOURCE = r"""
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <fontconfig/fontconfig.h>
-#include <thread>
 class Page : public QWidget {
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -357,12 +365,9 @@ protected:
 };
 int main(int argc, char** argv) {
     QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
-    std::thread configuration([] { FcInit(); });
+    std::thread configuration = ReadFontConfiguration();
     QApplication app(argc, argv);
-    std::thread([configuration = std::move(configuration)]() mutable {
-        configuration.join();
-        QFontDatabase().families();
-    }).detach();
+    FillFontList(std::move(configuration));
     QMainWindow window;
     for (const char* m : {"File", "Edit", "View", "Objects", "Comments", "Forms", "Document", "Tools", "Help"})
         window.menuBar()->addMenu(QString::fromLatin1(m));
