@@ -43,6 +43,7 @@ class CPDFSDK_PageView;
 class DocumentScrollArea;
 class AttachmentsPanel;
 class DocumentViewSettings;
+class PageImageBuffers;
 class ObjectTreePanel;
 class PDFShape;
 class QFontSubset;
@@ -150,7 +151,7 @@ public:
     // the page meanwhile: the page as RenderToImage draws it (whole, printing flag), under the
     // layer states the caller holds. Opaque pages come on white as RGB32, transparent ones as
     // ARGB32; a null image when no bitmap could be made.
-    virtual QImage RenderContent(double, bool, bool, bool) { return QImage(); }
+    virtual QImage RenderContent(double, bool, bool, bool, PageImageBuffers*) { return QImage(); }
     virtual void RenderPreview(QImage&, double) {}
     // Printing: draws the page through the Qt render device into target on the painter of a
     // print device (printing flag, limited image cache), then its form fields.

@@ -22,8 +22,13 @@ public:
     bool PrepareContentRender(int page, double zoom, bool annotations) override {
         return view_->GetPageWidget(page)->PrepareContentRender(zoom, annotations);
     }
-    QImage RenderContent(int page, double zoom, bool grayscale, bool transparent, bool annotations) override {
-        return pages_[page]->RenderContent(zoom, grayscale, transparent, annotations);
+    QImage RenderContent(int page,
+                         double zoom,
+                         bool grayscale,
+                         bool transparent,
+                         bool annotations,
+                         PageImageBuffers* buffers) override {
+        return pages_[page]->RenderContent(zoom, grayscale, transparent, annotations, buffers);
     }
     bool RenderToImage(int page, QImage& image, double zoom, bool grayscale, bool transparent, bool annotations,
                        int layerMode) override {

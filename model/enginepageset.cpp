@@ -175,13 +175,18 @@ bool EnginePageSet::PrepareContentRender(int index, double zoom, bool annotation
     return DrawableAt(Width(index), Height(index), zoom);
 }
 
-QImage EnginePageSet::RenderContent(int index, double zoom, bool grayscale, bool transparent, bool annotations) {
+QImage EnginePageSet::RenderContent(int index,
+                                    double zoom,
+                                    bool grayscale,
+                                    bool transparent,
+                                    bool annotations,
+                                    PageImageBuffers* buffers) {
     CPDF_Page* page = index >= 0 && index < int(pages_.size()) ? pages_[size_t(index)].page.get() : nullptr;
     if (!page || !(zoom > 0))
         return QImage();
     return RenderEnginePageContent(page, FXSYS_RoundHalfUp(page->GetPageWidth() * zoom),
                                    FXSYS_RoundHalfUp(page->GetPageHeight() * zoom), grayscale, transparent,
-                                   annotations);
+                                   annotations, nullptr, buffers);
 }
 
 bool EnginePageSet::RenderToImage(int index, QImage& image, double zoom, bool grayscale, bool transparent,

@@ -37,7 +37,12 @@ public:
     void PreparePageForSave(int index, FontSubsetCollection& subsets, bool autosaving) override;
 
     bool PrepareContentRender(int page, double zoom, bool annotations) override;
-    QImage RenderContent(int page, double zoom, bool grayscale, bool transparent, bool annotations) override;
+    QImage RenderContent(int page,
+                         double zoom,
+                         bool grayscale,
+                         bool transparent,
+                         bool annotations,
+                         PageImageBuffers* buffers) override;
     bool RenderToImage(int page, QImage& image, double zoom, bool grayscale, bool transparent, bool annotations,
                        int layerMode) override;
     void ReleaseCaches(int page) override;

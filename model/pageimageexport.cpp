@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QImage>
 #include <QImageWriter>
+#include <QSemaphore>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -15,9 +16,11 @@
 
 #include "app/settings/globalsettings.h"
 #include "engine/api/fpdf_render.h"
-#include "engine/render/cpdf_renderoptions.h"
 #include "engine/api/fpdfview.h"
 #include "engine/core/fx_cpucount.h"
+#include "engine/core/fx_largebuffer.h"
+#include "engine/page/cfx_dibitmap.h"
+#include "engine/render/cpdf_renderoptions.h"
 #include "engine_ext/render/pngfile.h"
 #include "model/optionalcontent.h"
 
@@ -68,13 +71,91 @@ bool WritePageImage(QImage& image, const QString& file, const QString& format, b
 
 }  // namespace
 
-QImage RenderEnginePageContent(CPDF_Page* page, int w, int h, bool grayscale, bool transparent, bool annotations,
-                               FPDF_FORMHANDLE fields) {
-    FPDF_BITMAP bitmap = w > 0 && h > 0 ? FPDFBitmap_Create(w, h, transparent ? 1 : 0) : nullptr;
-    if (!bitmap || !FPDFBitmap_GetBuffer(bitmap)) {
-        if (bitmap)
-            FPDFBitmap_Destroy(bitmap);
-        return QImage();
+PageImageBuffers::~PageImageBuffers() {
+    for (const Buffer& buffer : free_)
+        FX_FreeZeroed(buffer.data, buffer.size);
+}
+
+uint8_t* PageImageBuffers::Take(size_t bytes, size_t* size) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto best = free_.end();
+        for (auto it = free_.begin(); it != free_.end(); ++it)
+            if (it->size >= bytes && (best == free_.end() || it->size < best->size))
+                best = it;
+        if (best != free_.end()) {
+            const Buffer found = *best;
+            free_.erase(best);
+            *size = found.size;
+            return found.data;
+        }
+        // None is large enough: the largest goes, so that no more are kept than are in use.
+        if (!free_.empty()) {
+            auto largest = std::max_element(free_.begin(), free_.end(),
+                                            [](const Buffer& a, const Buffer& b) { return a.size < b.size; });
+            FX_FreeZeroed(largest->data, largest->size);
+            free_.erase(largest);
+        }
+    }
+    *size = bytes;
+    return static_cast<uint8_t*>(FX_AllocZeroed(bytes));
+}
+
+void PageImageBuffers::Give(uint8_t* buffer, size_t size) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    free_.push_back({buffer, size});
+}
+
+namespace {
+
+// A page bitmap over a buffer of a PageImageBuffers, and the way back for the buffer.
+struct BorrowedBitmap {
+    CFX_DIBitmap bitmap;
+    PageImageBuffers* owner = nullptr;
+    uint8_t* data = nullptr;
+    size_t size = 0;
+};
+
+void DestroyPageBitmap(void* held) {
+    FPDFBitmap_Destroy(static_cast<FPDF_BITMAP>(held));
+}
+
+void ReturnPageBitmap(void* held) {
+    std::unique_ptr<BorrowedBitmap> borrowed(static_cast<BorrowedBitmap*>(held));
+    borrowed->owner->Give(borrowed->data, borrowed->size);
+}
+
+}  // namespace
+
+QImage RenderEnginePageContent(CPDF_Page* page,
+                               int w,
+                               int h,
+                               bool grayscale,
+                               bool transparent,
+                               bool annotations,
+                               FPDF_FORMHANDLE fields,
+                               PageImageBuffers* buffers) {
+    const FXDIB_Format format = transparent ? FXDIB_Argb : FXDIB_Rgb32;
+    const int pitch = w > 0 && h > 0 ? CFX_DIBitmap::CalcPitch(w, format) : 0;
+    std::unique_ptr<BorrowedBitmap> borrowed;
+    FPDF_BITMAP bitmap = nullptr;
+    if (buffers && pitch > 0 && uint64_t(pitch) * uint64_t(h) <= CFX_DIBitmap::kMaxBufferBytes) {
+        borrowed = std::make_unique<BorrowedBitmap>();
+        borrowed->owner = buffers;
+        borrowed->data = buffers->Take(size_t(pitch) * size_t(h), &borrowed->size);
+        if (!borrowed->data || !borrowed->bitmap.Create(w, h, format, borrowed->data, pitch)) {
+            if (borrowed->data)
+                buffers->Give(borrowed->data, borrowed->size);
+            return QImage();
+        }
+        bitmap = reinterpret_cast<FPDF_BITMAP>(&borrowed->bitmap);
+    } else {
+        bitmap = pitch > 0 ? FPDFBitmap_Create(w, h, transparent ? 1 : 0) : nullptr;
+        if (!bitmap || !FPDFBitmap_GetBuffer(bitmap)) {
+            if (bitmap)
+                FPDFBitmap_Destroy(bitmap);
+            return QImage();
+        }
     }
     FPDFBitmap_FillRect(bitmap, 0, 0, w, h, transparent ? 0x00000000 : 0xFFFFFFFF);
     int flags = FPDF_PRINTING;
@@ -91,9 +172,11 @@ QImage RenderEnginePageContent(CPDF_Page* page, int w, int h, bool grayscale, bo
     // The engine's 32-bit pixels are B, G, R and A (or unused) in memory, the layouts of ARGB32 and
     // RGB32 on this byte order: the image takes the bitmap over without a copy.
     static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "the bitmap is shared as a QImage of the same layout");
-    return QImage(static_cast<uchar*>(FPDFBitmap_GetBuffer(bitmap)), w, h, FPDFBitmap_GetStride(bitmap),
-                  transparent ? QImage::Format_ARGB32 : QImage::Format_RGB32,
-                  [](void* held) { FPDFBitmap_Destroy(static_cast<FPDF_BITMAP>(held)); }, bitmap);
+    uchar* pixels = static_cast<uchar*>(FPDFBitmap_GetBuffer(bitmap));
+    const QImage::Format imageFormat = transparent ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+    if (borrowed)
+        return QImage(pixels, w, h, pitch, imageFormat, ReturnPageBitmap, borrowed.release());
+    return QImage(pixels, w, h, FPDFBitmap_GetStride(bitmap), imageFormat, DestroyPageBitmap, bitmap);
 }
 
 void SetPageImageTiffWriter(const PageImageTiffWriter& writer) {
@@ -124,6 +207,8 @@ PageImageExportOutcome ExportPagesToImages(CPDF_Document* document, PageImageSou
         const int cores = FX_AllowedCoreCount();
         const double zoom = dpi / 72.0;
         const int dotsPerMetre = int(std::lround(dpi * 39.37007874015748));
+        // Declared before the pool: its buffers outlive the workers' images.
+        PageImageBuffers buffers;
         QThreadPool pool;
         pool.setMaxThreadCount(cores);
         struct PageJob {
@@ -163,64 +248,84 @@ PageImageExportOutcome ExportPagesToImages(CPDF_Document* document, PageImageSou
                 job.rendered =
                     source.RenderToImage(page, job.image, zoom, false, transparent, withAnnotations, 0);
         };
-        auto prepare = [&](std::vector<PageJob>& batch) {
-            for (PageJob& job : batch)
-                prepareOne(job);
-        };
         auto release = [&](const std::vector<PageJob>& batch) {
             for (const PageJob& job : batch)
                 source.ReleaseCaches(pages[job.index]);
         };
-        CPDF_OCContext* layers = source.Layers();
-        // The layers as exported while pages are drawn; the view paints with its own between batches.
-        auto states = std::make_unique<ScopedLayerStates>(document, layers, 1);
-        std::vector<PageJob> current = takeBatch({});
-        // The first batch's pages are each drawn as soon as they are loaded; later batches load
-        // while the one before them draws.
-        bool loaded = false;
-        while (!current.empty()) {
-            if (!states)
-                states = std::make_unique<ScopedLayerStates>(document, layers, 1);
-            const int bandThreads = std::max(1, cores / int(current.size()));
+        // One count for each job of the running batch that has ended, against those started. (The
+        // workers are kept between batches: waiting for the pool to be done would end them.)
+        QSemaphore ended;
+        int started = 0;
+        // A page's file is compressed on the cores that the other pages of its batch leave free.
+        auto start = [&](PageJob& job, int bandThreads) {
+            if (!job.offThread && !job.rendered)
+                return;
+            ++started;
+            const int page = pages[job.index];
+            pool.start([&job, &source, &ended, &buffers, page, zoom, transparent, withAnnotations, &format,
+                        jpegQuality, dotsPerMetre, bandThreads] {
+                if (job.offThread) {
+                    job.image =
+                        source.RenderContent(page, zoom, false, transparent, withAnnotations, &buffers);
+                    job.rendered = !job.image.isNull();
+                }
+                if (job.rendered)
+                    job.written = WritePageImage(job.image, job.file, format, transparent, jpegQuality,
+                                                 dotsPerMetre, bandThreads);
+                job.image = QImage();
+                ended.release();
+            });
+        };
+        auto busyIn = [&](const std::vector<PageJob>& batch) {
             QSet<int> busy;
-            for (PageJob& job : current) {
+            for (const PageJob& job : batch)
                 busy.insert(pages[job.index]);
-                if (!loaded)
-                    prepareOne(job);
-                if (!job.offThread && !job.rendered)
-                    continue;
-                const int page = pages[job.index];
-                pool.start([&job, &source, page, zoom, transparent, withAnnotations, &format, jpegQuality, dotsPerMetre,
-                            bandThreads] {
-                    if (job.offThread) {
-                        job.image = source.RenderContent(page, zoom, false, transparent, withAnnotations);
-                        job.rendered = !job.image.isNull();
-                    }
-                    if (job.rendered)
-                        job.written = WritePageImage(job.image, job.file, format, transparent, jpegQuality,
-                                                     dotsPerMetre, bandThreads);
-                    job.image = QImage();
-                });
-            }
-            // The next pages load meanwhile (loading one page while others are drawn is safe).
-            loaded = true;
-            std::vector<PageJob> coming = takeBatch(busy);
-            prepare(coming);
-            pool.waitForDone();
+            return busy;
+        };
+        CPDF_OCContext* layers = source.Layers();
+        // The layers as exported while pages are drawn; between batches, with no page drawing, the
+        // view paints with its own.
+        auto states = std::make_unique<ScopedLayerStates>(document, layers, 1);
+        // Loading the pages is this thread's and draws are the workers', so this thread loads
+        // without a pause: each page of the running batch is drawn as soon as it is loaded, and
+        // once all are, the next batch loads while they draw and starts when they have ended.
+        auto bandThreadsOf = [cores](const std::vector<PageJob>& batch) {
+            return std::max(1, cores / std::max(1, int(batch.size())));
+        };
+        std::vector<PageJob> running = takeBatch({});
+        for (PageJob& job : running) {
+            prepareOne(job);
+            start(job, bandThreadsOf(running));
+        }
+        while (!running.empty()) {
+            std::vector<PageJob> coming = takeBatch(busyIn(running));
+            size_t ready = 0;
+            while (ready < coming.size() && ended.available() < started)
+                prepareOne(coming[ready++]);
+            ended.acquire(started);
             states.reset();
-            release(current);
-            for (const PageJob& job : current) {
+            release(running);
+            for (const PageJob& job : running) {
                 if (!job.rendered || !job.written) {
                     release(coming);
                     return job.rendered ? failWrite(job.file) : Outcome{Outcome::NotDrawn, QString()};
                 }
             }
-            if (!step(current.back().index)) {
+            if (!step(running.back().index)) {
                 release(coming);
                 cancelled = true;
                 break;
             }
-            current = std::move(coming);
+            if (coming.empty())
+                break;
+            started = 0;
+            states = std::make_unique<ScopedLayerStates>(document, layers, 1);
+            for (size_t i = 0; i < coming.size(); ++i) {
+                if (i >= ready)
+                    prepareOne(coming[i]);
+                start(coming[i], bandThreadsOf(coming));
+            }
+            running = std::move(coming);
         }
     }
     for (int i = 0; tiff && i < pages.size(); ++i) {

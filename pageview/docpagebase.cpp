@@ -844,11 +844,16 @@ bool DocPageBase::PrepareContentRender(double atZoom, bool annotations) {
            scaledHeight <= kMaxPageImageSide;
 }
 
-QImage DocPageBase::RenderContent(double atZoom, bool grayscale, bool transparent, bool annotations) {
+QImage DocPageBase::RenderContent(double atZoom,
+                                  bool grayscale,
+                                  bool transparent,
+                                  bool annotations,
+                                  PageImageBuffers* buffers) {
     if (!enginePage_ || !(atZoom > 0))
         return QImage();
     return RenderEnginePageContent(enginePage_.get(), FXSYS_RoundHalfUp(GetPageWidth() * atZoom),
-                                   FXSYS_RoundHalfUp(GetPageHeight() * atZoom), grayscale, transparent, annotations);
+                                   FXSYS_RoundHalfUp(GetPageHeight() * atZoom), grayscale, transparent,
+                                   annotations, nullptr, buffers);
 }
 
 void DocPageBase::RenderMediaBoxToImage(QImage& out, double atZoom) {

@@ -205,7 +205,11 @@ public:
     bool RenderToImage(QImage& out, double atZoom, bool grayscale, bool transparent, bool annotations,
                        bool visibleOnly, int ocMode) override;
     bool PrepareContentRender(double atZoom, bool annotations) override;
-    QImage RenderContent(double atZoom, bool grayscale, bool transparent, bool annotations) override;
+    QImage RenderContent(double atZoom,
+                         bool grayscale,
+                         bool transparent,
+                         bool annotations,
+                         PageImageBuffers* buffers) override;
     void RenderMediaBoxToImage(QImage& out, double atZoom);
     bool PaintToPainter(QPainter* painter, const QRect& target, double atZoom, bool grayscale, bool annotations,
                         bool visibleOnly, int ocMode) override;

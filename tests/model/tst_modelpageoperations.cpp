@@ -20,6 +20,7 @@
 #include "model/documentmodel.h"
 #include "model/enginepageset.h"
 #include "model/pageextraction.h"
+#include "model/pageimageexport.h"
 #include "model/pagemodel.h"
 #include "model/pageoperations.h"
 
@@ -187,6 +188,42 @@ private slots:
         QCOMPARE(double(loaded->GetPageWidth()), 160.0);
         QVERIFY(same(model.Page(1)->MediaBox(), media));
         QVERIFY(same(model.Page(1)->CropBox(), shown));
+    }
+
+    // Pages drawn into buffers that earlier pages left behind come out as pages drawn afresh,
+    // whatever size and background the earlier ones had; the buffers kept are the ones in use.
+    void pagesDrawnIntoReusedBuffers() {
+        DocumentModel model;
+        QCOMPARE(model.Load(Sample(), QString()), 0);
+        EnginePageSet& pages = model.EnginePages();
+        PageImageBuffers buffers;
+        struct Draw {
+            int page;
+            double zoom;
+            bool transparent;
+        };
+        // Large, then smaller ones into its buffer, then one larger than any kept.
+        const Draw draws[] = {
+            {0, 2.0, false}, {1, 1.0, true}, {2, 1.5, false}, {3, 1.0, false}, {0, 3.0, true}};
+        for (const Draw& d : draws) {
+            QVERIFY(pages.PrepareContentRender(d.page, d.zoom, true));
+            const QImage fresh = pages.RenderContent(d.page, d.zoom, false, d.transparent, true, nullptr);
+            const QImage reused = pages.RenderContent(d.page, d.zoom, false, d.transparent, true, &buffers);
+            QVERIFY(!fresh.isNull());
+            QCOMPARE(reused.format(), fresh.format());
+            QVERIFY2(reused == fresh, qPrintable(QStringLiteral("page %1 at %2").arg(d.page).arg(d.zoom)));
+        }
+        // Two images alive at once hold two buffers; both come back and are handed out again.
+        size_t sizeA = 0, sizeB = 0, sizeC = 0;
+        uint8_t* a = buffers.Take(1000, &sizeA);
+        uint8_t* b = buffers.Take(1000, &sizeB);
+        QVERIFY(a && b && a != b);
+        QVERIFY(sizeA >= 1000 && sizeB >= 1000);
+        buffers.Give(a, sizeA);
+        buffers.Give(b, sizeB);
+        uint8_t* c = buffers.Take(10, &sizeC);
+        QVERIFY(c == a || c == b);
+        buffers.Give(c, sizeC);
     }
 
     void operationsWalkTheHistory() {
