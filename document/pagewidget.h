@@ -149,8 +149,9 @@ public:
     virtual bool PrepareContentRender(double, bool) { return false; }
     // Any thread, after PrepareContentRender, one call per page at a time and nothing else drawing
     // the page meanwhile: the page as RenderToImage draws it (whole, printing flag), under the
-    // layer states the caller holds. Opaque pages come on white as RGB32, transparent ones as
-    // ARGB32; a null image when no bitmap could be made.
+    // layer states the caller holds, into one of the buffers given (none: a bitmap of its own).
+    // Opaque pages come on white as RGB32, transparent ones as ARGB32; a null image when no
+    // bitmap could be made.
     virtual QImage RenderContent(double, bool, bool, bool, PageImageBuffers*) { return QImage(); }
     virtual void RenderPreview(QImage&, double) {}
     // Printing: draws the page through the Qt render device into target on the painter of a
