@@ -285,21 +285,28 @@ PageImageExportOutcome ExportPagesToImages(CPDF_Document* document, PageImageSou
         CPDF_OCContext* layers = source.Layers();
         // The layers as exported while pages are drawn; between batches, with no page drawing, the
         // view paints with its own.
-        auto states = std::make_unique<ScopedLayerStates>(document, layers, 1);
-        // Loading the pages is this thread's and draws are the workers', so this thread loads
-        // without a pause: each page of the running batch is drawn as soon as it is loaded, and
-        // once all are, the next batch loads while they draw and starts when they have ended.
+        std::unique_ptr<ScopedLayerStates> states;
         auto bandThreadsOf = [cores](const std::vector<PageJob>& batch) {
             return std::max(1, cores / std::max(1, int(batch.size())));
         };
-        std::vector<PageJob> running = takeBatch({});
-        for (PageJob& job : running) {
-            prepareOne(job);
-            start(job, bandThreadsOf(running));
-        }
-        while (!running.empty()) {
-            std::vector<PageJob> coming = takeBatch(busyIn(running));
-            size_t ready = 0;
+        // Loading the pages is this thread's and draws are the workers', so this thread loads
+        // without a pause: each page of a batch starts as soon as it is loaded, and once all have
+        // started, the next batch loads while they draw; its pages loaded by the time they have
+        // ended start at once.
+        std::vector<PageJob> coming = takeBatch({});
+        size_t ready = 0;  // the pages of coming already loaded
+        while (!coming.empty()) {
+            started = 0;
+            states = std::make_unique<ScopedLayerStates>(document, layers, 1);
+            for (size_t i = 0; i < coming.size(); ++i) {
+                if (i >= ready)
+                    prepareOne(coming[i]);
+                start(coming[i], bandThreadsOf(coming));
+            }
+            // The jobs hold their pages' places: the vector's storage moves along with it.
+            std::vector<PageJob> running = std::move(coming);
+            coming = takeBatch(busyIn(running));
+            ready = 0;
             while (ready < coming.size() && ended.available() < started)
                 prepareOne(coming[ready++]);
             ended.acquire(started);
@@ -316,16 +323,6 @@ PageImageExportOutcome ExportPagesToImages(CPDF_Document* document, PageImageSou
                 cancelled = true;
                 break;
             }
-            if (coming.empty())
-                break;
-            started = 0;
-            states = std::make_unique<ScopedLayerStates>(document, layers, 1);
-            for (size_t i = 0; i < coming.size(); ++i) {
-                if (i >= ready)
-                    prepareOne(coming[i]);
-                start(coming[i], bandThreadsOf(coming));
-            }
-            running = std::move(coming);
         }
     }
     for (int i = 0; tiff && i < pages.size(); ++i) {
