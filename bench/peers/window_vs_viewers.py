@@ -295,27 +295,33 @@ def watch(screen, blank, cmd, env, settle, limit, shot=None, damage=None):
     return since - start, kb, cpu, settled
 
 
-# Both floors set their fonts up as the program does: the font configuration read on a thread that
-# starts before the application, the toolkit's font list filled on another once it exists.
-QT_FONTS_SOURCE = r"""
+# Both floors start as the program does: raster widgets, the font configuration read on a thread
+# that starts before the application, the toolkit's font list filled on another once it exists;
+# then the window that build makes is shown.
+QT_START_SOURCE = r"""
 #include <QApplication>
 #include <QFontDatabase>
+#include <QWidget>
 #include <fontconfig/fontconfig.h>
+#include <memory>
 #include <thread>
-static std::thread ReadFontConfiguration() {
-    return std::thread([] { FcInit(); });
-}
-static void FillFontList(std::thread configuration) {
+template <class Build>
+static int Run(int argc, char** argv, Build build) {
+    QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
+    std::thread configuration([] { FcInit(); });
+    QApplication app(argc, argv);
     std::thread([configuration = std::move(configuration)]() mutable {
         configuration.join();
         QFontDatabase().families();
     }).detach();
+    std::unique_ptr<QWidget> window = build();
+    window->show();
+    return app.exec();
 }
 """
 
-QT_FLOOR_SOURCE = QT_FONTS_SOURCE + r"""
+QT_FLOOR_SOURCE = QT_START_SOURCE + r"""
 #include <QPainter>
-#include <QWidget>
 class Page : public QWidget {
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -329,19 +335,16 @@ protected:
     }
 };
 int main(int argc, char** argv) {
-    QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
-    std::thread configuration = ReadFontConfiguration();
-    QApplication app(argc, argv);
-    FillFontList(std::move(configuration));
-    Page window;
-    window.resize(1024, 768);
-    window.show();
-    return app.exec();
+    return Run(argc, argv, [] {
+        auto window = std::make_unique<Page>();
+        window->resize(1024, 768);
+        return std::unique_ptr<QWidget>(std::move(window));
+    });
 }
 """
 
 
-QT_CHROME_SOURCE = QT_FONTS_SOURCE + r"""
+QT_CHROME_SOURCE = QT_START_SOURCE + r"""
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -364,55 +367,52 @@ protected:
     }
 };
 int main(int argc, char** argv) {
-    QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
-    std::thread configuration = ReadFontConfiguration();
-    QApplication app(argc, argv);
-    FillFontList(std::move(configuration));
-    QMainWindow window;
-    for (const char* m : {"File", "Edit", "View", "Objects", "Comments", "Forms", "Document", "Tools", "Help"})
-        window.menuBar()->addMenu(QString::fromLatin1(m));
-    QPixmap square(20, 20);
-    square.fill(QColor(0x40, 0x80, 0xc0));
-    const QIcon icon(square);
-    const int buttons[] = {7, 5, 5, 4, 1, 8, 8, 7, 2, 1};
-    int n = 0, k = 0;
-    for (int b : buttons) {
-        if (k++ == 5)
-            window.addToolBarBreak();
-        QToolBar* bar = window.addToolBar(QStringLiteral("bar"));
-        for (int i = 0; i < b; ++i)
-            bar->addAction(icon, QStringLiteral("Action %1").arg(++n));
-        if (k == 4)
-            bar->addWidget(new QLineEdit);
-    }
-    auto* side = new QTabWidget;
-    side->setTabPosition(QTabWidget::West);
-    for (int i = 0; i < 7; ++i)
-        side->addTab(new QWidget, icon, QString());
-    auto* inspector = new QWidget;
-    auto* box = new QVBoxLayout(inspector);
-    box->addWidget(new QLabel(QStringLiteral("Object Inspector")));
-    auto* tree = new QTreeWidget;
-    tree->setHeaderHidden(true);
-    new QTreeWidgetItem(tree, QStringList{QStringLiteral("Settings")});
-    box->addWidget(tree);
-    box->addWidget(new QLabel(QStringLiteral("No Properties\nThere is no object selections.")));
-    auto* right = new QTabWidget;
-    right->setTabPosition(QTabWidget::East);
-    right->addTab(new QWidget, icon, QString());
-    auto* split = new QSplitter;
-    split->addWidget(side);
-    split->addWidget(new Page);
-    split->addWidget(inspector);
-    split->addWidget(right);
-    auto* tabs = new QTabWidget;
-    tabs->addTab(split, QStringLiteral("document.pdf"));
-    tabs->setTabsClosable(true);
-    window.setCentralWidget(tabs);
-    window.statusBar()->addWidget(new QLabel(QStringLiteral("Page 1/1 | Width: 200 pt Height: 50 pt")));
-    window.resize(1024, 819);
-    window.show();
-    return app.exec();
+    return Run(argc, argv, [] {
+        auto window = std::make_unique<QMainWindow>();
+        for (const char* m : {"File", "Edit", "View", "Objects", "Comments", "Forms", "Document", "Tools", "Help"})
+            window->menuBar()->addMenu(QString::fromLatin1(m));
+        QPixmap square(20, 20);
+        square.fill(QColor(0x40, 0x80, 0xc0));
+        const QIcon icon(square);
+        const int buttons[] = {7, 5, 5, 4, 1, 8, 8, 7, 2, 1};
+        int n = 0, k = 0;
+        for (int b : buttons) {
+            if (k++ == 5)
+                window->addToolBarBreak();
+            QToolBar* bar = window->addToolBar(QStringLiteral("bar"));
+            for (int i = 0; i < b; ++i)
+                bar->addAction(icon, QStringLiteral("Action %1").arg(++n));
+            if (k == 4)
+                bar->addWidget(new QLineEdit);
+        }
+        auto* side = new QTabWidget;
+        side->setTabPosition(QTabWidget::West);
+        for (int i = 0; i < 7; ++i)
+            side->addTab(new QWidget, icon, QString());
+        auto* inspector = new QWidget;
+        auto* box = new QVBoxLayout(inspector);
+        box->addWidget(new QLabel(QStringLiteral("Object Inspector")));
+        auto* tree = new QTreeWidget;
+        tree->setHeaderHidden(true);
+        new QTreeWidgetItem(tree, QStringList{QStringLiteral("Settings")});
+        box->addWidget(tree);
+        box->addWidget(new QLabel(QStringLiteral("No Properties\nThere is no object selections.")));
+        auto* right = new QTabWidget;
+        right->setTabPosition(QTabWidget::East);
+        right->addTab(new QWidget, icon, QString());
+        auto* split = new QSplitter;
+        split->addWidget(side);
+        split->addWidget(new Page);
+        split->addWidget(inspector);
+        split->addWidget(right);
+        auto* tabs = new QTabWidget;
+        tabs->addTab(split, QStringLiteral("document.pdf"));
+        tabs->setTabsClosable(true);
+        window->setCentralWidget(tabs);
+        window->statusBar()->addWidget(new QLabel(QStringLiteral("Page 1/1 | Width: 200 pt Height: 50 pt")));
+        window->resize(1024, 819);
+        return std::unique_ptr<QWidget>(std::move(window));
+    });
 }
 """
 
